@@ -1,0 +1,52 @@
+// The uuencode codec: files carried as "begin" ... "end" blocks inside the body text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "codecs/encode.h"
+
+struct UUAttachment {
+    static constexpr int32_t kNameSize = 261;  // 260 characters and the terminator
+
+    std::unique_ptr<CKV_DataSource> source;  // appended records only
+    char name[kNameSize] = {};
+    int32_t size = 0;
+    int32_t blockStart = 0;
+    int32_t blockLength = 0;
+    UUAttachment* next = nullptr;  // owned by the codec's list
+};
+
+class CKV_UUEncode : public CKV_Encode {
+public:
+    std::unique_ptr<CKV_DataSource> decodeSource;
+    UUAttachment* attachments = nullptr;  // owned list
+    int32_t bodyStart = -1;
+    int32_t firstBegin = -1;
+
+    CKV_UUEncode() = default;
+    ~CKV_UUEncode() override;
+
+    const char* EncodingName() override;
+    int32_t AttachmentCount() override;
+    void ClearAttachments() override;
+    int32_t AppendAttachment(CKV_DataSource* source, const char* name, CKV_StringList* parameters,
+                             int32_t atFront) override;
+    int32_t AttachHtmlBody(const char* html) override;
+    int32_t DetachHtmlBody() override;
+    int32_t AddPartHeader(const char* line) override;
+    int32_t GlobalHeaderCount() override;
+    const char* GlobalHeader(int32_t index) override;
+    int32_t EncodeMessage(CKV_DataSource* text, CKV_DataSource* destination,
+                          int32_t append) override;
+    int32_t EncodeAttachmentName(int32_t index, int32_t useQ, const char* charset) override;
+    int32_t DecodeAttachmentName(int32_t index, char* charsetOut) override;
+    int32_t ScanSource(CKV_DataSource* source) override;
+    int32_t ExtractBody(CKV_DataSource* destination, int32_t append) override;
+    int32_t AttachmentSize(int32_t index) override;
+    int32_t AttachmentInfo(int32_t index, char* name, int32_t nameSize, char* type,
+                           int32_t typeSize, CKV_StringList* parameters) override;
+    int32_t ExtractAttachment(int32_t index, CKV_DataSource* destination,
+                              int32_t append) override;
+    int32_t RecognizesSource() override;
+};

@@ -1,0 +1,26 @@
+// A thin wrapper over one file handle.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/file_api.h"
+
+class CKV_File {
+public:
+    platform::FileHandle handle = platform::kInvalidFileHandle;
+    int32_t appendMode = 0;
+
+    CKV_File() = default;
+    CKV_File(const CKV_File&) = delete;
+    CKV_File& operator=(const CKV_File&) = delete;
+    virtual ~CKV_File();
+
+    // Spaces at both ends of the path are removed first. 0, or -1 if the file cannot be opened.
+    virtual int32_t Open(const char16_t* path, uint32_t access, uint32_t disposition,
+                         int32_t appendMode);
+    virtual void Close();
+    virtual int32_t Read(void* buffer, uint32_t count);
+    virtual int32_t Write(const void* buffer, uint32_t count);
+    virtual int32_t Seek(int32_t distance, int32_t method);
+    virtual int32_t Size();
+};

@@ -1,0 +1,30 @@
+// RFC 2047 encoded words: decoding of header values and encoding of header texts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class CKV_HeaderEncoding {
+public:
+    static constexpr int32_t kCharsetNameSize = 41;
+
+    char alphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::unique_ptr<char[]> encodeBuffer;
+    std::unique_ptr<char[]> decodeBuffer;
+    std::unique_ptr<char[]> charsetBuffer;
+    int32_t lastResult = 0;
+
+    CKV_HeaderEncoding() = default;
+    CKV_HeaderEncoding(const CKV_HeaderEncoding&) = delete;
+    CKV_HeaderEncoding& operator=(const CKV_HeaderEncoding&) = delete;
+    virtual ~CKV_HeaderEncoding() = default;
+
+    // The text as encoded words in `charset`, Q when useQ is nonzero, else B; null on failure.
+    virtual const char* EncodeWords(const char* text, const char* charset, int32_t useQ);
+    // The text with its encoded words decoded; `charsetOut` (41 bytes) receives the charset
+    // name of the last word met. Null on failure, with the code in lastResult.
+    virtual const char* DecodeWords(const char* text, char* charsetOut);
+    virtual int32_t LastResult();
+    // 1 when the text holds something shaped like an encoded word.
+    virtual int32_t HoldsEncodedWords(const char* text);
+};

@@ -1,0 +1,24 @@
+// Code-page conversion to UTF-16, standing in for MultiByteToWideChar(codePage, 0, src, -1, ...).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr uint32_t kCpAcp = 0;  // the ANSI code page of the user's locale
+
+// The code page CP_ACP stands for in this process (1252 when the locale maps to none).
+uint32_t AnsiCodePage();
+
+// Converts the NUL-terminated `src` into `dst` of `dstSize` wide characters, terminator
+// included. Invalid input sequences become U+FFFD. Answers the number of wide characters
+// written with the terminator; 0 (and an empty `dst` when dstSize > 0) when the code page
+// cannot be converted or the result does not fit.
+int32_t MultiByteToWide(uint32_t codePage, const char* src, char16_t* dst, int32_t dstSize);
+
+// The same conversion of a byte run of known length, appended to `out`; U+FFFD for invalid
+// input. Answers false (and leaves `out` unchanged) for a code page it cannot convert.
+bool AppendMultiByteAsWide(uint32_t codePage, std::string_view src, std::u16string& out);
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+// Files, as the message library expects them: UTF-16 paths, 32-bit positions, -1 for every failure.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+using FileHandle = int;
+inline constexpr FileHandle kInvalidFileHandle = -1;
+
+// Desired access and creation disposition, with the values the file API takes.
+inline constexpr uint32_t kGenericRead = 0x80000000u;
+inline constexpr uint32_t kGenericWrite = 0x40000000u;
+inline constexpr uint32_t kCreateAlways = 2;
+inline constexpr uint32_t kOpenExisting = 3;
+inline constexpr uint32_t kOpenAlways = 4;
+
+// Seek methods.
+inline constexpr int32_t kFileBegin = 0;
+inline constexpr int32_t kFileCurrent = 1;
+inline constexpr int32_t kFileEnd = 2;
+
+// Opens with shared reading. A file of 2 GiB or more, or a path that is not valid UTF-16, is
+// refused. Answers kInvalidFileHandle on failure.
+FileHandle OpenFile(std::u16string_view path, uint32_t access, uint32_t disposition);
+void CloseFile(FileHandle handle);
+// Bytes read or written; -1 on failure.
+int32_t ReadFile(FileHandle handle, void* buffer, uint32_t count);
+int32_t WriteFile(FileHandle handle, const void* buffer, uint32_t count);
+// The new position; -1 on failure (a position below 0 or at 2 GiB or more included).
+int32_t SeekFile(FileHandle handle, int32_t distance, int32_t method);
+// The size of the file; -1 on failure.
+int32_t FileSize(FileHandle handle);
+
+}  // namespace platform

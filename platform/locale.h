@@ -1,0 +1,16 @@
+// The user's locale as a Windows locale identifier.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+inline constexpr uint32_t kInvariantLocale = 127;
+
+// From LC_ALL, else LC_CTYPE, else LANG (ll_CC[.codeset][@modifier]); C, POSIX, empty or unknown
+// give the invariant locale. Read once per process.
+uint32_t GetUserDefaultLCID();
+// The mapping itself, for a locale name such as "ru_RU.UTF-8".
+uint32_t LocaleIdFromName(const char* name);
+
+}  // namespace platform

@@ -1,0 +1,31 @@
+// The document of one opened message file: the parsed message and the raw text of the file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "message/message.h"
+#include "viewer/status_line.h"
+
+// A loading archive: hands out the file's bytes in order and answers 0 at the end.
+class ByteReader {
+public:
+    virtual ~ByteReader() = default;
+    virtual uint32_t Read(void* buffer, uint32_t count) = 0;
+};
+
+class CQuorlenDoc {
+public:
+    static constexpr uint32_t kSerializeChunk = 2046;
+    static constexpr int32_t kReadAhead = 4096;
+
+    CKV_Msg message;
+    std::u16string rawText;
+
+    // Appends the bytes of the archive to the raw text, chunk by chunk.
+    void Serialize(ByteReader& archive);
+    bool OnNewDocument();
+    // Reads the raw text, then loads the message; on a failed load the message of the code goes
+    // to pane 0 of `status` (when given) and the answer is false.
+    bool OnOpenDocument(const char16_t* path, StatusLine* status);
+};

@@ -1,0 +1,14 @@
+// The body pane as the body-view logic sees it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class TextPane {
+public:
+    virtual ~TextPane() = default;
+    // Replaces the whole text.
+    virtual void SetText(std::u16string_view text) = 0;
+    virtual void SetFont(int32_t height, int32_t weight, int32_t gdiCharset,
+                         std::u16string_view face) = 0;
+};
