@@ -4,7 +4,7 @@
 #include <cstdint>
 
 class CKV_ERR {
-public:
+  public:
     // The constant message of a result code; never null and never empty.
     static const char16_t* GetErrorString(int32_t code);
 };

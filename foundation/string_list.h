@@ -10,7 +10,7 @@ struct StringNode {
 };
 
 class CKV_StringList {
-public:
+  public:
     StringNode* head = nullptr;
 
     CKV_StringList() = default;
@@ -28,4 +28,8 @@ public:
     const char* TextAt(int32_t index) const;
     // The first node whose text equals the given one exactly, or null.
     StringNode* Find(const char* text) const;
+
+  private:
+    // The last node, so that appending does not walk the list; checked against head before use.
+    StringNode* tail_ = nullptr;
 };

@@ -10,7 +10,7 @@ struct WideStringNode {
 };
 
 class CKV_TStringList {
-public:
+  public:
     WideStringNode* head = nullptr;
 
     CKV_TStringList() = default;
@@ -27,4 +27,8 @@ public:
     const char16_t* TextAt(int32_t index) const;
     // The first node whose text equals the given one code unit by code unit, or null.
     WideStringNode* Find(const char16_t* text) const;
+
+  private:
+    // The last node, so that appending does not walk the list; checked against head before use.
+    WideStringNode* tail_ = nullptr;
 };

@@ -13,10 +13,16 @@ int StrNICmp(const char* a, const char* b, std::size_t count);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // Upper-cases ASCII letters in place and answers the text.
 char* StrUpr(char* text);
-constexpr char ToUpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-constexpr char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+constexpr char ToUpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+constexpr char ToLowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 // Space, tab, LF, VT, FF, CR.
-constexpr bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool IsSpace(int c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 // strtok with its state in `save` instead of a hidden global.
 char* StrTok(char* text, const char* delimiters, char** save);
 // UTF-16 to bytes as the "C" locale does: code units up to 255 become that byte; a text with a

@@ -1,0 +1,147 @@
+#include "foundation/text_helpers.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr char kCr = '\r';
+constexpr char kLf = '\n';
+
+bool IsLineBreak(char c) {
+    return c == kCr || c == kLf;
+}
+
+// One token of a scan: its first byte and its length.
+struct TokenSpan {
+    const char* start = nullptr;
+    std::size_t length = 0;
+};
+
+// Walks the tokens of a text in order. Delimiters are single bytes; the terminating NUL always
+// ends a token, even inside open quotes. A quote character toggles a state in which the
+// delimiter set does not split, and stays part of the token.
+class TokenScanner {
+  public:
+    TokenScanner(const char* text, const char* delimiters, char quote)
+        : cursor_(text), quote_(quote) {
+        for (const char* d = delimiters; *d != '\0'; ++d) {
+            isDelimiter_[static_cast<unsigned char>(*d)] = true;
+        }
+    }
+
+    // The next token, or false once the terminating NUL has been passed.
+    bool Next(TokenSpan& token) {
+        const char* tokenStart = nullptr;
+        while (cursor_ != nullptr) {
+            const char* here = cursor_;
+            const char c = *here;
+            if (quote_ != '\0' && c == quote_) {
+                insideQuotes_ = !insideQuotes_;
+            }
+            const bool atEnd = c == '\0';
+            cursor_ = atEnd ? nullptr : here + 1;
+            const bool delimiter =
+                atEnd || (!insideQuotes_ && isDelimiter_[static_cast<unsigned char>(c)]);
+            if (delimiter) {
+                if (tokenStart != nullptr) {
+                    token.start = tokenStart;
+                    token.length = static_cast<std::size_t>(here - tokenStart);
+                    return true;
+                }
+            } else if (tokenStart == nullptr) {
+                tokenStart = here;
+            }
+        }
+        return false;
+    }
+
+  private:
+    const char* cursor_;
+    char quote_;
+    bool insideQuotes_ = false;
+    std::array<bool, 256> isDelimiter_{};
+};
+
+constexpr const char* kParameterDelimiters = "=\t;";
+
+}  // namespace
+
+void StripLineEnd(char* text) {
+    if (text == nullptr) {
+        return;
+    }
+    const std::size_t length = std::strlen(text);
+    // The last two characters, each cut when it is a line break; the second is examined even
+    // when the last was not one.
+    for (std::size_t back = 1; back <= 2 && back <= length; ++back) {
+        if (IsLineBreak(text[length - back])) {
+            text[length - back] = '\0';
+        }
+    }
+}
+
+int32_t EndsWithLineBreak(const char* text) {
+    if (text == nullptr || text[0] == '\0') {
+        return 0;
+    }
+    return IsLineBreak(text[std::strlen(text) - 1]) ? 1 : 0;
+}
+
+int32_t GetToken(const char* text, const char* delimiters, int32_t index, char* out,
+                 int32_t maxLength, char quote) {
+    if (out == nullptr) {
+        return 1;
+    }
+    if (maxLength > 0) {
+        out[0] = '\0';
+    }
+    if (text == nullptr || delimiters == nullptr) {
+        return 1;
+    }
+    TokenScanner scanner(text, delimiters, quote);
+    TokenSpan token;
+    for (int32_t count = 0; scanner.Next(token); ++count) {
+        if (count != index) {
+            continue;
+        }
+        if (maxLength < 0 || token.length > static_cast<std::size_t>(maxLength)) {
+            return 1;
+        }
+        std::memcpy(out, token.start, token.length);
+        out[token.length] = '\0';
+        return 0;
+    }
+    return 1;
+}
+
+int32_t CountTokens(const char* text) {
+    if (text == nullptr) {
+        return 0;
+    }
+    TokenScanner scanner(text, kParameterDelimiters, '\0');
+    TokenSpan token;
+    int32_t count = 0;
+    while (scanner.Next(token)) {
+        ++count;
+    }
+    return count;
+}
+
+void TrimSpaces(char* text) {
+    if (text == nullptr || text[0] == '\0') {
+        return;
+    }
+    std::size_t length = std::strlen(text);
+    while (length > 0 && text[length - 1] == ' ') {
+        --length;
+    }
+    text[length] = '\0';
+    std::size_t lead = 0;
+    while (text[lead] == ' ') {
+        ++lead;
+    }
+    if (lead > 0) {
+        std::memmove(text, text + lead, length - lead + 1);
+    }
+}
