@@ -6,7 +6,7 @@
 #include "platform/file_api.h"
 
 class CKV_File {
-public:
+  public:
     platform::FileHandle handle = platform::kInvalidFileHandle;
     int32_t appendMode = 0;
 

@@ -7,8 +7,8 @@ namespace platform {
 
 struct SystemTime {
     int32_t year = 0;
-    int32_t month = 0;  // 1 to 12
-    int32_t dayOfWeek = 0;
+    int32_t month = 0;      // 1 to 12
+    int32_t dayOfWeek = 0;  // 0 Sunday to 6 Saturday
     int32_t day = 0;
     int32_t hour = 0;
     int32_t minute = 0;

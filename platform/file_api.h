@@ -12,20 +12,24 @@ inline constexpr FileHandle kInvalidFileHandle = -1;
 // Desired access and creation disposition, with the values the file API takes.
 inline constexpr uint32_t kGenericRead = 0x80000000u;
 inline constexpr uint32_t kGenericWrite = 0x40000000u;
+inline constexpr uint32_t kCreateNew = 1;
 inline constexpr uint32_t kCreateAlways = 2;
 inline constexpr uint32_t kOpenExisting = 3;
 inline constexpr uint32_t kOpenAlways = 4;
+inline constexpr uint32_t kTruncateExisting = 5;
 
 // Seek methods.
 inline constexpr int32_t kFileBegin = 0;
 inline constexpr int32_t kFileCurrent = 1;
 inline constexpr int32_t kFileEnd = 2;
 
-// Opens with shared reading. A file of 2 GiB or more, or a path that is not valid UTF-16, is
-// refused. Answers kInvalidFileHandle on failure.
+// Opens with shared reading; a created file gets mode 0644 (less the umask). A directory, a
+// file of 2 GiB or more, or a path that is not valid UTF-16 is refused. Answers
+// kInvalidFileHandle on failure.
 FileHandle OpenFile(std::u16string_view path, uint32_t access, uint32_t disposition);
 void CloseFile(FileHandle handle);
-// Bytes read or written; -1 on failure.
+// Bytes read or written; -1 on failure. A write never makes the file reach 2 GiB: it is cut
+// short there.
 int32_t ReadFile(FileHandle handle, void* buffer, uint32_t count);
 int32_t WriteFile(FileHandle handle, const void* buffer, uint32_t count);
 // The new position; -1 on failure (a position below 0 or at 2 GiB or more included).

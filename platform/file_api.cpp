@@ -1,0 +1,218 @@
+#include "platform/file_api.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
+constexpr mode_t kCreateMode = 0644;
+
+// UTF-16 to UTF-8; nothing for a lone surrogate or an embedded NUL, which name no file.
+std::optional<std::string> ToUtf8Path(std::u16string_view path) {
+    std::string out;
+    out.reserve(path.size() * 3);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        uint32_t unit = path[i];
+        if (unit == 0) {
+            return std::nullopt;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 >= path.size() || path[i + 1] < 0xDC00 || path[i + 1] > 0xDFFF) {
+                return std::nullopt;
+            }
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (path[i + 1] - 0xDC00);
+            ++i;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return std::nullopt;
+        }
+        if (unit < 0x80) {
+            out.push_back(static_cast<char>(unit));
+        } else if (unit < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        } else if (unit < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (unit >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((unit >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::optional<int> OpenFlags(uint32_t access, uint32_t disposition) {
+    const bool read = (access & kGenericRead) != 0;
+    const bool write = (access & kGenericWrite) != 0;
+    int flags = write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY;
+    switch (disposition) {
+        case kCreateNew:
+            flags |= O_CREAT | O_EXCL;
+            break;
+        case kCreateAlways:
+            flags |= O_CREAT | O_TRUNC;
+            break;
+        case kOpenExisting:
+            break;
+        case kOpenAlways:
+            flags |= O_CREAT;
+            break;
+        case kTruncateExisting:
+            flags |= O_TRUNC;
+            break;
+        default:
+            return std::nullopt;
+    }
+    // Emptying a file needs write access, as it does for CreateFileW.
+    if ((flags & O_TRUNC) != 0 && !write) {
+        return std::nullopt;
+    }
+    return flags | O_CLOEXEC;
+}
+
+// Directories are no files to read, and positions are 32-bit: a file of 2 GiB or more is refused
+// rather than read with wrapped positions.
+bool IsUsableFile(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    return info.st_size <= kMaxPosition;
+}
+
+int64_t CurrentPosition(FileHandle handle) {
+    return ::lseek(handle, 0, SEEK_CUR);
+}
+
+int64_t EndPosition(FileHandle handle) {
+    struct stat info {};
+    return ::fstat(handle, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+}
+
+}  // namespace
+
+FileHandle OpenFile(std::u16string_view path, uint32_t access, uint32_t disposition) {
+    const std::optional<std::string> utf8 = ToUtf8Path(path);
+    const std::optional<int> flags = OpenFlags(access, disposition);
+    if (!utf8 || utf8->empty() || !flags) {
+        return kInvalidFileHandle;
+    }
+    int fd = -1;
+    do {
+        fd = ::open(utf8->c_str(), *flags, kCreateMode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return kInvalidFileHandle;
+    }
+    if (!IsUsableFile(fd)) {
+        ::close(fd);
+        return kInvalidFileHandle;
+    }
+    return fd;
+}
+
+void CloseFile(FileHandle handle) {
+    if (handle != kInvalidFileHandle) {
+        ::close(handle);
+    }
+}
+
+int32_t ReadFile(FileHandle handle, void* buffer, uint32_t count) {
+    if (handle == kInvalidFileHandle || (buffer == nullptr && count > 0)) {
+        return -1;
+    }
+    const std::size_t wanted = count > kMaxPosition ? kMaxPosition : count;
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < wanted) {
+        const ssize_t got = ::read(handle, bytes + done, wanted - done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<int32_t>(done);
+}
+
+int32_t WriteFile(FileHandle handle, const void* buffer, uint32_t count) {
+    if (handle == kInvalidFileHandle || (buffer == nullptr && count > 0)) {
+        return -1;
+    }
+    const int64_t position = CurrentPosition(handle);
+    if (position < 0 || position > kMaxPosition) {
+        return -1;
+    }
+    // The file never grows past the largest 32-bit position.
+    const int64_t room = kMaxPosition - position;
+    const std::size_t wanted = static_cast<std::size_t>(count < room ? count : room);
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < wanted) {
+        const ssize_t put = ::write(handle, bytes + done, wanted - done);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return static_cast<int32_t>(done);
+}
+
+int32_t SeekFile(FileHandle handle, int32_t distance, int32_t method) {
+    if (handle == kInvalidFileHandle) {
+        return -1;
+    }
+    int64_t base = 0;
+    switch (method) {
+        case kFileBegin:
+            break;
+        case kFileCurrent:
+            base = CurrentPosition(handle);
+            break;
+        case kFileEnd:
+            base = EndPosition(handle);
+            break;
+        default:
+            return -1;
+    }
+    if (base < 0) {
+        return -1;
+    }
+    const int64_t target = base + distance;
+    // A refused move leaves the position where it was.
+    if (target < 0 || target > kMaxPosition || ::lseek(handle, target, SEEK_SET) < 0) {
+        return -1;
+    }
+    return static_cast<int32_t>(target);
+}
+
+int32_t FileSize(FileHandle handle) {
+    if (handle == kInvalidFileHandle) {
+        return -1;
+    }
+    const int64_t size = EndPosition(handle);
+    return size < 0 || size > kMaxPosition ? -1 : static_cast<int32_t>(size);
+}
+
+}  // namespace platform
