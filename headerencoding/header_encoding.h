@@ -5,7 +5,8 @@
 #include <memory>
 
 class CKV_HeaderEncoding {
-public:
+  public:
+    // A character set name of up to 40 characters and its terminator.
     static constexpr int32_t kCharsetNameSize = 41;
 
     char alphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -27,4 +28,8 @@ public:
     virtual int32_t LastResult();
     // 1 when the text holds something shaped like an encoded word.
     virtual int32_t HoldsEncodedWords(const char* text);
+
+  private:
+    // Keeps the code of a failure for LastResult and answers null.
+    const char* Fail(int32_t code);
 };

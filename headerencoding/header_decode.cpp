@@ -1,0 +1,227 @@
+// Decoding of RFC 2047 encoded words in header values, and the quick test for their presence.
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <span>
+#include <string_view>
+
+#include "foundation/char_tables.h"
+#include "foundation/result_codes.h"
+#include "headerencoding/header_encoding.h"
+
+namespace {
+
+using namespace quorlen;
+
+constexpr std::size_t kMaxCharsetNameLength = CKV_HeaderEncoding::kCharsetNameSize - 1;
+// A word's encoded text and its decoded bytes each fit a 200-byte area with a terminator.
+constexpr std::size_t kWordAreaSize = 200;
+constexpr std::size_t kMaxEncodedTextLength = kWordAreaSize - 1;
+// Room for the longest encoded text once B padding has made its length a multiple of four.
+constexpr std::size_t kPaddedAreaSize = kMaxEncodedTextLength + 3 + 1;
+
+using WordArea = std::array<unsigned char, kWordAreaSize>;
+
+bool StartsWord(std::string_view text, std::size_t pos) {
+    return text[pos] == '=' && pos + 1 < text.size() && text[pos + 1] == '?';
+}
+
+// B decoding never rejects a character: bytes outside the alphabet count as 255, and '='
+// positions decide how many bytes each group of four keeps. Answers the number of bytes.
+std::size_t DecodeB(std::string_view encoded, WordArea& out) {
+    std::array<char, kPaddedAreaSize> padded{};
+    std::memcpy(padded.data(), encoded.data(), encoded.size());
+    std::size_t length = encoded.size();
+    while (length % 4 != 0) {
+        padded[length++] = '=';
+    }
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < length; i += 4) {
+        const unsigned a = kBase64Values[static_cast<unsigned char>(padded[i])];
+        const unsigned b = kBase64Values[static_cast<unsigned char>(padded[i + 1])];
+        const unsigned c = kBase64Values[static_cast<unsigned char>(padded[i + 2])];
+        const unsigned d = kBase64Values[static_cast<unsigned char>(padded[i + 3])];
+        out[count++] = static_cast<unsigned char>((a << 2) | ((b >> 4) & 3));
+        if (padded[i + 2] == '=') {
+            continue;
+        }
+        out[count++] = static_cast<unsigned char>((b << 4) | ((c >> 2) & 15));
+        if (padded[i + 3] == '=') {
+            continue;
+        }
+        out[count++] = static_cast<unsigned char>((c << 6) | (d & 63));
+    }
+    return count;
+}
+
+// Q decoding: '_' is a space and "=XY" one byte by the lenient hex rule (upper-case digits
+// only). An '=' too near the end to carry two digits fails the word.
+bool DecodeQ(std::string_view encoded, WordArea& out, std::size_t& count) {
+    count = 0;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        const char ch = encoded[i];
+        if (ch == '=') {
+            if (encoded.size() - i < 3) {
+                return false;
+            }
+            out[count++] = LenientHexByte(static_cast<unsigned char>(encoded[i + 1]),
+                                          static_cast<unsigned char>(encoded[i + 2]));
+            i += 2;
+        } else {
+            out[count++] = ch == '_' ? ' ' : static_cast<unsigned char>(ch);
+        }
+    }
+    return true;
+}
+
+// The parts of one word found by ParseWord.
+struct WordParts {
+    char letter = 0;
+    std::string_view encoded;
+    std::size_t next = 0;  // where reading goes on after the word
+};
+
+// Reads the character set name of the word that begins at `start` into `name` (terminated),
+// answering the position of the '?' that closes it, or a failure code in `code`.
+std::size_t ReadCharsetName(std::string_view text, std::size_t start, std::span<char> name,
+                            int32_t& code) {
+    std::size_t length = 0;
+    for (std::size_t i = start + 2;; ++i) {
+        if (i >= text.size()) {
+            code = kInvalidEncodingFormat;
+            return 0;
+        }
+        if (text[i] == '?') {
+            name[length] = '\0';
+            code = kSuccess;
+            return i;
+        }
+        if (length == kMaxCharsetNameLength) {
+            name[length] = '\0';
+            code = kCharsetNameTooBig;
+            return 0;
+        }
+        name[length++] = text[i];
+    }
+}
+
+// Finds the letter and the encoded text after the name's closing '?', and the position after
+// the word's "?=" (and after a header fold right behind it, which vanishes from the result).
+int32_t ParseWordBody(std::string_view text, std::size_t nameEnd, WordParts& word) {
+    const std::size_t letterPos = nameEnd + 1;
+    // Covers a text that ends at the letter as well as one that ends right after it.
+    if (letterPos + 1 >= text.size() || text[letterPos + 1] != '?') {
+        return kInvalidEncodingFormat;
+    }
+    word.letter = text[letterPos];
+    const std::size_t encodedStart = letterPos + 2;
+    const std::size_t close = text.find("?=", encodedStart);
+    if (close == std::string_view::npos) {
+        return kInvalidEncodingFormat;
+    }
+    word.encoded = text.substr(encodedStart, close - encodedStart);
+    if (word.encoded.size() > kMaxEncodedTextLength) {
+        return kInvalidEncodingFormat;
+    }
+    std::size_t next = close + 2;
+    if (text.size() - next >= 3 && text[next] == '\r' && text[next + 1] == '\n' &&
+        (text[next + 2] == ' ' || text[next + 2] == '\t')) {
+        next += 3;
+    }
+    word.next = next;
+    return kSuccess;
+}
+
+// Decodes the encoded text by its letter; answers the decoded length in `count`.
+int32_t DecodeByLetter(const WordParts& word, WordArea& out, std::size_t& count) {
+    switch (word.letter) {
+        case 'B':
+        case 'b':
+            count = DecodeB(word.encoded, out);
+            return kSuccess;
+        case 'Q':
+        case 'q':
+            return DecodeQ(word.encoded, out, count) ? kSuccess : kOperationFailed;
+        default:
+            return kWrongEncodingType;
+    }
+}
+
+// Decodes the word that begins at `pos` ("=?"): its name goes to `name` and to the caller's
+// buffer before the rest is checked, its bytes up to the first zero byte go to `out`.
+int32_t DecodeWord(std::string_view text, std::size_t& pos, std::span<char> name, char* charsetOut,
+                   char*& out) {
+    int32_t code = kSuccess;
+    const std::size_t nameEnd = ReadCharsetName(text, pos, name, code);
+    if (code != kSuccess) {
+        return code;
+    }
+    if (charsetOut != nullptr) {
+        std::memcpy(charsetOut, name.data(), std::strlen(name.data()) + 1);
+    }
+    WordParts word;
+    code = ParseWordBody(text, nameEnd, word);
+    if (code != kSuccess) {
+        return code;
+    }
+    WordArea decoded{};
+    std::size_t count = 0;
+    code = DecodeByLetter(word, decoded, count);
+    if (code != kSuccess) {
+        return code;
+    }
+    for (std::size_t i = 0; i < count && decoded[i] != 0; ++i) {
+        *out++ = static_cast<char>(decoded[i]);
+    }
+    pos = word.next;
+    return kSuccess;
+}
+
+}  // namespace
+
+const char* CKV_HeaderEncoding::DecodeWords(const char* text, char* charsetOut) {
+    if (text == nullptr) {
+        return Fail(kInvalidParameterValue);
+    }
+    const std::string_view input(text);
+    decodeBuffer.reset();
+    charsetBuffer.reset();
+    // A word never decodes to more bytes than it spans, so the text's length bounds the result.
+    decodeBuffer.reset(new (std::nothrow) char[input.size() + 10]);
+    charsetBuffer.reset(new (std::nothrow) char[kCharsetNameSize]);
+    if (!decodeBuffer || !charsetBuffer) {
+        return Fail(kOutOfMemory);
+    }
+    decodeBuffer[0] = '\0';
+    charsetBuffer[0] = '\0';
+    const std::span<char> name(charsetBuffer.get(), kCharsetNameSize);
+    char* out = decodeBuffer.get();
+    std::size_t pos = 0;
+    while (pos < input.size()) {
+        if (!StartsWord(input, pos)) {
+            *out++ = input[pos++];
+            continue;
+        }
+        const int32_t code = DecodeWord(input, pos, name, charsetOut, out);
+        if (code != kSuccess) {
+            *out = '\0';
+            return Fail(code);
+        }
+    }
+    *out = '\0';
+    return decodeBuffer.get();
+}
+
+int32_t CKV_HeaderEncoding::HoldsEncodedWords(const char* text) {
+    if (text == nullptr) {
+        return 0;
+    }
+    const std::string_view input(text);
+    const std::size_t open = input.find("=?");
+    // At least three characters must follow the "=?".
+    if (open == std::string_view::npos || open + 5 > input.size()) {
+        return 0;
+    }
+    return input.find("?=", open + 2) != std::string_view::npos ? 1 : 0;
+}
