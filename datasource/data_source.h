@@ -13,7 +13,7 @@ inline constexpr int32_t SeekFromCurrent = 1;
 inline constexpr int32_t SeekFromEnd = 2;
 
 class CKV_DataSource {
-public:
+  public:
     CKV_DataSource() = default;
     CKV_DataSource(const CKV_DataSource&) = delete;
     CKV_DataSource& operator=(const CKV_DataSource&) = delete;
@@ -33,6 +33,5 @@ public:
     virtual int32_t Seek(int32_t offset, int32_t origin) = 0;
     // Position of the first match of `pattern` at or after `start`, searched in windows of 4095
     // bytes; a nonzero `limit` bounds how far after `start` the match may begin. -1 if none.
-    virtual int32_t Find(const char* pattern, int32_t start, int32_t caseSensitive,
-                         uint32_t limit);
+    virtual int32_t Find(const char* pattern, int32_t start, int32_t caseSensitive, uint32_t limit);
 };

@@ -1,4 +1,8 @@
 // A data source over a file, with a read-ahead buffer for line reading.
+//
+// The read-ahead holds at most readBufferSize - 1 bytes, the next bytes of the stream; a NUL byte
+// among them ends the text that ReadLine sees. They are kept from a read index on (readBuffer +
+// readStart_) instead of being moved to the front after every line.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +12,7 @@
 #include "datasource/file.h"
 
 class CKV_FileDataSource : public CKV_DataSource {
-public:
+  public:
     static constexpr int32_t kFileNameSize = 260;
 
     CKV_File file;
@@ -17,6 +21,11 @@ public:
     int32_t readCount = 0;
     char16_t fileName[kFileNameSize] = {};
 
+    // The smallest read-ahead: room for a byte and its CR LF.
+    static constexpr int32_t kMinReadBufferSize = 4;
+
+    // A name of kFileNameSize units or more is not stored (Open then answers -1) rather than
+    // cut to another file's name. A smaller read-ahead is raised to kMinReadBufferSize.
     CKV_FileDataSource(const char16_t* fileName, int32_t readBufferSize);
     ~CKV_FileDataSource() override;
 
@@ -28,4 +37,16 @@ public:
     int32_t Read(char* buffer, uint32_t count) override;
     int32_t Write(const char* buffer, uint32_t count) override;
     int32_t Seek(int32_t offset, int32_t origin) override;
+
+  private:
+    void DropReadAhead();
+    void Refill();
+    // Offset from the read index of the CR of the first CR LF in the text, or -1.
+    int32_t FindLineEnd();
+    void Consume(int32_t count);
+
+    int32_t readStart_ = 0;    // index of the first buffered byte in readBuffer
+    int32_t textLength_ = 0;   // buffered bytes before the first NUL byte
+    int32_t crlfScanned_ = 0;  // leading text bytes known to start no CR LF
+    std::size_t storeSize_ = 0;
 };
