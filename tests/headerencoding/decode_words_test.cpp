@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "foundation/result_codes.h"
@@ -29,6 +30,10 @@ struct DecodeCase {
     std::string expected;
     std::string charset;  // what the caller's buffer holds afterwards
 };
+
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class DecodeSuccess : public testing::TestWithParam<DecodeCase> {};
 
@@ -90,6 +95,10 @@ struct FailureCase {
     int32_t code;
     std::string charset;  // the caller's buffer after the failure
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class DecodeFailure : public testing::TestWithParam<FailureCase> {};
 
