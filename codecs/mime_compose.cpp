@@ -1,24 +1,738 @@
-// Composition of multipart messages: not available yet, every operation reports failure.
+// Composition of multipart messages: collecting attachments and an HTML alternative, and writing
+// a plain text with them as a MIME body, together with its message-level header lines.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codecs/mime_compose_internal.h"
 #include "codecs/mime_encode.h"
+#include "datasource/buffer_data_source.h"
+#include "foundation/char_tables.h"
 #include "foundation/result_codes.h"
+#include "headerencoding/header_encoding.h"
+#include "message/message.h"
+#include "platform/crt.h"
 
-using quorlen::kOperationFailed;
+namespace quorlen::mime_compose {
+namespace {
 
-int32_t CKV_MimeEncode::AppendAttachment(CKV_DataSource*, const char*, CKV_StringList*, int32_t) {
-    return kOperationFailed;
+constexpr std::string_view kPreamble = "This is a multi-part message in MIME format.\r\n";
+constexpr std::string_view kCrLf = "\r\n";
+
+// Header-line caps of the writers: a longer line is cut there, its line end included.
+constexpr std::size_t kLongHeaderCap = 998;
+constexpr std::size_t kBase64HeaderCap = 518;
+constexpr std::size_t kQuotedPrintableHeaderCap = 98;
+constexpr std::size_t kGlobalHeaderCap = 99;
+constexpr std::size_t kBinaryFieldCap = 99;  // content type and type parameter of binary parts
+constexpr std::size_t kFileNameCap = 260;
+
+// Piece sizes of the content writers.
+constexpr uint32_t kPlainCopyPiece = 511;
+constexpr uint32_t k7BitPiece = 997;
+constexpr uint32_t k8BitPiece = 998;
+constexpr uint32_t kBinaryPiece = 999;
+constexpr uint32_t kBase64Piece = 57;
+constexpr uint32_t kQuotedPrintablePiece = 99;
+constexpr uint32_t kScannedCopyPiece = 1000;
+
+constexpr int32_t k7BitLineLimit = 996;
+constexpr int32_t k8BitLineLimit = 997;
+// A quoted-printable line longer than this gets a soft break before the next byte.
+constexpr std::size_t kQuotedPrintableLineLimit = 72;
+
+constexpr int32_t kWindowStep = 1000;
+constexpr int32_t kWindowLimit = 10000;
+
+std::unique_ptr<char[]> CopyText(std::string_view text) {
+    auto copy = std::make_unique<char[]>(text.size() + 1);
+    text.copy(copy.get(), text.size());
+    copy[text.size()] = '\0';
+    return copy;
 }
-int32_t CKV_MimeEncode::AttachHtmlBody(const char*) {
-    return kOperationFailed;
+
+// A copy of the text, or null when it is missing or empty.
+std::unique_ptr<char[]> CopyNonEmpty(const char* text) {
+    if (text == nullptr || *text == '\0') {
+        return nullptr;
+    }
+    return CopyText(text);
 }
+
+std::string_view Cut(std::string_view text, std::size_t cap) {
+    return text.substr(0, std::min(text.size(), cap));
+}
+
+std::string Capped(std::string line, std::size_t cap) {
+    if (line.size() > cap) {
+        line.resize(cap);
+    }
+    return line;
+}
+
+// True when the destination took every byte.
+bool WriteAll(CKV_DataSource& destination, std::string_view bytes) {
+    if (bytes.empty()) {
+        return true;
+    }
+    const int32_t written = destination.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return written >= 0 && static_cast<std::size_t>(written) == bytes.size();
+}
+
+int32_t ReadPiece(CKV_DataSource& source, std::vector<char>& buffer, uint32_t pieceSize) {
+    // The buffer source terminates what it reads, so one byte more than the piece.
+    buffer.resize(pieceSize + 1);
+    const int32_t count = source.Read(buffer.data(), pieceSize);
+    return count > 0 ? count : 0;
+}
+
+// The part of the name after its last backslash or slash, up to 260 characters.
+std::string_view FileNameOf(const MimePart& record) {
+    if (record.name == nullptr) {
+        return {};
+    }
+    std::string_view name(record.name.get());
+    const std::size_t slash = name.find_last_of("\\/");
+    if (slash != std::string_view::npos) {
+        name.remove_prefix(slash + 1);
+    }
+    return Cut(name, kFileNameCap);
+}
+
+std::string_view TextOr(const std::unique_ptr<char[]>& text, std::string_view fallback) {
+    return text != nullptr ? std::string_view(text.get()) : fallback;
+}
+
+std::string CharsetTypeLine(const MimePart& record, std::string_view defaultType, std::size_t cap) {
+    std::string line = "Content-Type: ";
+    line += TextOr(record.contentType, defaultType);
+    line += "; charset=US-ASCII\r\n";
+    return Capped(std::move(line), cap);
+}
+
+std::string NamedTypeLine(std::string_view contentType, std::string_view fileName,
+                          std::string_view typeParameter, std::size_t cap) {
+    std::string line = "Content-Type: ";
+    line += contentType;
+    line += "; name=\"";
+    line += fileName;
+    line += "\"; type=";
+    line += typeParameter;
+    line += kCrLf;
+    return Capped(std::move(line), cap);
+}
+
+// The part header: the two lines of the writer, the record's own lines, the blank line.
+bool WritePartHeader(const MimePart& record, CKV_DataSource& destination, std::string_view typeLine,
+                     std::string_view encodingLine) {
+    if (!WriteAll(destination, typeLine) || !WriteAll(destination, encodingLine)) {
+        return false;
+    }
+    if (record.headers != nullptr) {
+        for (const StringNode* node = record.headers->head; node != nullptr; node = node->next) {
+            std::string line = node->text != nullptr ? node->text : "";
+            line += kCrLf;
+            if (!WriteAll(destination, line)) {
+                return false;
+            }
+        }
+    }
+    return WriteAll(destination, kCrLf);
+}
+
+// The frame every writer shares: open the source, write the header, let `writeContent` write
+// the content, close the source on every path after a successful open.
+template <typename ContentWriter>
+int32_t WritePart(const MimePart& record, CKV_DataSource& destination, std::string_view typeLine,
+                  std::string_view encodingLine, ContentWriter writeContent) {
+    CKV_DataSource* source = record.source.get();
+    if (source == nullptr || source->Open(ReadMode) != 0) {
+        return kFailedToOpenDataSource;
+    }
+    int32_t result = kSuccess;
+    if (!WritePartHeader(record, destination, typeLine, encodingLine)) {
+        result = kFailedToWriteDataSource;
+    } else {
+        result = writeContent(*source, destination);
+    }
+    source->Close();
+    return result;
+}
+
+struct LineRule {
+    uint32_t pieceSize;
+    int32_t lineLimit;
+    bool sevenBitOnly;
+};
+
+// Checks one piece against the rule, carrying the line counter. A CR resets the counter when an
+// LF follows it, in this piece or as the first byte of the next one (`following`, -1 for none).
+int32_t CheckPiece(std::string_view piece, int following, const LineRule& rule,
+                   int32_t& lineCounter) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(piece[i]);
+        if (rule.sevenBitOnly && (byte == 0 || byte > 127)) {
+            return kInvalidCharacterInStream;
+        }
+        const int next =
+            i + 1 < piece.size() ? static_cast<unsigned char>(piece[i + 1]) : following;
+        if (byte == '\r' && next == '\n') {
+            lineCounter = 0;
+            continue;
+        }
+        if (++lineCounter > rule.lineLimit) {
+            return kTooManyCharactersOnLine;
+        }
+    }
+    return kSuccess;
+}
+
+// Copies the source in checked pieces; a piece that fails its check is not written. The next
+// piece is read before a piece is judged so that a CR at its end meets its LF.
+int32_t CopyCheckedLines(CKV_DataSource& source, CKV_DataSource& destination,
+                         const LineRule& rule) {
+    std::vector<char> current;
+    std::vector<char> next;
+    int32_t currentCount = ReadPiece(source, current, rule.pieceSize);
+    int32_t lineCounter = 0;
+    while (currentCount > 0) {
+        const int32_t nextCount = ReadPiece(source, next, rule.pieceSize);
+        const int following = nextCount > 0 ? static_cast<unsigned char>(next[0]) : -1;
+        const std::string_view piece(current.data(), static_cast<std::size_t>(currentCount));
+        const int32_t result = CheckPiece(piece, following, rule, lineCounter);
+        if (result != kSuccess) {
+            return result;
+        }
+        if (!WriteAll(destination, piece)) {
+            return kFailedToWriteDataSource;
+        }
+        current.swap(next);
+        currentCount = nextCount;
+    }
+    return kSuccess;
+}
+
+// Copies the source unchanged; `stopOnShortWrite` false keeps copying after a short write.
+// Answers whether every write took all its bytes.
+bool CopyPieces(CKV_DataSource& source, CKV_DataSource& destination, uint32_t pieceSize,
+                bool stopOnShortWrite) {
+    std::vector<char> buffer;
+    bool complete = true;
+    for (int32_t count; (count = ReadPiece(source, buffer, pieceSize)) > 0;) {
+        if (!WriteAll(destination, std::string_view(buffer.data(), count))) {
+            complete = false;
+            if (stopOnShortWrite) {
+                break;
+            }
+        }
+    }
+    return complete;
+}
+
+int32_t WriteBase64Content(CKV_DataSource& source, CKV_DataSource& destination,
+                           const char* alphabet) {
+    std::vector<char> piece;
+    std::string line;
+    for (int32_t count; (count = ReadPiece(source, piece, kBase64Piece)) > 0;) {
+        line.clear();
+        const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
+        for (int32_t i = 0; i < count; i += 3) {
+            const auto group = EncodeBase64Triple(bytes + i, std::min(3, count - i), alphabet);
+            line.append(group.data(), group.size());
+        }
+        line += kCrLf;
+        if (!WriteAll(destination, line)) {
+            return kFailedToWriteDataSource;
+        }
+    }
+    return kSuccess;
+}
+
+constexpr bool IsQuotedPrintableLiteral(unsigned char byte) {
+    return (byte >= 33 && byte <= 126 && byte != '=') || byte == ' ' || byte == '\t';
+}
+
+int32_t WriteQuotedPrintableContent(CKV_DataSource& source, CKV_DataSource& destination) {
+    std::vector<char> piece;
+    std::string line;
+    for (int32_t count; (count = ReadPiece(source, piece, kQuotedPrintablePiece)) > 0;) {
+        for (int32_t i = 0; i < count; ++i) {
+            if (line.size() > kQuotedPrintableLineLimit) {
+                line += "=\r\n";
+                if (!WriteAll(destination, line)) {
+                    return kFailedToWriteDataSource;
+                }
+                line.clear();
+            }
+            const auto byte = static_cast<unsigned char>(piece[i]);
+            if (IsQuotedPrintableLiteral(byte)) {
+                line += static_cast<char>(byte);
+            } else {
+                line += '=';
+                line += kUpperHexDigits[byte >> 4];
+                line += kUpperHexDigits[byte & 0x0F];
+            }
+        }
+    }
+    return WriteAll(destination, line) ? kSuccess : kFailedToWriteDataSource;
+}
+
+// The position where a scanned part's header begins: the line after the delimiter that follows
+// the last blank line found before the part's body, or the body itself when there is none.
+int32_t ScannedPartStart(CKV_MimeEncode& codec, const MimePart& record) {
+    CKV_DataSource& source = *codec.decodeSource;
+    const int32_t bodyStart = record.offset;
+    int32_t remembered = -1;
+    for (int32_t window = kWindowStep; remembered < 0 && window <= kWindowLimit;
+         window += kWindowStep) {
+        const int32_t from = std::max(0, bodyStart - window - 4);
+        int32_t match = source.Find("\r\n\r\n", from, 0, kWindowStep);
+        while (match > 0 && match < bodyStart - 4) {
+            remembered = match;
+            match = source.Find("\r\n\r\n", match + 2, 0, kWindowStep);
+        }
+    }
+    if (remembered < 0) {
+        return bodyStart;
+    }
+    int32_t start = remembered;
+    if (codec.scanDelimiter[0] != '\0') {
+        const int32_t delimiter = source.Find(codec.scanDelimiter, start, 0, 0);
+        if (delimiter > 0) {
+            start = delimiter + static_cast<int32_t>(std::strlen(codec.scanDelimiter));
+        }
+    }
+    const int32_t lineEnd = source.Find("\r\n", start, 0, 0);
+    if (lineEnd > 0) {
+        start = lineEnd + 2;
+    }
+    return start;
+}
+
+MimePart* RecordAtIndex(MimePart* head, int32_t index) {
+    MimePart* record = index >= 0 ? head : nullptr;
+    for (; record != nullptr && index > 0; --index) {
+        record = record->next;
+    }
+    return record;
+}
+
+// The temporary record of the message text. It only borrows the caller's source.
+struct BorrowedBody {
+    MimePart record;
+    BorrowedBody(CKV_DataSource& text, std::string_view contentType) {
+        record.source.reset(&text);
+        record.name = CopyText("");
+        record.contentType = CopyText(contentType);
+        record.transferEncoding = kEncodingQuotedPrintable;
+    }
+    BorrowedBody(const BorrowedBody&) = delete;
+    BorrowedBody& operator=(const BorrowedBody&) = delete;
+    ~BorrowedBody() { static_cast<void>(record.source.release()); }
+};
+
+int32_t WriteRecordContent(CKV_MimeEncode& codec, const MimePart& record,
+                           CKV_DataSource& destination) {
+    switch (record.transferEncoding) {
+        case kEncoding7Bit:
+            return Write7BitPart(record, destination);
+        case kEncodingBase64:
+            return WriteBase64Part(record, destination, codec.base64Alphabet);
+        case kEncodingQuotedPrintable:
+            return WriteQuotedPrintablePart(record, destination);
+        case kEncoding8Bit:
+            return Write8BitPart(record, destination);
+        case kEncodingBinary:
+            return WriteBinaryPart(record, destination);
+        case kEncodingBinHex:
+            return kSourceFailure;
+        default:
+            return kSuccess;  // multipart and unknown numbers: the delimiter line alone
+    }
+}
+
+bool IsCopyableScannedRecord(const CKV_MimeEncode& codec, const MimePart& record) {
+    return record.source == nullptr && codec.decodeSource != nullptr && record.length > 0 &&
+           record.offset > 0;
+}
+
+// Writes every record after its delimiter until one fails; answers the failing code or 0.
+int32_t WriteRecords(CKV_MimeEncode& codec, CKV_DataSource& destination, bool nested) {
+    for (MimePart* record = codec.parts; record != nullptr; record = record->next) {
+        const bool alternative = nested && record == codec.htmlBodyPart;
+        WriteDelimiter(destination, alternative ? codec.innerBoundary : codec.outerBoundary, false);
+        if (IsCopyableScannedRecord(codec, *record) && codec.decodeSource->Open(ReadMode) == 0) {
+            CopyScannedRecord(codec, *record, destination);
+            continue;
+        }
+        const int32_t result = WriteRecordContent(codec, *record, destination);
+        if (alternative) {
+            WriteDelimiter(destination, codec.innerBoundary, true);
+        }
+        if (result != kSuccess) {
+            return result;
+        }
+    }
+    return kSuccess;
+}
+
+std::string BoundaryTypeLine(std::string_view type, std::string_view boundary) {
+    std::string line = "Content-Type: ";
+    line += type;
+    line += ";\r\n\tboundary=\"";
+    line += boundary;
+    line += "\"\r\n";
+    return line;
+}
+
+struct BodyOutcome {
+    int32_t recordResult = kSuccess;
+    bool closingComplete = true;
+};
+
+// Preamble, the text part (inside a nested alternative when attachments follow the HTML body),
+// every record, and the closing delimiter.
+BodyOutcome WriteMultipartBody(CKV_MimeEncode& codec, CKV_DataSource& text,
+                               CKV_DataSource& destination) {
+    const bool htmlOnly = codec.htmlBodyFlag != 0 && codec.textBodyFlag == 0;
+    BorrowedBody body(text, htmlOnly ? "text/html" : "text/plain");
+    const bool nested = codec.htmlBodyPart != nullptr && codec.htmlBodyPart->next != nullptr;
+
+    WriteAll(destination, kPreamble);
+    WriteDelimiter(destination, codec.outerBoundary, false);
+    if (nested) {
+        WriteAll(destination, BoundaryTypeLine("Multipart/Alternative", codec.innerBoundary));
+        WriteDelimiter(destination, codec.innerBoundary, false);
+    }
+    codec.bodyPart = &body.record;
+    WriteQuotedPrintablePart(body.record, destination);
+    codec.bodyPart = nullptr;
+
+    BodyOutcome outcome;
+    outcome.recordResult = WriteRecords(codec, destination, nested);
+    const std::string closing = std::string("\r\n--") + codec.outerBoundary + "--\r\n";
+    outcome.closingComplete = WriteAll(destination, closing);
+    return outcome;
+}
+
+void RebuildGlobalHeaders(CKV_MimeEncode& codec) {
+    codec.globalHeaders.ClearList();
+    AddGlobalHeader(codec, "MIME-Version: 1.0\r\n");
+    const bool alternative = codec.AttachmentCount() == 1 && codec.htmlBodyPart != nullptr;
+    const std::string line =
+        Capped(BoundaryTypeLine(alternative ? "Multipart/Alternative" : "Multipart/Mixed",
+                                codec.outerBoundary),
+               kGlobalHeaderCap);
+    AddGlobalHeader(codec, line.c_str());
+}
+
+// Without records the text goes out unchanged.
+int32_t CopyPlainText(CKV_DataSource& text, CKV_DataSource& destination) {
+    const bool complete = CopyPieces(text, destination, kPlainCopyPiece, false);
+    const bool closedDestination = destination.Close() == 0;
+    const bool closedText = text.Close() == 0;
+    if (!closedDestination || !closedText) {
+        return kFailedToCloseDataSource;
+    }
+    return complete ? kSuccess : kFailedToWriteDataSource;
+}
+
+void LinkRecord(CKV_MimeEncode& codec, std::unique_ptr<MimePart> record, bool atFront) {
+    MimePart* added = record.release();
+    if (atFront || codec.parts == nullptr) {
+        added->next = codec.parts;
+        codec.parts = added;
+        return;
+    }
+    MimePart* last = codec.parts;
+    while (last->next != nullptr) {
+        last = last->next;
+    }
+    last->next = added;
+}
+
+bool IsHtmlBodyRecord(const MimePart& record) {
+    return (record.name == nullptr || record.name[0] == '\0') && record.contentType != nullptr &&
+           platform::StrICmp(record.contentType.get(), "text/html") == 0;
+}
+
+}  // namespace
+
+int32_t ParseTransferEncoding(const char* text) {
+    if (text == nullptr || *text == '\0') {
+        return kEncodingBase64;
+    }
+    const char* cursor = text;
+    while (platform::IsSpace(static_cast<unsigned char>(*cursor))) {
+        ++cursor;
+    }
+    bool negative = false;
+    if (*cursor == '+' || *cursor == '-') {
+        negative = *cursor == '-';
+        ++cursor;
+    }
+    int32_t value = 0;
+    bool outOfRange = false;
+    for (; *cursor >= '0' && *cursor <= '9'; ++cursor) {
+        value = value * 10 + (*cursor - '0');
+        if (value > kEncodingMultipart) {
+            outOfRange = true;  // stays out of range however many digits follow
+            value = 0;
+        }
+    }
+    if (outOfRange || (negative && value != 0)) {
+        return kEncodingBase64;
+    }
+    return value;
+}
+
+int32_t AddGlobalHeader(CKV_MimeEncode& codec, const char* line) {
+    if (line == nullptr) {
+        return kSuccess;
+    }
+    const std::string_view text(line);
+    const std::size_t colon = text.rfind(':');
+    if (colon != std::string_view::npos && codec.ownerMessage != nullptr) {
+        std::string name(text.substr(0, colon + 1));
+        name += ' ';
+        codec.ownerMessage->RemoveFields(kFieldCustom, name.c_str());
+    }
+    codec.globalHeaders.AddString(line);
+    return kSuccess;
+}
+
+void WriteDelimiter(CKV_DataSource& destination, std::string_view boundary, bool closing) {
+    WriteAll(destination, "\r\n--");
+    WriteAll(destination, boundary);
+    WriteAll(destination, closing ? "--\r\n" : "\r\n");
+}
+
+int32_t Write7BitPart(const MimePart& record, CKV_DataSource& destination) {
+    const std::string typeLine = CharsetTypeLine(record, "text/plain", kLongHeaderCap);
+    return WritePart(
+        record, destination, typeLine, "Content-Transfer-Encoding: 7BIT\r\n",
+        [](CKV_DataSource& source, CKV_DataSource& target) {
+            return CopyCheckedLines(source, target, {k7BitPiece, k7BitLineLimit, true});
+        });
+}
+
+int32_t Write8BitPart(const MimePart& record, CKV_DataSource& destination) {
+    const std::string typeLine = CharsetTypeLine(record, "text/plain", kLongHeaderCap);
+    return WritePart(
+        record, destination, typeLine, "Content-Transfer-Encoding: 8BIT\r\n",
+        [](CKV_DataSource& source, CKV_DataSource& target) {
+            return CopyCheckedLines(source, target, {k8BitPiece, k8BitLineLimit, false});
+        });
+}
+
+int32_t WriteBinaryPart(const MimePart& record, CKV_DataSource& destination) {
+    const std::string typeLine = NamedTypeLine(
+        Cut(TextOr(record.contentType, "Application/Octet-stream"), kBinaryFieldCap),
+        FileNameOf(record), Cut(TextOr(record.typeParameter, "Unknown"), kBinaryFieldCap),
+        kLongHeaderCap);
+    return WritePart(record, destination, typeLine, "Content-Transfer-Encoding: BINARY\r\n",
+                     [](CKV_DataSource& source, CKV_DataSource& target) {
+                         return CopyPieces(source, target, kBinaryPiece, true)
+                                    ? kSuccess
+                                    : kFailedToWriteDataSource;
+                     });
+}
+
+int32_t WriteBase64Part(const MimePart& record, CKV_DataSource& destination, const char* alphabet) {
+    const std::string typeLine =
+        NamedTypeLine(TextOr(record.contentType, "Application/Octet-stream"), FileNameOf(record),
+                      "Unknown", kBase64HeaderCap);
+    return WritePart(record, destination, typeLine, "Content-Transfer-Encoding: BASE64\r\n",
+                     [alphabet](CKV_DataSource& source, CKV_DataSource& target) {
+                         return WriteBase64Content(source, target, alphabet);
+                     });
+}
+
+int32_t WriteQuotedPrintablePart(const MimePart& record, CKV_DataSource& destination) {
+    const std::string typeLine = CharsetTypeLine(record, "Text/Plain", kQuotedPrintableHeaderCap);
+    return WritePart(record, destination, typeLine,
+                     "Content-Transfer-Encoding: Quoted-Printable\r\n",
+                     WriteQuotedPrintableContent);
+}
+
+std::array<char, 4> EncodeBase64Triple(const unsigned char* bytes, int32_t count,
+                                       const char* alphabet) {
+    const uint32_t b0 = bytes[0];
+    const uint32_t b1 = count > 1 ? bytes[1] : 0;
+    const uint32_t b2 = count > 2 ? bytes[2] : 0;
+    const uint32_t group = (b0 << 16) | (b1 << 8) | b2;
+    return {alphabet[(group >> 18) & 0x3F], alphabet[(group >> 12) & 0x3F],
+            count > 1 ? alphabet[(group >> 6) & 0x3F] : '=',
+            count > 2 ? alphabet[group & 0x3F] : '='};
+}
+
+void CopyScannedRecord(CKV_MimeEncode& codec, const MimePart& record, CKV_DataSource& destination) {
+    CKV_DataSource& source = *codec.decodeSource;
+    const int32_t start = ScannedPartStart(codec, record);
+    if (source.Seek(start, SeekFromStart) == start) {
+        const int64_t end = static_cast<int64_t>(record.offset) + record.length;
+        std::vector<char> buffer(kScannedCopyPiece + 1);
+        for (int64_t position = start; position < end;) {
+            const auto want =
+                static_cast<uint32_t>(std::min<int64_t>(kScannedCopyPiece, end - position));
+            const int32_t count = source.Read(buffer.data(), want);
+            if (count <= 0) {
+                break;
+            }
+            // This copy has no result: a short write shows only in the output.
+            WriteAll(destination, std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+            position += count;
+        }
+    }
+    source.Close();
+}
+
+}  // namespace quorlen::mime_compose
+
+using namespace quorlen;
+using namespace quorlen::mime_compose;
+
+int32_t CKV_MimeEncode::AppendAttachment(CKV_DataSource* source, const char* name,
+                                         CKV_StringList* parameters, int32_t atFront) {
+    if (source == nullptr || source->Open(ReadMode) != 0) {
+        return kFailedToOpenDataSource;
+    }
+    const int32_t size = source->Seek(0, SeekFromEnd);
+    source->Close();
+    try {
+        auto record = std::make_unique<MimePart>();
+        record->source = source->Clone();
+        if (record->source == nullptr) {
+            return kOutOfMemory;
+        }
+        if (name != nullptr) {
+            record->name = CopyText(name);
+        }
+        record->size = std::max(size, 0);
+        const auto parameter = [parameters](int32_t index) {
+            return parameters != nullptr ? parameters->TextAt(index) : nullptr;
+        };
+        record->transferEncoding = ParseTransferEncoding(parameter(0));
+        record->contentType = CopyNonEmpty(parameter(1));
+        record->charset = CopyNonEmpty(parameter(2));
+        record->typeParameter = CopyNonEmpty(parameter(3));
+        lastAppended = record.get();
+        LinkRecord(*this, std::move(record), atFront != 0);
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    }
+    return kSuccess;
+}
+
+int32_t CKV_MimeEncode::AddPartHeader(const char* line) {
+    if (lastAppended == nullptr) {
+        return kSourceFailure;
+    }
+    try {
+        if (lastAppended->headers == nullptr) {
+            lastAppended->headers = std::make_unique<CKV_StringList>();
+        }
+        lastAppended->headers->AddString(line != nullptr ? line : "");
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    }
+    return kSuccess;
+}
+
+int32_t CKV_MimeEncode::AttachHtmlBody(const char* html) {
+    DetachHtmlBody();
+    const std::string_view text = html != nullptr ? html : "";
+    try {
+        // A block of the source's own, so the caller's text is never written through.
+        CKV_BufferDataSource source(nullptr, static_cast<int32_t>(text.size()));
+        source.Open(WriteMode);
+        source.Write(text.data(), static_cast<uint32_t>(text.size()));
+        source.Close();
+        CKV_StringList parameters;
+        parameters.AddString("2");
+        parameters.AddString("text/html");
+        parameters.AddString("US-ASCII");
+        const int32_t result = AppendAttachment(&source, nullptr, &parameters, 1);
+        if (result != kSuccess) {
+            return result;
+        }
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    }
+    htmlBodyPart = lastAppended;
+    return kSuccess;
+}
+
 int32_t CKV_MimeEncode::DetachHtmlBody() {
-    return kOperationFailed;
+    MimePart** link = &parts;
+    while (*link != nullptr && !IsHtmlBodyRecord(**link)) {
+        link = &(*link)->next;
+    }
+    if (*link == nullptr) {
+        return kSuccess;
+    }
+    std::unique_ptr<MimePart> record(*link);
+    *link = record->next;
+    record->next = nullptr;
+    if (htmlBodyPart == record.get()) {
+        htmlBodyPart = nullptr;
+    }
+    if (lastAppended == record.get()) {
+        lastAppended = nullptr;
+    }
+    return kSuccess;
 }
-int32_t CKV_MimeEncode::AddPartHeader(const char*) {
-    return kOperationFailed;
+
+int32_t CKV_MimeEncode::EncodeMessage(CKV_DataSource* text, CKV_DataSource* destination,
+                                      int32_t append) {
+    if (destination == nullptr || destination->Open(append != 0 ? AppendMode : WriteMode) != 0) {
+        return kFailedToOpenDataSource;
+    }
+    if (text == nullptr || text->Open(ReadMode) != 0) {
+        destination->Close();
+        return kFailedToOpenDataSource;
+    }
+    try {
+        if (parts == nullptr) {
+            return CopyPlainText(*text, *destination);
+        }
+        const BodyOutcome outcome = WriteMultipartBody(*this, *text, *destination);
+        // Both sources are closed whatever the other's close answers.
+        const bool closedDestination = destination->Close() == 0;
+        const bool closedText = text->Close() == 0;
+        if (!closedDestination || !closedText) {
+            return kFailedToCloseDataSource;
+        }
+        RebuildGlobalHeaders(*this);
+        if (outcome.recordResult != kSuccess) {
+            return outcome.recordResult;
+        }
+        return outcome.closingComplete ? kSuccess : kOperationFailed;
+    } catch (const std::bad_alloc&) {
+        bodyPart = nullptr;
+        destination->Close();
+        text->Close();
+        return kOutOfMemory;
+    }
 }
-int32_t CKV_MimeEncode::EncodeMessage(CKV_DataSource*, CKV_DataSource*, int32_t) {
-    return kOperationFailed;
-}
-int32_t CKV_MimeEncode::EncodeAttachmentName(int32_t, int32_t, const char*) {
-    return kOperationFailed;
+
+int32_t CKV_MimeEncode::EncodeAttachmentName(int32_t index, int32_t useQ, const char* charset) {
+    MimePart* record = RecordAtIndex(parts, index);
+    if (record == nullptr) {
+        return kSuccess;
+    }
+    try {
+        CKV_HeaderEncoding encoder;
+        const char* encoded = encoder.EncodeWords(record->name.get(), charset, useQ);
+        if (encoded == nullptr) {
+            return kOperationFailed;
+        }
+        record->name = CopyText(encoded);
+    } catch (const std::bad_alloc&) {
+        return kOutOfMemory;
+    }
+    return kSuccess;
 }
