@@ -1,6 +1,8 @@
 // The body pane's logic (CQuorlenView): the text body at first, then Text, HTML or Raw on command.
 #pragma once
 
+#include <cstdint>
+
 #include "viewer/quorlen_doc.h"
 #include "viewer/status_line.h"
 #include "viewer/text_pane.h"
@@ -8,17 +10,30 @@
 
 class BodyViewLogic {
 public:
+    static constexpr int32_t kFontHeight = 16;
+    static constexpr int32_t kFontWeight = 400;  // FW_NORMAL
+    static constexpr char16_t kFontFace[] = u"Arial";
+
     BodyViewLogic(CQuorlenDoc& document, TextPane& pane, StatusLine& status, ViewModeFlags& flags);
 
+    // Sets the font in the message's character set and shows the text body; a body that cannot
+    // be converted leaves the pane empty, and nothing is reported.
     void OnInitialUpdate();
+    // Keeps the application's three view-mode flags in step with the pane's activation.
     void OnActivateView(bool activate);
+    // Text and HTML commands: an absent or empty body changes nothing; a failed conversion puts
+    // the message of its code into pane 0 of the status line and keeps the pane's text.
     void ShowTextBody();
     void ShowHtmlBody();
+    // Raw command: the raw text of the document.
     void ShowRaw();
 
     CQuorlenDoc& GetDocument() { return document_; }
 
 private:
+    using WideBodyQuery = int32_t (CKV_Msg::*)(uint32_t, char16_t*, uint32_t*);
+    void ShowBody(const char* body, WideBodyQuery query);
+
     CQuorlenDoc& document_;
     TextPane& pane_;
     StatusLine& status_;

@@ -22,10 +22,16 @@ public:
     CKV_Msg message;
     std::u16string rawText;
 
-    // Appends the bytes of the archive to the raw text, chunk by chunk.
+    CQuorlenDoc() = default;
+    CQuorlenDoc(const CQuorlenDoc&) = delete;
+    CQuorlenDoc& operator=(const CQuorlenDoc&) = delete;
+
+    // Appends the bytes of the archive to the raw text, chunk by chunk, each chunk converted on
+    // its own with the ANSI code page; a NUL byte ends the text of its chunk.
     void Serialize(ByteReader& archive);
     bool OnNewDocument();
-    // Reads the raw text, then loads the message; on a failed load the message of the code goes
-    // to pane 0 of `status` (when given) and the answer is false.
+    // Reads the raw text, then loads the message; on a failed read or load the message of the
+    // code goes to pane 0 of `status` (when given) and the answer is false. A file whose lines
+    // end in LF alone (and that holds no CR LF at all) is loaded from a copy with CR LF line ends.
     bool OnOpenDocument(const char16_t* path, StatusLine* status);
 };

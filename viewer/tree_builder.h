@@ -1,6 +1,8 @@
 // The message structure tree of the left pane (CLeftView), built into any TreeSink.
 #pragma once
 
+#include "codecs/encode.h"
+#include "message/message.h"
 #include "viewer/quorlen_doc.h"
 #include "viewer/tree_sink.h"
 
@@ -8,4 +10,8 @@ class TreeBuilder {
 public:
     // The tree of the document's message, built once when the view gets its initial update.
     static void OnInitialUpdate(CQuorlenDoc& document, TreeSink& tree);
+
+    // The codec whose attachments the tree lists: the one that recognised the message, else the
+    // default one; null when that slot is empty.
+    static CKV_Encode* AttachmentCodec(CKV_Msg& message);
 };

@@ -1,0 +1,83 @@
+// The recorded tree and its printed form.
+#include "tools/recorded_tree.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "tools/utf8.h"
+
+namespace dump {
+
+RecordedTree::RecordedTree() : nodes_(1) {}
+
+TreeSink::Item RecordedTree::InsertItem(std::u16string_view text, Item parent, Position position) {
+    if (parent < 0 || static_cast<size_t>(parent) >= nodes_.size()) {
+        parent = kRoot;
+    }
+    Item item = static_cast<Item>(nodes_.size());
+    nodes_.push_back(Node{std::u16string(text), {}, false});
+    std::vector<Item>& siblings = nodes_[parent].children;
+    auto where = siblings.end();
+    if (position == Position::Sort) {
+        where = std::find_if(siblings.begin(), siblings.end(), [&](Item sibling) {
+            return CompareIgnoringCase(nodes_[sibling].text, text) > 0;
+        });
+    }
+    siblings.insert(where, item);
+    return item;
+}
+
+void RecordedTree::Expand(Item item) {
+    if (item > kRoot && static_cast<size_t>(item) < nodes_.size()) {
+        nodes_[item].expanded = true;
+    }
+}
+
+std::string RecordedTree::Render() const {
+    std::string out;
+    // Depth-first without recursion: a stack of (item, level), children pushed in reverse.
+    std::vector<std::pair<Item, size_t>> pending;
+    const std::vector<Item>& top = nodes_[kRoot].children;
+    for (auto it = top.rbegin(); it != top.rend(); ++it) {
+        pending.emplace_back(*it, 0);
+    }
+    while (!pending.empty()) {
+        auto [item, level] = pending.back();
+        pending.pop_back();
+        const Node& node = nodes_[item];
+        out.append(2 * level, ' ');
+        out.append(node.expanded ? "+ " : "- ");
+        AppendEscapedUtf8(node.text, out);
+        out.push_back('\n');
+        for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
+            pending.emplace_back(*it, level + 1);
+        }
+    }
+    return out;
+}
+
+void AppendEscapedUtf8(std::u16string_view text, std::string& out) {
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* escape = nullptr;
+        switch (text[i]) {
+            case u'\r':
+                escape = "\\r";
+                break;
+            case u'\n':
+                escape = "\\n";
+                break;
+            case u'\\':
+                escape = "\\\\";
+                break;
+            default:
+                continue;
+        }
+        AppendUtf8(text.substr(start, i - start), out);
+        out.append(escape);
+        start = i + 1;
+    }
+    AppendUtf8(text.substr(start), out);
+}
+
+}  // namespace dump

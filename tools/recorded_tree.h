@@ -1,0 +1,36 @@
+// A tree model in memory that the structure tree is built into, printed one item per line.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "viewer/tree_sink.h"
+
+namespace dump {
+
+class RecordedTree : public TreeSink {
+public:
+    RecordedTree();
+
+    Item InsertItem(std::u16string_view text, Item parent, Position position) override;
+    void Expand(Item item) override;
+
+    // One line per item in tree order: two spaces per level, "+ " for an expanded item or "- ",
+    // then the text with CR, LF and backslash escaped, so that one item stays one line.
+    std::string Render() const;
+
+private:
+    struct Node {
+        std::u16string text;
+        std::vector<Item> children;
+        bool expanded = false;
+    };
+
+    std::vector<Node> nodes_;  // nodes_[kRoot] is the invisible root
+};
+
+// Escapes CR as \r, LF as \n and a backslash as \\, and appends the text as UTF-8.
+void AppendEscapedUtf8(std::u16string_view text, std::string& out);
+
+}  // namespace dump

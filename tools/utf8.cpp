@@ -1,0 +1,115 @@
+// UTF-16 to UTF-8 and back.
+#include "tools/utf8.h"
+
+#include <cstdint>
+
+namespace dump {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+void AppendCodePoint(char32_t c, std::string& out) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+void AppendUtf16(char32_t c, std::u16string& out) {
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+        return;
+    }
+    c -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+}
+
+}  // namespace
+
+void AppendUtf8(std::u16string_view text, std::string& out) {
+    size_t size = text.size();
+    for (size_t i = 0; i < size; ++i) {
+        char16_t c = text[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (IsHighSurrogate(c) && i + 1 < size && IsLowSurrogate(text[i + 1])) {
+            char32_t high = c - 0xD800;
+            char32_t low = text[++i] - 0xDC00;
+            AppendCodePoint(0x10000 + (high << 10) + low, out);
+        } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
+            AppendCodePoint(kReplacement, out);
+        } else {
+            AppendCodePoint(c, out);
+        }
+    }
+}
+
+std::string ToUtf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    AppendUtf8(text, out);
+    return out;
+}
+
+bool FromUtf8(std::string_view bytes, std::u16string& out) {
+    out.clear();
+    size_t size = bytes.size();
+    for (size_t i = 0; i < size;) {
+        auto lead = static_cast<uint8_t>(bytes[i]);
+        int trail = 0;
+        char32_t c = 0;
+        char32_t minimum = 0;
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            trail = 1, c = lead & 0x1F, minimum = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            trail = 2, c = lead & 0x0F, minimum = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            trail = 3, c = lead & 0x07, minimum = 0x10000;
+        } else {
+            return false;
+        }
+        if (i + static_cast<size_t>(trail) >= size) {
+            return false;
+        }
+        for (int k = 1; k <= trail; ++k) {
+            auto next = static_cast<uint8_t>(bytes[i + k]);
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            c = (c << 6) | (next & 0x3F);
+        }
+        bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+        if (c < minimum || c > 0x10FFFF || surrogate) {
+            return false;
+        }
+        AppendUtf16(c, out);
+        i += static_cast<size_t>(trail) + 1;
+    }
+    return true;
+}
+
+}  // namespace dump

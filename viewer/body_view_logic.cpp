@@ -1,0 +1,97 @@
+// The body pane: the initial text, the Text, HTML and Raw commands, and the view-mode flags.
+#include "viewer/body_view_logic.h"
+
+#include <cstring>
+#include <new>
+#include <string_view>
+#include <vector>
+
+#include "foundation/err.h"
+#include "foundation/result_codes.h"
+
+namespace {
+
+// The GDI character set used when the message has no character-set row.
+constexpr int32_t kDefaultGdiCharset = 1;
+
+size_t BodyLength(const char* body, int32_t maxBodyLength) {
+    return body == nullptr ? 0 : strnlen(body, static_cast<size_t>(maxBodyLength));
+}
+
+}  // namespace
+
+BodyViewLogic::BodyViewLogic(CQuorlenDoc& document, TextPane& pane, StatusLine& status,
+                             ViewModeFlags& flags)
+    : document_(document), pane_(pane), status_(status), flags_(flags) {}
+
+void BodyViewLogic::OnInitialUpdate() {
+    CKV_Msg& message = document_.message;
+    int32_t gdiCharset =
+        message.charsetInfo != nullptr ? message.charsetInfo->gdiCharset : kDefaultGdiCharset;
+    pane_.SetFont(kFontHeight, kFontWeight, gdiCharset, kFontFace);
+
+    // First ask with room for nothing but the terminator: the answer tells the size needed.
+    char16_t probe[1] = {};
+    uint32_t needed = 0;
+    if (message.GetTextBodyWide(1, probe, &needed) != quorlen::kBufferTooShort || needed == 0) {
+        return;
+    }
+    try {
+        std::vector<char16_t> text(static_cast<size_t>(needed) + 1, u'\0');
+        uint32_t length = 0;
+        if (message.GetTextBodyWide(needed, text.data(), &length) == quorlen::kSuccess) {
+            pane_.SetText(std::u16string_view(text.data()));
+        }
+    } catch (const std::bad_alloc&) {
+        // The pane stays empty, as for any body that cannot be shown.
+    }
+}
+
+void BodyViewLogic::OnActivateView(bool activate) {
+    if (!activate) {
+        flags_.m_bRawEnabled = 0;
+        flags_.m_bTextEnabled = 0;
+        flags_.m_bHtmlEnabled = 0;
+        return;
+    }
+    const CKV_Msg& message = document_.message;
+    bool htmlPresent = message.htmlBody != nullptr && message.htmlBody[0] != '\0';
+    flags_.m_bTextEnabled = 1;
+    flags_.m_bRawEnabled = 1;
+    flags_.m_bHtmlEnabled = message.hasHtmlBody != 0 || htmlPresent ? 1 : 0;
+}
+
+void BodyViewLogic::ShowTextBody() {
+    ShowBody(document_.message.textBody.get(), &CKV_Msg::GetTextBodyWide);
+}
+
+void BodyViewLogic::ShowHtmlBody() {
+    ShowBody(document_.message.htmlBody.get(), &CKV_Msg::GetHtmlBodyWide);
+}
+
+void BodyViewLogic::ShowRaw() {
+    pane_.SetText(document_.rawText);
+}
+
+void BodyViewLogic::ShowBody(const char* body, WideBodyQuery query) {
+    CKV_Msg& message = document_.message;
+    size_t bodyLength = BodyLength(body, message.maxBodyLength);
+    if (bodyLength == 0) {
+        return;
+    }
+    uint32_t size = static_cast<uint32_t>(bodyLength) + 1;
+    int32_t result = quorlen::kOutOfMemory;
+    std::vector<char16_t> text;
+    try {
+        text.assign(static_cast<size_t>(size) + 1, u'\0');
+        uint32_t length = 0;
+        result = (message.*query)(size, text.data(), &length);
+    } catch (const std::bad_alloc&) {
+        result = quorlen::kOutOfMemory;
+    }
+    if (result == quorlen::kSuccess) {
+        pane_.SetText(std::u16string_view(text.data()));
+    } else {
+        status_.SetPaneText(0, CKV_ERR::GetErrorString(result));
+    }
+}

@@ -1,0 +1,29 @@
+// The order in which sorted tree items are inserted.
+#include "viewer/tree_sink.h"
+
+#include <algorithm>
+
+namespace {
+
+char16_t FoldCase(char16_t c) {
+    bool asciiCapital = c >= u'A' && c <= u'Z';
+    bool latin1Capital = c >= 0x00C0 && c <= 0x00DE && c != 0x00D7;
+    return asciiCapital || latin1Capital ? static_cast<char16_t>(c + 0x20) : c;
+}
+
+}  // namespace
+
+int TreeSink::CompareIgnoringCase(std::u16string_view a, std::u16string_view b) {
+    size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        char16_t x = FoldCase(a[i]);
+        char16_t y = FoldCase(b[i]);
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    if (a.size() == b.size()) {
+        return 0;
+    }
+    return a.size() < b.size() ? -1 : 1;
+}
