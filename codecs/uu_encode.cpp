@@ -1,22 +1,145 @@
-// Placeholder until the uuencode codec lands: recognises nothing.
+// The uuencode codec: its record list, the descriptive operations and the constant answers of
+// the header-related operations it does not support.
 #include "codecs/uu_encode.h"
 
-CKV_UUEncode::~CKV_UUEncode() = default;
-const char* CKV_UUEncode::EncodingName() { return "UUEncode"; }
-int32_t CKV_UUEncode::AttachmentCount() { return 0; }
-void CKV_UUEncode::ClearAttachments() {}
-int32_t CKV_UUEncode::AppendAttachment(CKV_DataSource*, const char*, CKV_StringList*, int32_t) { return 1; }
-int32_t CKV_UUEncode::AttachHtmlBody(const char*) { return 1; }
-int32_t CKV_UUEncode::DetachHtmlBody() { return 1; }
-int32_t CKV_UUEncode::AddPartHeader(const char*) { return 1; }
-int32_t CKV_UUEncode::GlobalHeaderCount() { return 0; }
-const char* CKV_UUEncode::GlobalHeader(int32_t) { return nullptr; }
-int32_t CKV_UUEncode::EncodeMessage(CKV_DataSource*, CKV_DataSource*, int32_t) { return 1; }
-int32_t CKV_UUEncode::EncodeAttachmentName(int32_t, int32_t, const char*) { return 1; }
-int32_t CKV_UUEncode::DecodeAttachmentName(int32_t, char*) { return 0; }
-int32_t CKV_UUEncode::ScanSource(CKV_DataSource*) { return 1; }
-int32_t CKV_UUEncode::ExtractBody(CKV_DataSource*, int32_t) { return 0; }
-int32_t CKV_UUEncode::AttachmentSize(int32_t) { return 0; }
-int32_t CKV_UUEncode::AttachmentInfo(int32_t, char*, int32_t, char*, int32_t, CKV_StringList*) { return 1; }
-int32_t CKV_UUEncode::ExtractAttachment(int32_t, CKV_DataSource*, int32_t) { return 81; }
-int32_t CKV_UUEncode::RecognizesSource() { return 0; }
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "foundation/result_codes.h"
+
+using namespace quorlen;
+
+CKV_UUEncode::~CKV_UUEncode() {
+    ClearAttachments();
+    decodeSource.reset();
+}
+
+const char* CKV_UUEncode::EncodingName() {
+    return "UUEncode";
+}
+
+int32_t CKV_UUEncode::AttachmentCount() {
+    int32_t count = 0;
+    for (const UUAttachment* record = attachments; record != nullptr; record = record->next) {
+        ++count;
+    }
+    return count;
+}
+
+void CKV_UUEncode::ClearAttachments() {
+    // One record at a time, so a long list never recurses.
+    while (attachments != nullptr) {
+        std::unique_ptr<UUAttachment> record(attachments);
+        attachments = record->next;
+    }
+    lastAttachment_ = nullptr;
+}
+
+UUAttachment* CKV_UUEncode::RecordAt(int32_t index) const {
+    if (index < 0) {
+        return nullptr;
+    }
+    UUAttachment* record = attachments;
+    for (int32_t i = 0; record != nullptr && i < index; ++i) {
+        record = record->next;
+    }
+    return record;
+}
+
+void CKV_UUEncode::AppendRecord(std::unique_ptr<UUAttachment> record) {
+    UUAttachment* added = record.release();
+    if (lastAttachment_ == nullptr) {
+        attachments = added;
+    } else {
+        lastAttachment_->next = added;
+    }
+    lastAttachment_ = added;
+}
+
+int32_t CKV_UUEncode::AppendAttachment(CKV_DataSource* source, const char* name, CKV_StringList*,
+                                       int32_t) {
+    if (source == nullptr || source->Open(ReadMode) != 0) {
+        return kFailedToOpenDataSource;
+    }
+    const int32_t size = source->Seek(0, SeekFromEnd);
+    source->Close();
+
+    std::unique_ptr<UUAttachment> record(new (std::nothrow) UUAttachment);
+    if (record == nullptr) {
+        return kOutOfMemory;
+    }
+    record->source = source->Clone();
+    if (record->source == nullptr) {
+        return kOutOfMemory;
+    }
+    record->size = size;
+    if (name != nullptr) {
+        const size_t length = strnlen(name, UUAttachment::kNameSize - 1);
+        std::memcpy(record->name, name, length);
+        record->name[length] = '\0';
+    }
+    AppendRecord(std::move(record));
+    return kSuccess;
+}
+
+int32_t CKV_UUEncode::AttachHtmlBody(const char*) {
+    return kOperationFailed;
+}
+int32_t CKV_UUEncode::DetachHtmlBody() {
+    return kOperationFailed;
+}
+int32_t CKV_UUEncode::AddPartHeader(const char*) {
+    return kSuccess;
+}
+int32_t CKV_UUEncode::GlobalHeaderCount() {
+    return 0;
+}
+const char* CKV_UUEncode::GlobalHeader(int32_t) {
+    return nullptr;
+}
+int32_t CKV_UUEncode::EncodeAttachmentName(int32_t, int32_t, const char*) {
+    return kOperationFailed;
+}
+int32_t CKV_UUEncode::DecodeAttachmentName(int32_t, char*) {
+    return kOperationFailed;
+}
+
+int32_t CKV_UUEncode::AttachmentSize(int32_t index) {
+    // A found record knows only its encoded length: four characters carry three bytes.
+    auto value = [](const UUAttachment& record) -> int64_t {
+        if (record.size == 0 && record.source == nullptr) {
+            return int64_t{record.blockLength} * 3 / 4;
+        }
+        return record.size;
+    };
+    if (const UUAttachment* record = RecordAt(index)) {
+        return static_cast<int32_t>(value(*record));
+    }
+    int64_t sum = 0;
+    for (const UUAttachment* record = attachments; record != nullptr; record = record->next) {
+        sum += value(*record);
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+int32_t CKV_UUEncode::AttachmentInfo(int32_t index, char* name, int32_t nameSize, char* type,
+                                     int32_t typeSize, CKV_StringList*) {
+    const UUAttachment* record = RecordAt(index);
+    if (name == nullptr || record == nullptr) {
+        return kOperationFailed;
+    }
+    if (nameSize > 0) {
+        const size_t length =
+            std::min(strnlen(record->name, UUAttachment::kNameSize - 1), size_t(nameSize - 1));
+        std::memcpy(name, record->name, length);
+        name[length] = '\0';
+    }
+    // This codec knows no content types.
+    if (type != nullptr && typeSize > 0) {
+        type[0] = '\0';
+    }
+    return kSuccess;
+}

@@ -18,7 +18,7 @@ struct UUAttachment {
 };
 
 class CKV_UUEncode : public CKV_Encode {
-public:
+  public:
     std::unique_ptr<CKV_DataSource> decodeSource;
     UUAttachment* attachments = nullptr;  // owned list
     int32_t bodyStart = -1;
@@ -46,7 +46,23 @@ public:
     int32_t AttachmentSize(int32_t index) override;
     int32_t AttachmentInfo(int32_t index, char* name, int32_t nameSize, char* type,
                            int32_t typeSize, CKV_StringList* parameters) override;
-    int32_t ExtractAttachment(int32_t index, CKV_DataSource* destination,
-                              int32_t append) override;
+    int32_t ExtractAttachment(int32_t index, CKV_DataSource* destination, int32_t append) override;
     int32_t RecognizesSource() override;
+
+  private:
+    // The record at a 0-based index, or null.
+    UUAttachment* RecordAt(int32_t index) const;
+    void AppendRecord(std::unique_ptr<UUAttachment> record);
+    // The position of the "end\r\n" that closes a block whose "begin" is at `blockStart`.
+    int32_t FindBlockEnd(int32_t blockStart);
+    int32_t EncodeAppendedRecord(const UUAttachment& record, CKV_DataSource* destination);
+    int32_t CopyFoundRecord(const UUAttachment& record, CKV_DataSource* destination);
+    int32_t FindCopyStart(int32_t blockStart);
+
+    UUAttachment* lastAttachment_ = nullptr;
+    // Answers of the last "end\r\n" search of a scan, reused while no NUL byte can make the
+    // search window layout matter (see FindBlockEnd).
+    int32_t lastSearchStart_ = -1;
+    int32_t lastBlockEnd_ = -1;
+    int64_t firstNulByte_ = -1;
 };

@@ -1,0 +1,144 @@
+// Handing out the body text before the first block, and uudecoding one block.
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+#include "codecs/uu_encode.h"
+#include "codecs/uu_format.h"
+#include "foundation/result_codes.h"
+
+using namespace quorlen;
+
+namespace {
+
+constexpr int32_t kBodyPieceSize = 511;
+constexpr int32_t kDataLineSize = 100;
+
+// The text a line read placed in the buffer (a NUL byte ends it).
+std::string_view LineText(const char* line) {
+    return {line, strnlen(line, kDataLineSize)};
+}
+
+// The data characters of a line: what precedes its line end.
+std::string_view DataCharacters(std::string_view line) {
+    return line.substr(0, line.find_first_of("\r\n"));
+}
+
+enum class LineOutcome { kDecoded, kCountZero, kWriteFailed };
+
+// Decodes one data line, writing each group's bytes at once. A line shorter than its count
+// character announces gives only the bytes its characters fully carry.
+LineOutcome DecodeLine(std::string_view line, CKV_DataSource& destination) {
+    if (line.empty()) {
+        return LineOutcome::kDecoded;
+    }
+    int32_t remaining = uu::CharValue(static_cast<unsigned char>(line.front()));
+    if (remaining == 0) {
+        return LineOutcome::kCountZero;
+    }
+    const std::string_view data = DataCharacters(line.substr(1));
+    for (size_t i = 0; remaining > 0 && i + 1 < data.size(); i += 4, remaining -= 3) {
+        const size_t present = std::min<size_t>(4, data.size() - i);
+        uint8_t v[4] = {};
+        for (size_t k = 0; k < present; ++k) {
+            v[k] = uu::CharValue(static_cast<unsigned char>(data[i + k]));
+        }
+        const char bytes[3] = {
+            static_cast<char>(v[0] << 2 | v[1] >> 4),
+            static_cast<char>(v[1] << 4 | v[2] >> 2),
+            static_cast<char>(v[2] << 6 | v[3]),
+        };
+        const int32_t count = std::min<int32_t>({remaining, 3, static_cast<int32_t>(present) - 1});
+        if (destination.Write(bytes, static_cast<uint32_t>(count)) < count) {
+            return LineOutcome::kWriteFailed;
+        }
+    }
+    return LineOutcome::kDecoded;
+}
+
+bool IsEndLine(std::string_view line) {
+    return line == "end" || line == "end\r\n";
+}
+
+}  // namespace
+
+int32_t CKV_UUEncode::ExtractBody(CKV_DataSource* destination, int32_t append) {
+    if (decodeSource == nullptr || bodyStart == -1 || firstBegin == -1 || firstBegin < bodyStart) {
+        return kOperationFailed;
+    }
+    if (destination == nullptr || destination->Open(append != 0 ? AppendMode : WriteMode) != 0) {
+        return kFailedToOpenDataSource;
+    }
+    const int32_t expected = firstBegin - bodyStart;
+    int32_t copied = 0;
+    bool writeFellShort = false;
+    if (decodeSource->Seek(bodyStart, SeekFromStart) == bodyStart) {
+        char piece[kBodyPieceSize + 1];  // a buffer source terminates what it reads
+        while (copied < expected) {
+            const int32_t wanted = std::min(kBodyPieceSize, expected - copied);
+            const int32_t n = decodeSource->Read(piece, static_cast<uint32_t>(wanted));
+            if (n <= 0) {
+                break;
+            }
+            if (destination->Write(piece, static_cast<uint32_t>(n)) < n) {
+                writeFellShort = true;
+                break;
+            }
+            copied += n;
+        }
+    }
+    destination->Close();
+    if (writeFellShort) {
+        return kFailedToWriteDataSource;
+    }
+    return copied < expected ? kOperationFailed : kSuccess;
+}
+
+int32_t CKV_UUEncode::ExtractAttachment(int32_t index, CKV_DataSource* destination,
+                                        int32_t append) {
+    if (decodeSource == nullptr) {
+        return kFailedToOpenDataSource;
+    }
+    const UUAttachment* record = RecordAt(index);
+    if (record == nullptr) {
+        return kIndexOutOfRange;
+    }
+    if (destination == nullptr || destination->Open(append != 0 ? AppendMode : WriteMode) != 0) {
+        return kFailedToOpenDataSource;
+    }
+    if (decodeSource->Open(ReadMode) != 0) {
+        destination->Close();
+        return kFailedToOpenDataSource;
+    }
+
+    char line[kDataLineSize];
+    auto readLine = [&] { return decodeSource->ReadLine(line, kDataLineSize) > 0; };
+
+    int32_t result = kFileFormatError;
+    if (decodeSource->Seek(record->blockStart, SeekFromStart) == record->blockStart) {
+        bool foundBegin = false;
+        while (!foundBegin && readLine()) {
+            foundBegin = uu::StartsWithBegin(LineText(line));
+        }
+        bool more = foundBegin && readLine();
+        while (more) {
+            const LineOutcome outcome = DecodeLine(LineText(line), *destination);
+            if (outcome == LineOutcome::kCountZero) {
+                result = kSuccess;
+                break;
+            }
+            if (outcome == LineOutcome::kWriteFailed) {
+                // One more line is read; running out of data there counts as a format error.
+                result = readLine() ? kFailedToWriteDataSource : kFileFormatError;
+                break;
+            }
+            more = readLine();
+            if (more && IsEndLine(LineText(line))) {
+                result = kSuccess;
+                break;
+            }
+        }
+    }
+    destination->Close();
+    return result;
+}

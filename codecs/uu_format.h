@@ -1,0 +1,37 @@
+// The character rules of uuencoded lines and the reading of "begin" lines, shared by the scanner,
+// the decoder and the encoder of the uuencode codec.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace quorlen::uu {
+
+// The six bytes that open a block line where it is compared exactly.
+inline constexpr std::string_view kBeginPrefix = "begin ";
+
+// Value 0 to 63 of a data character: the grave accent and the space both stand for 0.
+constexpr uint8_t CharValue(unsigned char c) {
+    return static_cast<uint8_t>((c - 32) & 63);
+}
+
+// Character for a value 0 to 63; 0 is written as the grave accent so no space is ever written.
+constexpr char ValueChar(uint8_t value) {
+    return value == 0 ? '`' : static_cast<char>(value + 32);
+}
+
+constexpr bool StartsWithBegin(std::string_view line) {
+    return line.starts_with(kBeginPrefix);
+}
+
+// The mode of a line read the way "begin %d %s" reads it: white space may precede the number,
+// which may carry a sign. 0 when the line does not start with "begin" or no number follows;
+// values beyond 32 bits saturate.
+int32_t ParseDecimalMode(std::string_view line);
+
+// The file name of a line read the way "begin %o %[^\n\r]" reads it: an octal mode, white space,
+// then everything up to CR, LF or the end of the text. Empty when the pattern fails before the
+// name (a capitalised "BEGIN", no octal digits, nothing after the mode).
+std::string_view ParseBeginName(std::string_view line);
+
+}  // namespace quorlen::uu
