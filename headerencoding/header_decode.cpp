@@ -1,6 +1,7 @@
 // Decoding of RFC 2047 encoded words in header values, and the quick test for their presence.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <span>
@@ -21,7 +22,7 @@ constexpr std::size_t kMaxEncodedTextLength = kWordAreaSize - 1;
 // Room for the longest encoded text once B padding has made its length a multiple of four.
 constexpr std::size_t kPaddedAreaSize = kMaxEncodedTextLength + 3 + 1;
 
-using WordArea = std::array<unsigned char, kWordAreaSize>;
+using WordArea = std::array<uint8_t, kWordAreaSize>;
 
 bool StartsWord(std::string_view text, std::size_t pos) {
     return text[pos] == '=' && pos + 1 < text.size() && text[pos + 1] == '?';
@@ -38,19 +39,7 @@ std::size_t DecodeB(std::string_view encoded, WordArea& out) {
     }
     std::size_t count = 0;
     for (std::size_t i = 0; i < length; i += 4) {
-        const unsigned a = kBase64Values[static_cast<unsigned char>(padded[i])];
-        const unsigned b = kBase64Values[static_cast<unsigned char>(padded[i + 1])];
-        const unsigned c = kBase64Values[static_cast<unsigned char>(padded[i + 2])];
-        const unsigned d = kBase64Values[static_cast<unsigned char>(padded[i + 3])];
-        out[count++] = static_cast<unsigned char>((a << 2) | ((b >> 4) & 3));
-        if (padded[i + 2] == '=') {
-            continue;
-        }
-        out[count++] = static_cast<unsigned char>((b << 4) | ((c >> 2) & 15));
-        if (padded[i + 3] == '=') {
-            continue;
-        }
-        out[count++] = static_cast<unsigned char>((c << 6) | (d & 63));
+        count += static_cast<std::size_t>(DecodeBase64Group(padded.data() + i, out.data() + count));
     }
     return count;
 }

@@ -1,6 +1,7 @@
 // Encoding of a header text as RFC 2047 encoded words (B or Q), folded one word per line.
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <span>
@@ -66,18 +67,11 @@ std::size_t EncodedSize(std::size_t textLength, std::size_t nameLength) {
 }
 
 void WriteBase64(std::string_view chunk, BoundedWriter& out) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(chunk.data());
     for (std::size_t i = 0; i < chunk.size(); i += 3) {
-        const std::size_t count = chunk.size() - i < 3 ? chunk.size() - i : 3;
-        const unsigned b0 = static_cast<unsigned char>(chunk[i]);
-        const unsigned b1 = count > 1 ? static_cast<unsigned char>(chunk[i + 1]) : 0;
-        const unsigned b2 = count > 2 ? static_cast<unsigned char>(chunk[i + 2]) : 0;
-        const char quad[4] = {
-            kBase64Alphabet[b0 >> 2],
-            kBase64Alphabet[((b0 & 3) << 4) | (b1 >> 4)],
-            count > 1 ? kBase64Alphabet[((b1 & 15) << 2) | (b2 >> 6)] : '=',
-            count > 2 ? kBase64Alphabet[b2 & 63] : '=',
-        };
-        out.Put(std::string_view(quad, 4));
+        const int count = chunk.size() - i < 3 ? static_cast<int>(chunk.size() - i) : 3;
+        const std::array<char, 4> group = EncodeBase64Group(bytes + i, count);
+        out.Put(std::string_view(group.data(), group.size()));
     }
 }
 
