@@ -1,48 +1,132 @@
-// Placeholder until the MIME codec lands: recognises nothing.
+// Construction and destruction of the MIME codec, its boundaries and the list accessors.
 #include "codecs/mime_encode.h"
 
-CKV_MimeEncode::CKV_MimeEncode() = default;
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "codecs/mime_internal.h"
+#include "foundation/char_tables.h"
+
+namespace {
+
+constexpr int32_t kBoundaryBufferSize = 30;  // 29 characters and the terminator
+constexpr int kBoundaryAlphabetSize = 63;    // '/' is never drawn
+
+int SystemRandom() {
+    return std::rand();
+}
+
+}  // namespace
+
+namespace mime {
+
+std::unique_ptr<char[]> CopyText(std::string_view text) {
+    auto copy = std::make_unique<char[]>(text.size() + 1);
+    std::memcpy(copy.get(), text.data(), text.size());
+    copy[text.size()] = 0;
+    return copy;
+}
+
+std::unique_ptr<char[]> CopyText(const char* text) {
+    if (text == nullptr) {
+        return nullptr;
+    }
+    return CopyText(std::string_view(text));
+}
+
+MimePart** EndLink(MimePart*& head) {
+    MimePart** link = &head;
+    while (*link != nullptr) {
+        link = &(*link)->next;
+    }
+    return link;
+}
+
+void LinkAtEnd(MimePart*& head, std::unique_ptr<MimePart> record) {
+    *EndLink(head) = record.release();
+}
+
+bool Unlink(MimePart*& head, const MimePart* record) {
+    for (MimePart** link = &head; *link != nullptr; link = &(*link)->next) {
+        if (*link == record) {
+            *link = record->next;
+            return true;
+        }
+    }
+    return false;
+}
+
+void DestroyList(MimePart*& head) {
+    while (head != nullptr) {
+        std::unique_ptr<MimePart> record(head);
+        head = record->next;
+    }
+}
+
+}  // namespace mime
+
+CKV_MimeEncode::CKV_MimeEncode()
+    : CKV_MimeEncode(BoundarySource{platform::GetSystemTime, SystemRandom}) {}
+
 CKV_MimeEncode::CKV_MimeEncode(const BoundarySource& boundarySource)
-    : boundarySource_(boundarySource) {}
-CKV_MimeEncode::~CKV_MimeEncode() = default;
+    : boundarySource_(boundarySource) {
+    if (boundarySource_.now == nullptr) {
+        boundarySource_.now = platform::GetSystemTime;
+    }
+    if (boundarySource_.random == nullptr) {
+        boundarySource_.random = SystemRandom;
+    }
+    std::srand(platform::GetTickCount());
+    std::memcpy(base64Alphabet, quorlen::kBase64Alphabet, sizeof quorlen::kBase64Alphabet);
+    MakeBoundary(outerBoundary, kBoundaryBufferSize);
+    MakeBoundary(innerBoundary, kBoundaryBufferSize);
+}
+
+CKV_MimeEncode::~CKV_MimeEncode() {
+    ClearAttachments();
+    globalHeaders.ClearList();
+    decodeSource.reset();
+}
+
+void CKV_MimeEncode::MakeBoundary(char* buffer, int32_t size) {
+    if (buffer == nullptr || size <= 0) {
+        return;
+    }
+    const platform::SystemTime now = boundarySource_.now();
+    const int written =
+        std::snprintf(buffer, static_cast<size_t>(size), "Mark=_%d%d%d%d%d%d%d", now.year,
+                      now.month, now.day, now.hour, now.minute, now.second, now.milliseconds);
+    int32_t length = written < 0 ? 0 : (written < size ? written : size - 1);
+    while (length < size - 1) {
+        const int draw = boundarySource_.random() % kBoundaryAlphabetSize;
+        buffer[length++] = base64Alphabet[draw < 0 ? draw + kBoundaryAlphabetSize : draw];
+    }
+    buffer[length] = 0;
+}
+
 const char* CKV_MimeEncode::EncodingName() {
     return "Mime";
 }
+
 int32_t CKV_MimeEncode::AttachmentCount() {
-    return 0;
+    int32_t count = 0;
+    for (const MimePart* record = parts; record != nullptr; record = record->next) {
+        ++count;
+    }
+    return count;
 }
-void CKV_MimeEncode::ClearAttachments() {}
+
+void CKV_MimeEncode::ClearAttachments() {
+    mime::DestroyList(parts);
+    lastAppended = nullptr;
+    htmlBodyPart = nullptr;
+}
+
 int32_t CKV_MimeEncode::GlobalHeaderCount() {
-    return 0;
+    return globalHeaders.Count();
 }
-const char* CKV_MimeEncode::GlobalHeader(int32_t) {
-    return nullptr;
-}
-int32_t CKV_MimeEncode::DecodeAttachmentName(int32_t, char*) {
-    return 0;
-}
-int32_t CKV_MimeEncode::ScanSource(CKV_DataSource*) {
-    return 1;
-}
-int32_t CKV_MimeEncode::ExtractBody(CKV_DataSource*, int32_t) {
-    return 0;
-}
-int32_t CKV_MimeEncode::AttachmentSize(int32_t) {
-    return 0;
-}
-int32_t CKV_MimeEncode::AttachmentInfo(int32_t, char*, int32_t, char*, int32_t, CKV_StringList*) {
-    return 1;
-}
-int32_t CKV_MimeEncode::ExtractAttachment(int32_t, CKV_DataSource*, int32_t) {
-    return 81;
-}
-int32_t CKV_MimeEncode::RecognizesSource() {
-    return 0;
-}
-int32_t CKV_MimeEncode::ExpandNestedMultipart(int32_t, int32_t, int32_t) {
-    return 1;
-}
-void CKV_MimeEncode::MakeBoundary(char* buffer, int32_t size) {
-    if (size > 0)
-        buffer[0] = 0;
+
+const char* CKV_MimeEncode::GlobalHeader(int32_t index) {
+    return globalHeaders.TextAt(index);
 }

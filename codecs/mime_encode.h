@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "codecs/encode.h"
 #include "foundation/string_list.h"
@@ -25,7 +26,7 @@ struct MimePart {
 
 // Played no further role than existing while a nested multipart part is expanded.
 class CKV_ComplexMimeNode {
-public:
+  public:
     virtual ~CKV_ComplexMimeNode() = default;
 };
 
@@ -37,7 +38,7 @@ struct BoundarySource {
 };
 
 class CKV_MimeEncode : public CKV_Encode {
-public:
+  public:
     static constexpr int32_t kBoundarySize = 100;
 
     std::unique_ptr<CKV_DataSource> decodeSource;
@@ -76,14 +77,36 @@ public:
     int32_t AttachmentSize(int32_t index) override;
     int32_t AttachmentInfo(int32_t index, char* name, int32_t nameSize, char* type,
                            int32_t typeSize, CKV_StringList* parameters) override;
-    int32_t ExtractAttachment(int32_t index, CKV_DataSource* destination,
-                              int32_t append) override;
+    int32_t ExtractAttachment(int32_t index, CKV_DataSource* destination, int32_t append) override;
     int32_t RecognizesSource() override;
     virtual int32_t ExpandNestedMultipart(int32_t start, int32_t end, int32_t index);
 
     // Fills `buffer` with a boundary of size - 1 characters.
     void MakeBoundary(char* buffer, int32_t size);
 
-private:
+  private:
+    // Analysis of a scanned message (mime_scan.cpp).
+    int32_t FindInSource(const char* pattern, int32_t start, uint32_t limit);
+    void ClassifyContentType();
+    int32_t ExtractBoundary(int32_t start, int32_t end, char* out, int32_t outSize);
+    int32_t SplitParts(int32_t start, const char* delimiter);
+    // Appends a record made from `pattern`; `endLink`, when given, is the list's null end link
+    // (which saves the walk when many records are added in a row). Answers the new end link.
+    MimePart** AddPartRecord(const MimePart& pattern, MimePart** endLink = nullptr);
+    void AnalyseParts();
+    int32_t ReadTransferEncoding(int32_t position, const char* firstDelimiters);
+    std::string ReadUnfoldedHeader(int32_t& position);
+    void ParsePartHeaders(MimePart& record, int32_t position);
+    void ParseFollowingField(MimePart& record, int32_t position);
+
+    // Extraction of parts (mime_extract.cpp).
+    MimePart* RecordAt(int32_t index) const;
+    void DestroyRecord(MimePart* record);
+    int32_t CopyPart(const MimePart& record, CKV_DataSource* destination);
+    int32_t DecodeBase64Part(const MimePart& record, CKV_DataSource* destination);
+    int32_t DecodeQuotedPrintablePart(const MimePart& record, CKV_DataSource* destination);
+    // Four characters to up to three bytes; answers the number of bytes used.
+    static int32_t DecodeBase64Quad(const char* quad, uint8_t* out);
+
     BoundarySource boundarySource_;
 };

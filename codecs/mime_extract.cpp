@@ -1,0 +1,377 @@
+// Extraction from a scanned MIME message: the bodies, the attachments and their descriptions.
+// Copying and base64 decoding stream through fixed buffers, so memory stays constant whatever
+// the size of a part; quoted-printable parts, which are text, are decoded whole.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "codecs/mime_encode.h"
+#include "codecs/mime_internal.h"
+#include "foundation/char_tables.h"
+#include "foundation/result_codes.h"
+#include "headerencoding/header_encoding.h"
+#include "platform/crt.h"
+
+namespace {
+
+// The decoders take a part in pieces of 511 bytes. Many pieces are fetched with one read: the
+// bytes handed out, and so the output, are the same.
+constexpr int32_t kPieceSize = 511;
+constexpr int32_t kPiecesPerRead = 128;
+constexpr int32_t kReadBlockSize = kPieceSize * kPiecesPerRead;
+// Four base64 characters give at most three bytes.
+constexpr int32_t kDecodedBlockSize = kReadBlockSize / 4 * 3 + 3;
+
+bool IsBodyType(const char* contentType) {
+    if (contentType == nullptr) {
+        return false;
+    }
+    return platform::EqualsIgnoreCase(contentType, "text/plain") ||
+           platform::EqualsIgnoreCase(contentType, "text/html");
+}
+
+bool HasText(const char* text) {
+    return text != nullptr && text[0] != 0;
+}
+
+// Copies the text (an empty one for null) into the buffer, cut to size - 1 bytes.
+void CopyBounded(const char* text, char* buffer, int32_t size) {
+    if (buffer == nullptr || size <= 0) {
+        return;
+    }
+    const std::string_view source = text != nullptr ? std::string_view(text) : std::string_view();
+    const size_t kept = std::min(source.size(), static_cast<size_t>(size - 1));
+    std::memcpy(buffer, source.data(), kept);
+    buffer[kept] = 0;
+}
+
+// Hands out a part's body from the decode source, positioned at its start, in large blocks.
+// A read that fails or ends early ends the part.
+class PartReader {
+  public:
+    PartReader(CKV_DataSource& source, int32_t length)
+        : source_(source),
+          remaining_(std::max(length, 0)),
+          block_(std::make_unique<char[]>(kReadBlockSize + 1)) {}
+
+    std::span<const char> Next() {
+        if (remaining_ <= 0) {
+            return {};
+        }
+        const int32_t wanted = std::min(remaining_, kReadBlockSize);
+        const int32_t count = source_.Read(block_.get(), static_cast<uint32_t>(wanted));
+        if (count <= 0) {
+            remaining_ = 0;
+            return {};
+        }
+        remaining_ -= std::min(count, wanted);
+        return {block_.get(), static_cast<size_t>(std::min(count, wanted))};
+    }
+
+  private:
+    CKV_DataSource& source_;
+    int32_t remaining_;
+    std::unique_ptr<char[]> block_;
+};
+
+// Writes the bytes; 83 when the destination takes fewer.
+int32_t WriteAll(CKV_DataSource& destination, const char* bytes, size_t count) {
+    const int32_t written = destination.Write(bytes, static_cast<uint32_t>(count));
+    return written >= 0 && static_cast<size_t>(written) == count
+               ? quorlen::kSuccess
+               : quorlen::kFailedToWriteDataSource;
+}
+
+// Opens the decode source for one extraction and closes it again when the decoder is done.
+class OpenedPart {
+  public:
+    OpenedPart(CKV_DataSource* source, int32_t offset) : source_(source) {
+        if (source_ == nullptr || source_->Open(ReadMode) < 0) {
+            source_ = nullptr;
+            return;
+        }
+        positioned_ = source_->Seek(offset, SeekFromStart) >= 0;
+    }
+    ~OpenedPart() {
+        if (source_ != nullptr) {
+            source_->Close();
+        }
+    }
+    OpenedPart(const OpenedPart&) = delete;
+    OpenedPart& operator=(const OpenedPart&) = delete;
+
+    bool opened() const { return source_ != nullptr; }
+    // A body whose start cannot be reached has nothing to decode.
+    bool positioned() const { return positioned_; }
+    CKV_DataSource& source() { return *source_; }
+
+  private:
+    CKV_DataSource* source_;
+    bool positioned_ = false;
+};
+
+}  // namespace
+
+MimePart* CKV_MimeEncode::RecordAt(int32_t index) const {
+    if (index < 0) {
+        return nullptr;
+    }
+    MimePart* record = parts;
+    for (; record != nullptr && index > 0; --index) {
+        record = record->next;
+    }
+    return record;
+}
+
+void CKV_MimeEncode::DestroyRecord(MimePart* record) {
+    if (!mime::Unlink(parts, record)) {
+        return;
+    }
+    if (lastAppended == record) {
+        lastAppended = nullptr;
+    }
+    if (htmlBodyPart == record) {
+        htmlBodyPart = nullptr;
+    }
+    if (bodyPart == record) {
+        bodyPart = nullptr;
+    }
+    record->next = nullptr;
+    std::unique_ptr<MimePart> owned(record);
+}
+
+int32_t CKV_MimeEncode::ExtractBody(CKV_DataSource* destination, int32_t append) {
+    int32_t index = 0;
+    MimePart* record = parts;
+    while (record != nullptr &&
+           (HasText(record->name.get()) || !IsBodyType(record->contentType.get()))) {
+        record = record->next;
+        ++index;
+    }
+    if (record == nullptr) {
+        return quorlen::kSuccess;
+    }
+    const int32_t result = ExtractAttachment(index, destination, append);
+    const char* type = record->contentType.get();
+    if (platform::EqualsIgnoreCase(type, "text/plain")) {
+        textBodyFlag = 1;
+    }
+    htmlBodyFlag = platform::EqualsIgnoreCase(type, "text/html") ? 1 : 0;
+    if (HasText(record->charset.get())) {
+        CopyBounded(record->charset.get(), bodyCharset, kCharsetNameSize);
+    }
+    DestroyRecord(record);
+    return result;
+}
+
+int32_t CKV_MimeEncode::ExtractAttachment(int32_t index, CKV_DataSource* destination,
+                                          int32_t append) {
+    if (decodeSource == nullptr) {
+        return quorlen::kFailedToOpenDataSource;
+    }
+    const MimePart* record = RecordAt(index);
+    if (record == nullptr) {
+        return quorlen::kIndexOutOfRange;
+    }
+    if (destination == nullptr || destination->Open(append != 0 ? AppendMode : WriteMode) < 0) {
+        return quorlen::kFailedToOpenDataSource;
+    }
+    int32_t result = quorlen::kSuccess;
+    switch (record->transferEncoding) {
+        case kEncoding7Bit:
+        case kEncoding8Bit:
+        case kEncodingBinary:
+        case kEncodingMultipart:
+            result = CopyPart(*record, destination);
+            break;
+        case kEncodingBase64:
+            result = DecodeBase64Part(*record, destination);
+            break;
+        case kEncodingQuotedPrintable:
+            result = DecodeQuotedPrintablePart(*record, destination);
+            break;
+        case kEncodingBinHex:
+            result = quorlen::kSourceFailure;
+            break;
+        default:
+            break;
+    }
+    destination->Close();
+    return result;
+}
+
+int32_t CKV_MimeEncode::CopyPart(const MimePart& record, CKV_DataSource* destination) {
+    OpenedPart part(decodeSource.get(), record.offset);
+    if (!part.opened()) {
+        return quorlen::kFailedToOpenDataSource;
+    }
+    if (!part.positioned()) {
+        return quorlen::kSuccess;
+    }
+    PartReader reader(part.source(), record.length);
+    for (auto block = reader.Next(); !block.empty(); block = reader.Next()) {
+        const int32_t result = WriteAll(*destination, block.data(), block.size());
+        if (result != quorlen::kSuccess) {
+            return result;
+        }
+    }
+    return quorlen::kSuccess;
+}
+
+int32_t CKV_MimeEncode::DecodeBase64Quad(const char* quad, uint8_t* out) {
+    const auto value = [quad](int i) {
+        return static_cast<uint32_t>(quorlen::kBase64Values[static_cast<uint8_t>(quad[i])]);
+    };
+    const uint32_t x0 = value(0);
+    const uint32_t x1 = value(1);
+    const uint32_t x2 = value(2);
+    const uint32_t x3 = value(3);
+    out[0] = static_cast<uint8_t>(x0 * 4 + ((x1 >> 4) & 3));
+    out[1] = static_cast<uint8_t>(x1 * 16 + ((x2 >> 2) & 15));
+    out[2] = static_cast<uint8_t>(x2 * 64 + (x3 & 63));
+    if (quad[2] == '=') {
+        return 1;
+    }
+    return quad[3] == '=' ? 2 : 3;
+}
+
+int32_t CKV_MimeEncode::DecodeBase64Part(const MimePart& record, CKV_DataSource* destination) {
+    OpenedPart part(decodeSource.get(), record.offset);
+    if (!part.opened()) {
+        return quorlen::kFailedToOpenDataSource;
+    }
+    if (!part.positioned()) {
+        return quorlen::kSuccess;
+    }
+    PartReader reader(part.source(), record.length);
+    const auto decoded = std::make_unique<uint8_t[]>(kDecodedBlockSize);
+    // A group of four characters may span blocks; an incomplete one at the end is dropped.
+    char quad[4];
+    int32_t held = 0;
+    for (auto block = reader.Next(); !block.empty(); block = reader.Next()) {
+        size_t produced = 0;
+        for (const char c : block) {
+            if (c == '\r' || c == '\n' || c == ' ') {
+                continue;
+            }
+            quad[held++] = c;
+            if (held == 4) {
+                produced += static_cast<size_t>(DecodeBase64Quad(quad, decoded.get() + produced));
+                held = 0;
+            }
+        }
+        const int32_t result =
+            WriteAll(*destination, reinterpret_cast<const char*>(decoded.get()), produced);
+        if (result != quorlen::kSuccess) {
+            return result;
+        }
+    }
+    return quorlen::kSuccess;
+}
+
+int32_t CKV_MimeEncode::DecodeQuotedPrintablePart(const MimePart& record,
+                                                  CKV_DataSource* destination) {
+    OpenedPart part(decodeSource.get(), record.offset);
+    if (!part.opened()) {
+        return quorlen::kFailedToOpenDataSource;
+    }
+    if (!part.positioned() || record.length <= 0) {
+        return quorlen::kSuccess;
+    }
+    const auto size = static_cast<size_t>(record.length) + 1;
+    std::unique_ptr<char[]> input(new (std::nothrow) char[size]);
+    std::unique_ptr<char[]> output(new (std::nothrow) char[size]);
+    if (input == nullptr || output == nullptr) {
+        return quorlen::kOutOfMemory;
+    }
+    int32_t count = part.source().Read(input.get(), static_cast<uint32_t>(record.length));
+    count = std::clamp(count, 0, record.length);
+
+    size_t produced = 0;
+    char prev = ' ';
+    char prev2 = ' ';
+    for (int32_t i = 0; i < count; ++i) {
+        const char c = input[i];
+        if (c == '=') {
+            prev2 = prev;
+            prev = c;
+        } else if (prev == '=') {
+            if (c == ' ' || c == '\t' || c == '\r') {
+                // Soft line break: everything up to and including the next line feed goes.
+                while (i < count && input[i] != '\n') {
+                    ++i;
+                }
+                prev2 = ' ';
+                prev = '\n';
+            } else {
+                prev2 = prev;
+                prev = c;
+            }
+        } else if (prev2 == '=') {
+            output[produced++] = static_cast<char>(quorlen::LenientHexByte(
+                static_cast<unsigned char>(prev), static_cast<unsigned char>(c)));
+            prev2 = ' ';
+            prev = c;
+        } else {
+            output[produced++] = c;
+            prev2 = prev;
+            prev = c;
+        }
+    }
+    return WriteAll(*destination, output.get(), produced);
+}
+
+int32_t CKV_MimeEncode::AttachmentSize(int32_t index) {
+    int64_t total = 0;
+    int32_t position = 0;
+    for (const MimePart* record = parts; record != nullptr; record = record->next, ++position) {
+        int64_t size = record->size;
+        if (record->size == 0 && record->source == nullptr) {
+            // A scanned part: three quarters of its encoded length; a part whose stretch came out
+            // negative holds nothing.
+            size = std::max<int64_t>(0, static_cast<int64_t>(record->length) * 3 / 4);
+        }
+        if (position == index) {
+            return static_cast<int32_t>(size);
+        }
+        total += size;
+    }
+    return static_cast<int32_t>(std::min<int64_t>(total, std::numeric_limits<int32_t>::max()));
+}
+
+int32_t CKV_MimeEncode::AttachmentInfo(int32_t index, char* name, int32_t nameSize, char* type,
+                                       int32_t typeSize, CKV_StringList* parameters) {
+    const MimePart* record = RecordAt(index);
+    if (record == nullptr) {
+        return quorlen::kOperationFailed;
+    }
+    CopyBounded(record->name.get(), name, nameSize);
+    CopyBounded(record->contentType.get(), type, typeSize);
+    if (parameters != nullptr) {
+        parameters->ClearList();
+        parameters->AddString(std::to_string(record->transferEncoding).c_str());
+    }
+    return quorlen::kSuccess;
+}
+
+int32_t CKV_MimeEncode::DecodeAttachmentName(int32_t index, char* charsetOut) {
+    MimePart* record = RecordAt(index);
+    if (record == nullptr || record->name == nullptr) {
+        return quorlen::kSuccess;
+    }
+    char ownCharset[CKV_HeaderEncoding::kCharsetNameSize] = {};
+    CKV_HeaderEncoding decoder;
+    if (decoder.HoldsEncodedWords(record->name.get()) == 1) {
+        const char* decoded = decoder.DecodeWords(record->name.get(),
+                                                  charsetOut != nullptr ? charsetOut : ownCharset);
+        if (decoded != nullptr) {
+            record->name = mime::CopyText(decoded);
+        }
+    }
+    return quorlen::kSuccess;
+}
