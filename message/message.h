@@ -1,6 +1,7 @@
 // The parsed form of one e-mail message: typed header records, two body buffers and the codecs.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -29,7 +30,7 @@ struct HeaderField {
 };
 
 class CKV_Msg {
-public:
+  public:
     static constexpr int32_t kCodecSlots = 5;
     static constexpr int32_t kCharsetNameSize = 41;
     static constexpr int32_t kQueryBufferSize = 260;
@@ -90,6 +91,36 @@ public:
     uint32_t TextBodyCodePage() const;
     uint32_t HtmlBodyCodePage() const;
 
-private:
+  private:
+    // Copies `text` with its terminator when it is shorter than `size` and sets `length` to its
+    // length (0); otherwise sets `length` to the size it needs and copies nothing (35).
+    static int32_t CopyBySize(const char* text, char* out, uint32_t size, uint32_t* length);
+
+    // Joins the values of the records named `name` (ignoring case) or, for a null name, of type
+    // `type`, in list order; 0 once the total reaches `limit` characters.
+    int32_t JoinValues(FieldType type, const char* name, char* out, std::size_t limit);
     void FreeHeaderList();
+    // Decodes the encoded words of every record that `matches`, in list order.
+    template <typename Predicate>
+    void DecodeMatching(char* charsetOut, Predicate matches) {
+        char scratch[kCharsetNameSize] = {};
+        char* charset = charsetOut != nullptr ? charsetOut : scratch;
+        for (HeaderField* field = headerList; field != nullptr; field = field->next) {
+            if (field->value != nullptr && matches(field)) {
+                DecodeRecord(field, charset);
+            }
+        }
+    }
+    void DecodeRecord(HeaderField* field, char* charsetOut);
+    static int32_t BodyNarrow(const char* body, char* out, uint32_t size, uint32_t* length);
+    static int32_t BodyWide(const char* body, uint32_t codePage, uint32_t size, char16_t* out,
+                            uint32_t* length);
+    void AppendRecord(std::unique_ptr<HeaderField> record);
+    int32_t ReadHeaderLines(CKV_DataSource* source, char* line);
+    bool RunCodecs(CKV_DataSource* source);
+    void ExtractBodyInto(CKV_Encode* codec, char* body, bool& extracted);
+    int32_t ReadPlainBody(CKV_DataSource* source, char* line);
+    void TakeCharsetFromContentType();
+
+    HeaderField* headerTail_ = nullptr;  // last record of headerList, so appending stays linear
 };

@@ -1,0 +1,198 @@
+// CKV_Msg wide text: encoded words decoded in place, header values, bodies and attachment
+// information converted with the code page of their character set.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "foundation/result_codes.h"
+#include "foundation/string_list.h"
+#include "headerencoding/header_encoding.h"
+#include "message/charset_name.h"
+#include "message/message.h"
+#include "platform/code_page.h"
+#include "platform/crt.h"
+
+namespace {
+
+constexpr int32_t kWideFieldSize = CKV_Msg::kQueryBufferSize;
+constexpr int32_t kWideCustomSize = CKV_Msg::kJoinBufferSize;
+constexpr int32_t kAttachmentTextSize = 260;
+
+std::string NarrowName(const char16_t* name) {
+    return platform::WideToNarrowC(name);
+}
+
+int32_t ClampedSize(uint32_t size) {
+    return static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
+}
+
+}  // namespace
+
+int32_t CKV_Msg::DecodeFieldValues(FieldType type, char* charsetOut) {
+    if (headerList == nullptr) {
+        return 1;
+    }
+    DecodeMatching(charsetOut, [type](const HeaderField* field) { return field->type == type; });
+    return 0;
+}
+
+int32_t CKV_Msg::DecodeValuesByName(const char* name, char* charsetOut) {
+    if (headerList == nullptr || name == nullptr) {
+        return 1;
+    }
+    // Byte for byte: letter case tells the lines of a custom field apart here.
+    DecodeMatching(charsetOut, [name](const HeaderField* field) {
+        return field->name != nullptr && std::strcmp(field->name.get(), name) == 0;
+    });
+    return 0;
+}
+
+int32_t CKV_Msg::DecodeCustomValues(const char16_t* name, char* charsetOut) {
+    if (name == nullptr) {
+        return DecodeValuesByName(nullptr, charsetOut);
+    }
+    const std::string narrow = NarrowName(name);
+    return DecodeValuesByName(narrow.c_str(), charsetOut);
+}
+
+void CKV_Msg::DecodeRecord(HeaderField* field, char* charsetOut) {
+    CKV_HeaderEncoding encoding;
+    if (encoding.HoldsEncodedWords(field->value.get()) == 0) {
+        return;
+    }
+    charsetOut[0] = '\0';
+    const char* decoded = encoding.DecodeWords(field->value.get(), charsetOut);
+    if (decoded == nullptr) {
+        return;
+    }
+    const std::size_t length = std::strlen(decoded);
+    auto copy = std::make_unique<char[]>(length + 1);
+    std::memcpy(copy.get(), decoded, length + 1);
+    field->value = std::move(copy);
+    charsetOut[kCharsetNameSize - 1] = '\0';
+    if (charsetOut[0] != '\0') {
+        CopyCharsetName(headerCharsetName, charsetOut);
+    }
+}
+
+int32_t CKV_Msg::GetFieldValueWide(FieldType type, int32_t index, char16_t* out, uint32_t* length) {
+    if (out == nullptr) {
+        return quorlen::kNullBuffer;
+    }
+    char value[kQueryBufferSize];
+    const int32_t result = GetFieldValue(type, value, length, index);
+    if (result != quorlen::kSuccess) {
+        return result;
+    }
+    platform::MultiByteToWide(HeaderCodePage(), value, out, kWideFieldSize);
+    return quorlen::kSuccess;
+}
+
+int32_t CKV_Msg::GetCustomValueWide(const char16_t* name, char16_t* out) {
+    if (name == nullptr || out == nullptr) {
+        return 0;
+    }
+    const std::string narrow = NarrowName(name);
+    char joined[kJoinBufferSize];
+    if (JoinValuesByName(narrow.c_str(), joined) == 0) {
+        return 0;
+    }
+    platform::MultiByteToWide(HeaderCodePage(), joined, out, kWideCustomSize);
+    return 1;
+}
+
+int32_t CKV_Msg::BodyNarrow(const char* body, char* out, uint32_t size, uint32_t* length) {
+    if (out == nullptr || length == nullptr) {
+        return quorlen::kNullBuffer;
+    }
+    if (body == nullptr) {
+        if (size > 0) {
+            out[0] = '\0';
+        }
+        *length = 0;
+        return quorlen::kSuccess;
+    }
+    return CopyBySize(body, out, size, length);
+}
+
+int32_t CKV_Msg::BodyWide(const char* body, uint32_t codePage, uint32_t size, char16_t* out,
+                          uint32_t* length) {
+    if (size == 0) {
+        if (length == nullptr) {
+            return quorlen::kNullBuffer;
+        }
+        if (body == nullptr) {
+            return quorlen::kIndexOutOfRange;
+        }
+        *length = static_cast<uint32_t>(std::strlen(body) + 1);
+        return quorlen::kBufferTooShort;
+    }
+    if (out == nullptr || length == nullptr) {
+        return quorlen::kNullBuffer;
+    }
+    if (body == nullptr) {
+        out[0] = 0;
+        *length = 0;
+        return quorlen::kSuccess;
+    }
+    // The body converts straight from its own buffer: the answers are those of copying it
+    // into a working buffer of `size` bytes first.
+    const std::size_t bodyLength = std::strlen(body);
+    if (bodyLength >= size) {
+        *length = static_cast<uint32_t>(bodyLength + 1);
+        return quorlen::kBufferTooShort;
+    }
+    *length = static_cast<uint32_t>(bodyLength);
+    platform::MultiByteToWide(codePage, body, out, ClampedSize(size));
+    return quorlen::kSuccess;
+}
+
+int32_t CKV_Msg::GetTextBody(char* out, uint32_t size, uint32_t* length) {
+    return BodyNarrow(textBody.get(), out, size, length);
+}
+
+int32_t CKV_Msg::GetTextBodyWide(uint32_t size, char16_t* out, uint32_t* length) {
+    return BodyWide(textBody.get(), TextBodyCodePage(), size, out, length);
+}
+
+int32_t CKV_Msg::GetHtmlBody(char* out, uint32_t size, uint32_t* length) {
+    return BodyNarrow(htmlBody.get(), out, size, length);
+}
+
+int32_t CKV_Msg::GetHtmlBodyWide(uint32_t size, char16_t* out, uint32_t* length) {
+    return BodyWide(htmlBody.get(), HtmlBodyCodePage(), size, out, length);
+}
+
+int32_t CKV_Msg::GetAttachmentInfoWide(int32_t index, char16_t* nameOut, char16_t* typeOut,
+                                       CKV_TStringList* params) {
+    char name[kAttachmentTextSize] = {};
+    char type[kAttachmentTextSize] = {};
+    CKV_StringList parameters;
+
+    int32_t result = quorlen::kOperationFailed;
+    CKV_Encode* codec =
+        selectedCodec >= 0 && selectedCodec < kCodecSlots ? codecs[selectedCodec].get() : nullptr;
+    if (codec != nullptr) {
+        result = codec->AttachmentInfo(index, name, kAttachmentTextSize, type, kAttachmentTextSize,
+                                       &parameters);
+    }
+    name[kAttachmentTextSize - 1] = '\0';
+    type[kAttachmentTextSize - 1] = '\0';
+
+    if (nameOut != nullptr) {
+        platform::MultiByteToWide(platform::kCpAcp, name, nameOut, kAttachmentTextSize);
+    }
+    if (typeOut != nullptr) {
+        platform::MultiByteToWide(platform::kCpAcp, type, typeOut, kAttachmentTextSize);
+    }
+    if (params != nullptr) {
+        char16_t wide[kAttachmentTextSize];
+        for (const StringNode* node = parameters.head; node != nullptr; node = node->next) {
+            platform::MultiByteToWide(platform::kCpAcp, node->text, wide, kAttachmentTextSize);
+            params->AddString(wide);
+        }
+    }
+    return result;
+}

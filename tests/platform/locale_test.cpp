@@ -1,0 +1,78 @@
+// The user's locale as a Windows locale identifier.
+#include "platform/locale.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "message/charset_table.h"
+
+namespace {
+
+TEST(LocaleTest, LocaleNamesMapToTheirIdentifiers) {
+    struct Case {
+        const char* name;
+        uint32_t lcid;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", 1033},
+        {"en_US", 1033},
+        {"ru_RU.KOI8-R", 1049},
+        {"de_DE@euro", 1031},
+        {"de_DE.ISO-8859-15@euro", 1031},
+        {"ja_JP.eucJP", 1041},
+        {"zh_CN.GB18030", 2052},
+        {"zh_TW.Big5", 1028},
+        {"ko_KR.UTF-8", 1042},
+        {"es_ES", 3082},
+        {"es_ES@traditional", 1034},
+        {"sr_RS", 3098},
+        {"sr_RS@latin", 2074},
+        {"uz_UZ@cyrillic", 2115},
+        {"uz_UZ", 1091},
+        {"en_GB.utf8", 2057},
+        {"pt_BR", 1046},
+        {"pt_PT", 2070},
+        {"th_TH.TIS-620", 1054},
+        {"EN_us", 1033},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::LocaleIdFromName(c.name), c.lcid) << c.name;
+    }
+}
+
+TEST(LocaleTest, BareLanguageMapsToItsPrimaryCountry) {
+    EXPECT_EQ(platform::LocaleIdFromName("ru"), 1049u);
+    EXPECT_EQ(platform::LocaleIdFromName("fr.UTF-8"), 1036u);
+    EXPECT_EQ(platform::LocaleIdFromName("ja"), 1041u);
+}
+
+TEST(LocaleTest, NeutralOrUnknownLocalesGiveTheInvariantLocale) {
+    for (const char* name : {"C", "POSIX", "C.UTF-8", "", "xx_YY", "en_XX", "klingon"}) {
+        EXPECT_EQ(platform::LocaleIdFromName(name), platform::kInvariantLocale) << name;
+    }
+    EXPECT_EQ(platform::LocaleIdFromName(nullptr), platform::kInvariantLocale);
+}
+
+TEST(LocaleTest, UserLocaleComesFromTheEnvironment) {
+    // The suite runs with LC_ALL set, which decides over LC_CTYPE and LANG.
+    const char* all = std::getenv("LC_ALL");
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(platform::GetUserDefaultLCID(), platform::LocaleIdFromName(all));
+    EXPECT_STREQ(LocaleCodePageName(platform::GetUserDefaultLCID()), "cp1252");
+}
+
+TEST(LocaleTest, LocaleNamesReachEveryCodePageName) {
+    // Each identifier the code-page table knows has a code-page name other than "us-ascii";
+    // check that the locale names reach a representative of every code-page name.
+    std::set<std::string> reached;
+    for (const char* name : {"cs_CZ", "ru_RU", "en_US", "el_GR", "tr_TR", "he_IL", "ar_SA", "lt_LT",
+                             "vi_VN", "th_TH", "ja_JP", "zh_CN", "ko_KR", "zh_HK"}) {
+        reached.insert(LocaleCodePageName(platform::LocaleIdFromName(name)));
+    }
+    EXPECT_EQ(reached.size(), 14u);
+    EXPECT_EQ(reached.count("us-ascii"), 0u);
+}
+
+}  // namespace
