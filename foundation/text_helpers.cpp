@@ -96,7 +96,8 @@ int32_t GetToken(const char* text, const char* delimiters, int32_t index, char* 
     if (maxLength > 0) {
         out[0] = '\0';
     }
-    if (text == nullptr || delimiters == nullptr) {
+    // An empty delimiter set splits nothing and yields no token.
+    if (text == nullptr || delimiters == nullptr || delimiters[0] == '\0') {
         return 1;
     }
     TokenScanner scanner(text, delimiters, quote);

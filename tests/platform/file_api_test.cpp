@@ -1,0 +1,166 @@
+#include "platform/file_api.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "datasource/temp_dir.h"
+#include "platform/clock.h"
+
+namespace {
+
+using namespace platform;
+using quorlen::test::TempDir;
+
+constexpr uint32_t kReadWrite = kGenericRead | kGenericWrite;
+
+// Closes the handle at the end of a test.
+struct Handle {
+    FileHandle fd;
+    ~Handle() { CloseFile(fd); }
+};
+
+TEST(FileApiTest, DispositionsCreateTruncateOrKeep) {
+    TempDir dir;
+    const auto missing = dir.WidePath("missing.txt");
+    EXPECT_EQ(OpenFile(missing, kGenericRead, kOpenExisting), kInvalidFileHandle);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("missing.txt")));
+
+    dir.Write("kept.txt", "content");
+    {
+        Handle h{OpenFile(dir.WidePath("kept.txt"), kReadWrite, kOpenAlways)};
+        ASSERT_NE(h.fd, kInvalidFileHandle);
+        EXPECT_EQ(FileSize(h.fd), 7);
+    }
+    {
+        Handle h{OpenFile(dir.WidePath("created.txt"), kReadWrite, kOpenAlways)};
+        ASSERT_NE(h.fd, kInvalidFileHandle);
+        EXPECT_EQ(FileSize(h.fd), 0);
+    }
+    {
+        Handle h{OpenFile(dir.WidePath("kept.txt"), kReadWrite, kCreateAlways)};
+        ASSERT_NE(h.fd, kInvalidFileHandle);
+        EXPECT_EQ(FileSize(h.fd), 0);
+    }
+    EXPECT_EQ(OpenFile(dir.WidePath("kept.txt"), kReadWrite, 99), kInvalidFileHandle);
+}
+
+TEST(FileApiTest, AccessDecidesWhatTheHandleMayDo) {
+    TempDir dir;
+    dir.Write("f.txt", "abc");
+    char byte = 0;
+    {
+        Handle h{OpenFile(dir.WidePath("f.txt"), kGenericRead, kOpenExisting)};
+        EXPECT_EQ(WriteFile(h.fd, "x", 1), -1);
+        EXPECT_EQ(ReadFile(h.fd, &byte, 1), 1);
+    }
+    {
+        Handle h{OpenFile(dir.WidePath("f.txt"), kGenericWrite, kOpenExisting)};
+        EXPECT_EQ(ReadFile(h.fd, &byte, 1), -1);
+        EXPECT_EQ(WriteFile(h.fd, "x", 1), 1);
+    }
+    EXPECT_EQ(dir.Read("f.txt"), "xbc");
+}
+
+TEST(FileApiTest, CreatedFilesGetMode0644LessTheUmask) {
+    TempDir dir;
+    const mode_t old = ::umask(022);
+    Handle h{OpenFile(dir.WidePath("new.txt"), kReadWrite, kCreateAlways)};
+    ::umask(old);
+    struct stat info {};
+    ASSERT_EQ(::stat(dir.Path("new.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+TEST(FileApiTest, PathsAreUtf16AndBecomeUtf8) {
+    TempDir dir;
+    const std::u16string base = dir.WidePath("");
+    const std::u16string name = u"gr\u00FC\u00DFe-\u20AC-\U0001F600.eml";
+    {
+        Handle h{OpenFile(base + name, kReadWrite, kCreateAlways)};
+        ASSERT_NE(h.fd, kInvalidFileHandle);
+    }
+    EXPECT_TRUE(
+        std::filesystem::exists(dir.Path("gr\xC3\xBC\xC3\x9F"
+                                         "e-\xE2\x82\xAC-\xF0\x9F\x98\x80.eml")));
+    // A lone surrogate or an embedded NUL names no file.
+    EXPECT_EQ(OpenFile(base + u"a\xD800.eml", kReadWrite, kCreateAlways), kInvalidFileHandle);
+    EXPECT_EQ(OpenFile(base + u"a\xDC00.eml", kReadWrite, kCreateAlways), kInvalidFileHandle);
+    EXPECT_EQ(OpenFile(base + std::u16string(u"a\0b", 3), kReadWrite, kCreateAlways),
+              kInvalidFileHandle);
+    EXPECT_EQ(OpenFile(u"", kGenericRead, kOpenExisting), kInvalidFileHandle);
+}
+
+TEST(FileApiTest, DirectoriesAndFilesOf2GiBAreRefused) {
+    TempDir dir;
+    EXPECT_EQ(OpenFile(dir.WidePath(""), kGenericRead, kOpenExisting), kInvalidFileHandle);
+    dir.Write("big.bin", "");
+    std::filesystem::resize_file(dir.Path("big.bin"), 0x80000000ull);
+    EXPECT_EQ(OpenFile(dir.WidePath("big.bin"), kGenericRead, kOpenExisting), kInvalidFileHandle);
+    std::filesystem::resize_file(dir.Path("big.bin"), 0x7FFFFFFFull);
+    Handle h{OpenFile(dir.WidePath("big.bin"), kReadWrite, kOpenExisting)};
+    ASSERT_NE(h.fd, kInvalidFileHandle);
+    EXPECT_EQ(FileSize(h.fd), 0x7FFFFFFF);
+    // The file cannot grow to 2 GiB through a write.
+    EXPECT_EQ(SeekFile(h.fd, 0, kFileEnd), 0x7FFFFFFF);
+    EXPECT_EQ(WriteFile(h.fd, "x", 1), 0);
+    EXPECT_EQ(FileSize(h.fd), 0x7FFFFFFF);
+}
+
+TEST(FileApiTest, SeekAnswersPositionsAndRefusesOutOfRangeWithoutMoving) {
+    TempDir dir;
+    dir.Write("f.txt", "0123456789");
+    Handle h{OpenFile(dir.WidePath("f.txt"), kGenericRead, kOpenExisting)};
+    EXPECT_EQ(SeekFile(h.fd, 4, kFileBegin), 4);
+    EXPECT_EQ(SeekFile(h.fd, 2, kFileCurrent), 6);
+    EXPECT_EQ(SeekFile(h.fd, -3, kFileEnd), 7);
+    EXPECT_EQ(SeekFile(h.fd, -8, kFileCurrent), -1);
+    EXPECT_EQ(SeekFile(h.fd, -11, kFileEnd), -1);
+    EXPECT_EQ(SeekFile(h.fd, 0x7FFFFFFF, kFileCurrent), -1);
+    EXPECT_EQ(SeekFile(h.fd, 0, 3), -1);
+    EXPECT_EQ(SeekFile(h.fd, 0, kFileCurrent), 7);
+    EXPECT_EQ(SeekFile(h.fd, 20, kFileBegin), 20);
+    char buffer[4];
+    EXPECT_EQ(ReadFile(h.fd, buffer, sizeof buffer), 0);
+}
+
+TEST(FileApiTest, ClosedHandlesFail) {
+    char byte = 0;
+    EXPECT_EQ(ReadFile(kInvalidFileHandle, &byte, 1), -1);
+    EXPECT_EQ(WriteFile(kInvalidFileHandle, &byte, 1), -1);
+    EXPECT_EQ(SeekFile(kInvalidFileHandle, 0, kFileBegin), -1);
+    EXPECT_EQ(FileSize(kInvalidFileHandle), -1);
+    CloseFile(kInvalidFileHandle);
+}
+
+TEST(ClockTest, SystemTimeIsTheUtcCalendarNow) {
+    const std::time_t before = std::time(nullptr);
+    const SystemTime now = GetSystemTime();
+    const std::time_t after = std::time(nullptr);
+    std::tm expected{};
+    gmtime_r(&before, &expected);
+    if (before == after) {
+        EXPECT_EQ(now.year, expected.tm_year + 1900);
+        EXPECT_EQ(now.month, expected.tm_mon + 1);
+        EXPECT_EQ(now.day, expected.tm_mday);
+        EXPECT_EQ(now.dayOfWeek, expected.tm_wday);
+        EXPECT_EQ(now.hour, expected.tm_hour);
+        EXPECT_EQ(now.minute, expected.tm_min);
+        EXPECT_EQ(now.second, expected.tm_sec);
+    }
+    EXPECT_GE(now.milliseconds, 0);
+    EXPECT_LE(now.milliseconds, 999);
+}
+
+TEST(ClockTest, TickCountDoesNotGoBack) {
+    const uint32_t first = GetTickCount();
+    const uint32_t second = GetTickCount();
+    EXPECT_LE(static_cast<uint32_t>(second - first), 1000u);
+}
+
+}  // namespace
