@@ -44,6 +44,8 @@ class LimitedDestination : public CKV_DataSource {
     int32_t lastMode = -1;
     bool refuseOpen = false;
     bool refuseClose = false;
+    int32_t writeCalls = 0;
+    int32_t failingCall = 0;  // this 1-based Write call takes nothing; 0 for none
 
     std::unique_ptr<CKV_DataSource> Clone() override { return nullptr; }
     int32_t Open(int32_t mode) override {
@@ -68,6 +70,9 @@ class LimitedDestination : public CKV_DataSource {
     int32_t WriteLine(const char*) override { return -1; }
     int32_t Read(char*, uint32_t) override { return -1; }
     int32_t Write(const char* buffer, uint32_t count) override {
+        if (++writeCalls == failingCall) {
+            return 0;
+        }
         const size_t room = capacity_ > bytes.size() ? capacity_ - bytes.size() : 0;
         const size_t n = std::min<size_t>(count, room);
         bytes.append(buffer, n);
