@@ -1,0 +1,174 @@
+// The body pane: its first text and font, the three commands, and the view-mode flags.
+#include "viewer/body_view_logic.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "viewer_test_support.h"
+
+namespace {
+
+using viewer_test::RecordedPane;
+using viewer_test::RecordedStatus;
+using viewer_test::TempFile;
+using viewer_test::Widen;
+
+const char kAlternative[] =
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/alternative; boundary=\"alt\"\r\n"
+    "\r\n"
+    "--alt\r\n"
+    "Content-Type: text/plain; charset=\"us-ascii\"\r\n"
+    "\r\n"
+    "plain text\r\n"
+    "--alt\r\n"
+    "Content-Type: text/html; charset=\"us-ascii\"\r\n"
+    "\r\n"
+    "<p>html</p>\r\n"
+    "--alt--\r\n";
+
+struct View {
+    explicit View(const std::string& bytes) : file(bytes) {
+        EXPECT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), &status));
+        body.OnInitialUpdate();
+    }
+    TempFile file;
+    CQuorlenDoc document;
+    RecordedPane pane;
+    RecordedStatus status;
+    ViewModeFlags flags;
+    BodyViewLogic body{document, pane, status, flags};
+};
+
+TEST(BodyView, InitialUpdateSetsArialInTheMessageCharsetAndShowsTheTextBody) {
+    struct Case {
+        const char* contentType;
+        int32_t gdiCharset;
+    };
+    const Case cases[] = {
+        {"text/plain; charset=\"koi8-r\"", 204},
+        {"text/plain; charset=\"ISO-8859-7\"", 161},
+        {"text/plain; charset=\"us-ascii\"", 0},
+        {"text/plain; charset=\"shift_jis\"", 128},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        View view(std::string("Content-Type: ") + c.contentType + "\r\n\r\nHello\r\n");
+        EXPECT_EQ(view.pane.fontHeight, 16);
+        EXPECT_EQ(view.pane.fontWeight, 400);
+        EXPECT_EQ(view.pane.fontCharset, c.gdiCharset);
+        EXPECT_EQ(view.pane.fontFace, u"Arial");
+        EXPECT_EQ(view.pane.text, u"Hello\r\n");
+        EXPECT_TRUE(view.status.texts.empty());
+    }
+}
+
+TEST(BodyView, InitialUpdateShowsABodyAtTheBufferLimitWhole) {
+    // The size protocol: the first call asks with room for the terminator only, the second with
+    // the size it was told.
+    std::string body;
+    std::string line(98, 'q');
+    line += "\r\n";
+    while (body.size() + line.size() <= 131068 - 3) {
+        body += line;
+    }
+    View view("Subject: big\r\n\r\n" + body);
+    EXPECT_EQ(view.pane.setTextCalls, 1);
+    EXPECT_EQ(view.pane.text, Widen(body));
+}
+
+TEST(BodyView, InitialUpdateConvertsTheTextBodyInItsOwnCharset) {
+    View view(
+        "MIME-Version: 1.0\r\n"
+        "Content-Type: text/plain; charset=\"koi8-r\"\r\n"
+        "\r\n"
+        "\xf0\xd2\xc9\xd7\xc5\xd4\r\n");
+    EXPECT_EQ(view.pane.text, u"\u041f\u0440\u0438\u0432\u0435\u0442\r\n");
+}
+
+TEST(BodyView, EmptyTextBodyLeavesThePaneUntouched) {
+    View view("Subject: nothing below\r\n\r\n");
+    EXPECT_EQ(view.pane.setTextCalls, 0);
+    view.body.ShowTextBody();
+    view.body.ShowHtmlBody();
+    EXPECT_EQ(view.pane.setTextCalls, 0);
+    EXPECT_TRUE(view.status.texts.empty());
+}
+
+TEST(BodyView, CommandsFollowOneAnother) {
+    View view(kAlternative);
+    EXPECT_EQ(view.pane.text, u"plain text");
+    view.body.ShowRaw();
+    EXPECT_EQ(view.pane.text, Widen(kAlternative));
+    view.body.ShowTextBody();
+    EXPECT_EQ(view.pane.text, u"plain text");
+    view.body.ShowHtmlBody();
+    EXPECT_EQ(view.pane.text, u"<p>html</p>");
+    view.body.ShowRaw();
+    view.body.ShowHtmlBody();
+    EXPECT_EQ(view.pane.text, u"<p>html</p>");
+    EXPECT_TRUE(view.status.texts.empty());
+}
+
+TEST(BodyView, HtmlCommandWithoutHtmlBodyKeepsThePreviousText) {
+    View view("Subject: plain\r\n\r\nonly text\r\n");
+    view.body.ShowRaw();
+    view.body.ShowHtmlBody();
+    EXPECT_EQ(view.pane.text, Widen("Subject: plain\r\n\r\nonly text\r\n"));
+}
+
+TEST(BodyView, ActivationSetsTheThreeFlags) {
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: a new document
+        int32_t html;
+    };
+    const Case cases[] = {
+        {"new document", "", 0},
+        {"plain", "Subject: p\r\n\r\ntext\r\n", 0},
+        {"alternative", kAlternative, 1},
+        {"plain declared html", "Content-Type: text/html\r\n\r\n<b>x</b>\r\n", 1},
+        {"html in capitals is not html", "Content-Type: TEXT/HTML\r\n\r\n<b>x</b>\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQuorlenDoc document;
+        TempFile file(c.bytes);
+        if (c.bytes.empty()) {
+            ASSERT_TRUE(document.OnNewDocument());
+        } else {
+            ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
+        }
+        RecordedPane pane;
+        RecordedStatus status;
+        ViewModeFlags flags;
+        BodyViewLogic body(document, pane, status, flags);
+        body.OnInitialUpdate();
+        EXPECT_EQ(flags.m_bRawEnabled + flags.m_bTextEnabled + flags.m_bHtmlEnabled, 0);
+        body.OnActivateView(true);
+        EXPECT_EQ(flags.m_bRawEnabled, 1);
+        EXPECT_EQ(flags.m_bTextEnabled, 1);
+        EXPECT_EQ(flags.m_bHtmlEnabled, c.html);
+        body.OnActivateView(false);
+        EXPECT_EQ(flags.m_bRawEnabled, 0);
+        EXPECT_EQ(flags.m_bTextEnabled, 0);
+        EXPECT_EQ(flags.m_bHtmlEnabled, 0);
+    }
+}
+
+TEST(BodyView, FlagsBelongToTheApplicationAndTheLastActivatedViewDecides) {
+    View plain("Subject: p\r\n\r\ntext\r\n");
+    View html(kAlternative);
+    ViewModeFlags shared;
+    BodyViewLogic first(plain.document, plain.pane, plain.status, shared);
+    BodyViewLogic second(html.document, html.pane, html.status, shared);
+    second.OnActivateView(true);
+    EXPECT_EQ(shared.m_bHtmlEnabled, 1);
+    second.OnActivateView(false);
+    first.OnActivateView(true);
+    EXPECT_EQ(shared.m_bHtmlEnabled, 0);
+    EXPECT_EQ(shared.m_bTextEnabled, 1);
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The document: raw text in chunks, the message load, and what a failed open reports.
+#include "viewer/quorlen_doc.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "viewer_test_support.h"
+
+namespace {
+
+using viewer_test::RecordedStatus;
+using viewer_test::TempFile;
+using viewer_test::Widen;
+
+// Hands out a fixed byte string, recording the size of every request.
+class ScriptedReader : public ByteReader {
+public:
+    explicit ScriptedReader(std::string bytes) : bytes_(std::move(bytes)) {}
+    uint32_t Read(void* buffer, uint32_t count) override {
+        requests.push_back(count);
+        size_t take = std::min<size_t>(count, bytes_.size() - offset_);
+        std::memcpy(buffer, bytes_.data() + offset_, take);
+        offset_ += take;
+        return static_cast<uint32_t>(take);
+    }
+    std::vector<uint32_t> requests;
+
+private:
+    std::string bytes_;
+    size_t offset_ = 0;
+};
+
+std::string Pattern(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>('a' + i % 26);
+    }
+    return bytes;
+}
+
+TEST(DocumentSerialize, ReadsInChunksOf2046Bytes) {
+    struct Case {
+        size_t size;
+        std::vector<uint32_t> requests;
+    };
+    const Case cases[] = {
+        {0, {2046}},
+        {2046, {2046, 2046}},
+        {2047, {2046, 2046, 2046}},
+        {5000, {2046, 2046, 2046, 2046}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string bytes = Pattern(c.size);
+        ScriptedReader reader(bytes);
+        CQuorlenDoc document;
+        document.Serialize(reader);
+        EXPECT_EQ(reader.requests, c.requests);
+        EXPECT_EQ(document.rawText, Widen(bytes));
+    }
+}
+
+TEST(DocumentSerialize, NulByteEndsOnlyTheTextOfItsChunk) {
+    std::string bytes = Pattern(5000);
+    bytes[10] = '\0';
+    ScriptedReader reader(bytes);
+    CQuorlenDoc document;
+    document.Serialize(reader);
+    EXPECT_EQ(document.rawText, Widen(bytes.substr(0, 10)) + Widen(bytes.substr(2046)));
+}
+
+TEST(DocumentSerialize, ConvertsWithTheAnsiCodePage) {
+    // Under en_US.UTF-8 the ANSI code page is 1252: 0x80 is the euro sign, 0xE9 e acute.
+    ScriptedReader reader(std::string("caf\xE9 \x80", 6));
+    CQuorlenDoc document;
+    document.Serialize(reader);
+    EXPECT_EQ(document.rawText, u"caf\u00e9 \u20ac");
+}
+
+TEST(DocumentSerialize, AppendsToTheRawText) {
+    CQuorlenDoc document;
+    document.rawText = u"kept ";
+    ScriptedReader reader("added");
+    document.Serialize(reader);
+    EXPECT_EQ(document.rawText, u"kept added");
+}
+
+TEST(DocumentNew, HasNoFieldsNoBodiesAndNoRawText) {
+    CQuorlenDoc document;
+    EXPECT_TRUE(document.OnNewDocument());
+    EXPECT_EQ(document.message.CountFields(kFieldAll), 0);
+    ASSERT_NE(document.message.textBody, nullptr);
+    EXPECT_STREQ(document.message.textBody.get(), "");
+    EXPECT_EQ(document.message.htmlBody, nullptr);
+    EXPECT_TRUE(document.rawText.empty());
+}
+
+TEST(DocumentOpen, ReadsRawTextAndLoadsTheMessage) {
+    const std::string bytes = "Subject: Hello\r\nX-Id: 7\r\n\r\nBody line\r\n";
+    TempFile file(bytes);
+    CQuorlenDoc document;
+    RecordedStatus status;
+    ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), &status));
+    EXPECT_TRUE(status.texts.empty());
+    EXPECT_EQ(document.rawText, Widen(bytes));
+    EXPECT_STREQ(document.message.FindFieldValue(6, 0), "Hello");
+    EXPECT_STREQ(document.message.textBody.get(), "Body line\r\n");
+}
+
+TEST(DocumentOpen, EmptyFileOpensWithNothingInIt) {
+    TempFile file("");
+    CQuorlenDoc document;
+    RecordedStatus status;
+    ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), &status));
+    EXPECT_TRUE(document.rawText.empty());
+    EXPECT_EQ(document.message.CountFields(kFieldAll), 0);
+    EXPECT_STREQ(document.message.textBody.get(), "");
+}
+
+TEST(DocumentOpen, MissingFileFailsWithTheTextOfCode74) {
+    CQuorlenDoc document;
+    RecordedStatus status;
+    EXPECT_FALSE(document.OnOpenDocument(u"/nonexistent/quorlen/none.eml", &status));
+    ASSERT_EQ(status.texts.size(), 1u);
+    EXPECT_EQ(status.texts[0], u"Can't open message data source.");
+}
+
+TEST(DocumentOpen, FolderCannotBeReadAndFailsWithTheTextOfCode74) {
+    CQuorlenDoc document;
+    RecordedStatus status;
+    EXPECT_FALSE(document.OnOpenDocument(u"/", &status));
+    ASSERT_EQ(status.texts.size(), 1u);
+    EXPECT_EQ(status.texts[0], u"Can't open message data source.");
+}
+
+TEST(DocumentOpen, RejectedLoadShowsTheMessageOfItsCode) {
+    // A plain body beyond the body buffer makes the loader answer 35.
+    std::string bytes = "Subject: big\r\n\r\n";
+    std::string line(98, 'x');
+    line += "\r\n";
+    while (bytes.size() < 140000) {
+        bytes += line;
+    }
+    TempFile file(bytes);
+    CQuorlenDoc document;
+    RecordedStatus status;
+    EXPECT_FALSE(document.OnOpenDocument(file.WidePath().c_str(), &status));
+    ASSERT_EQ(status.texts.size(), 1u);
+    EXPECT_EQ(status.texts[0], u"An error resulted due to the buffer being too short.");
+}
+
+TEST(DocumentOpen, LfOnlyFileLoadsAsIfItsLinesEndedInCrLf) {
+    const std::string bytes = "Subject: LF only\nX-A: 1\n\nfirst\nsecond\n";
+    TempFile file(bytes);
+    CQuorlenDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
+    EXPECT_EQ(document.rawText, Widen(bytes));  // the file's own bytes
+    EXPECT_EQ(document.message.CountFields(kFieldAll), 2);
+    EXPECT_STREQ(document.message.FindFieldValue(6, 0), "LF only");
+    EXPECT_STREQ(document.message.FindValueByName("X-A: ", 0), "1");
+    EXPECT_STREQ(document.message.textBody.get(), "first\r\nsecond\r\n");
+}
+
+TEST(DocumentOpen, LfOnlyRuleSpansChunkSeams) {
+    // The only CR LF of the file straddles the first two chunks: the file is loaded as it is,
+    // so the LF-only lines stay inside one header value.
+    std::string bytes = "Subject: a\nX-B: b\n";
+    bytes += "X-Pad: " + std::string(2045 - bytes.size() - 7, 'p') + "\r";
+    ASSERT_EQ(bytes.size(), 2046u);
+    bytes += "\n\r\nbody\r\n";
+    TempFile file(bytes);
+    CQuorlenDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
+    EXPECT_EQ(document.message.CountFields(6), 1);
+    EXPECT_EQ(document.message.CountFieldsByName("X-B: "), 0);
+    EXPECT_STREQ(document.message.textBody.get(), "body\r\n");
+}
+
+TEST(DocumentOpen, FileWithAnyCrLfIsLoadedAsItIs) {
+    const std::string bytes = "Subject: mixed\r\nX-A: 1\nX-B: 2\r\n\r\nbody\r\n";
+    TempFile file(bytes);
+    CQuorlenDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
+    EXPECT_EQ(document.rawText, Widen(bytes));
+    EXPECT_EQ(document.message.CountFields(kFieldAll), 2);
+    EXPECT_STREQ(document.message.FindValueByName("X-A: ", 0), "1\nX-B: 2");
+}
+
+TEST(DocumentOpen, RawTextKeepsTheNulRuleOfTheChunks) {
+    std::string bytes = "Subject: nul\r\n\r\n" + Pattern(5000);
+    bytes[10] = '\0';
+    TempFile file(bytes);
+    CQuorlenDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
+    EXPECT_EQ(document.rawText, Widen(bytes.substr(0, 10)) + Widen(bytes.substr(2046)));
+}
+
+}  // namespace

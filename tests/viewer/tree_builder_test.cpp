@@ -1,0 +1,134 @@
+// The structure tree: which items are inserted where, how, and which are expanded.
+#include "viewer/tree_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "viewer_test_support.h"
+
+namespace {
+
+using Position = TreeSink::Position;
+using viewer_test::CallRecordingTree;
+using viewer_test::TempFile;
+
+constexpr TreeSink::Item kAttributes = 1;
+constexpr TreeSink::Item kHeaders = 2;
+constexpr TreeSink::Item kAttachments = 3;
+
+CallRecordingTree BuildTree(const std::string& bytes) {
+    TempFile file(bytes);
+    CQuorlenDoc document;
+    EXPECT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
+    CallRecordingTree tree;
+    TreeBuilder::OnInitialUpdate(document, tree);
+    return tree;
+}
+
+TEST(TreeBuilder, NewDocumentGivesExactlyTheThreeFixedItems) {
+    CQuorlenDoc document;
+    ASSERT_TRUE(document.OnNewDocument());
+    CallRecordingTree tree;
+    TreeBuilder::OnInitialUpdate(document, tree);
+    ASSERT_EQ(tree.inserts.size(), 3u);
+    EXPECT_EQ(tree.At(kAttributes).text, u"Message attributes");
+    EXPECT_EQ(tree.At(kAttributes).parent, TreeSink::kRoot);
+    EXPECT_EQ(tree.At(kHeaders).text, u"Message headers");
+    EXPECT_EQ(tree.At(kHeaders).parent, kAttributes);
+    EXPECT_EQ(tree.At(kAttachments).text, u"Attachment information");
+    EXPECT_EQ(tree.At(kAttachments).parent, kAttributes);
+    for (const auto& insert : tree.inserts) {
+        EXPECT_EQ(insert.position, Position::Last);
+    }
+    EXPECT_EQ(tree.expanded, std::vector<TreeSink::Item>{kAttributes});
+}
+
+TEST(TreeBuilder, NamesAreSortedValuesAppendedAndMessageHeadersStaysClosed) {
+    CallRecordingTree tree =
+        BuildTree("Subject: s\r\nReceived: r1\r\nX-Custom: c\r\nReceived: r2\r\n\r\nbody\r\n");
+    std::vector<TreeSink::Item> names = tree.ChildrenOf(kHeaders);
+    ASSERT_EQ(names.size(), 3u);
+    // Known types in type order (Subject 6, Received 7), then the custom names.
+    EXPECT_EQ(tree.At(names[0]).text, u"Subject:");
+    EXPECT_EQ(tree.At(names[1]).text, u"Received:");
+    EXPECT_EQ(tree.At(names[2]).text, u"X-Custom: ");
+    for (TreeSink::Item name : names) {
+        EXPECT_EQ(tree.At(name).position, Position::Sort);
+        EXPECT_TRUE(tree.WasExpanded(name));
+        for (TreeSink::Item value : tree.ChildrenOf(name)) {
+            EXPECT_EQ(tree.At(value).position, Position::Last);
+        }
+    }
+    std::vector<TreeSink::Item> received = tree.ChildrenOf(names[1]);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(tree.At(received[0]).text, u"r1");
+    EXPECT_EQ(tree.At(received[1]).text, u"r2");
+    EXPECT_FALSE(tree.WasExpanded(kHeaders));
+    EXPECT_TRUE(tree.WasExpanded(kAttributes));
+    EXPECT_FALSE(tree.WasExpanded(kAttachments));
+}
+
+TEST(TreeBuilder, SameCustomNameGivesOneItemWithTheValuesJoined) {
+    CallRecordingTree tree = BuildTree("X-A: one\r\nX-A: two\r\n\tthree\r\n\r\n");
+    std::vector<TreeSink::Item> names = tree.ChildrenOf(kHeaders);
+    ASSERT_EQ(names.size(), 1u);
+    std::vector<TreeSink::Item> values = tree.ChildrenOf(names[0]);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(tree.At(values[0]).text, u"onetwo\tthree");
+}
+
+TEST(TreeBuilder, EncodedWordsShowDecoded) {
+    CallRecordingTree tree =
+        BuildTree("Subject: =?ISO-8859-5?B?tNDe?=\r\nX-Note: =?UTF-8?Q?gr=C3=BC=C3=9Fe?=\r\n\r\n");
+    std::vector<TreeSink::Item> names = tree.ChildrenOf(kHeaders);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(tree.At(tree.ChildrenOf(names[0])[0]).text, u"\u0414\u0430\u043e");
+    EXPECT_EQ(tree.At(tree.ChildrenOf(names[1])[0]).text, u"gr\u00fc\u00dfe");
+}
+
+TEST(TreeBuilder, AttachmentsGiveNameThenTypeAndAnExpandedItem) {
+    CallRecordingTree tree = BuildTree(
+        "MIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b1\"\r\n"
+        "\r\n"
+        "--b1\r\n"
+        "Content-Type: text/plain\r\n"
+        "\r\n"
+        "text\r\n"
+        "--b1\r\n"
+        "Content-Type: application/pdf; name=\"a.pdf\"\r\n"
+        "\r\n"
+        "pdf\r\n"
+        "--b1\r\n"
+        "Content-Type: image/gif; name=\"b.gif\"\r\n"
+        "\r\n"
+        "gif\r\n"
+        "--b1--\r\n");
+    std::vector<TreeSink::Item> children = tree.ChildrenOf(kAttachments);
+    ASSERT_EQ(children.size(), 4u);
+    const char16_t* expected[] = {u"a.pdf", u"application/pdf", u"b.gif", u"image/gif"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(tree.At(children[i]).text, expected[i]);
+        EXPECT_EQ(tree.At(children[i]).position, Position::Last);
+    }
+    EXPECT_TRUE(tree.WasExpanded(kAttachments));
+}
+
+TEST(TreeBuilder, SecondTreeOfTheSameDocumentIsTheSame) {
+    TempFile file("Subject: =?UTF-8?B?w6k=?=\r\nX-Y: =?UTF-8?Q?=C3=A8?=\r\n\r\n");
+    CQuorlenDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
+    CallRecordingTree first;
+    CallRecordingTree second;
+    TreeBuilder::OnInitialUpdate(document, first);
+    TreeBuilder::OnInitialUpdate(document, second);
+    ASSERT_EQ(first.inserts.size(), second.inserts.size());
+    for (size_t i = 0; i < first.inserts.size(); ++i) {
+        EXPECT_EQ(first.inserts[i].text, second.inserts[i].text);
+    }
+    TreeSink::Item subject = first.ChildrenOf(kHeaders)[0];
+    EXPECT_EQ(second.At(second.ChildrenOf(subject)[0]).text, u"\u00e9");
+}
+
+}  // namespace
