@@ -179,10 +179,10 @@ int32_t CKV_UUEncode::EncodeMessage(CKV_DataSource* text, CKV_DataSource* destin
         return textComplete ? kSuccess : kFailedToWriteDataSource;
     }
 
-    int32_t result = textComplete ? kSuccess : kFailedToWriteDataSource;
-    if (decodeSource == nullptr && result == kSuccess && !WriteAll(*destination, kBlankLine)) {
-        result = kFailedToWriteDataSource;
+    if (decodeSource == nullptr && !WriteAll(*destination, kBlankLine)) {
+        textComplete = false;
     }
+    int32_t result = textComplete ? kSuccess : kFailedToWriteDataSource;
     for (const UUAttachment* record = attachments; record != nullptr && result == kSuccess;
          record = record->next) {
         result = record->source != nullptr ? EncodeAppendedRecord(*record, destination)

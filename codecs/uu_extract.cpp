@@ -121,6 +121,11 @@ int32_t CKV_UUEncode::ExtractAttachment(int32_t index, CKV_DataSource* destinati
             foundBegin = uu::StartsWithBegin(LineText(line));
         }
         bool more = foundBegin && readLine();
+        // An end line right after the begin line is an empty file, as the encoder writes one.
+        if (more && IsEndLine(LineText(line))) {
+            result = kSuccess;
+            more = false;
+        }
         while (more) {
             const LineOutcome outcome = DecodeLine(LineText(line), *destination);
             if (outcome == LineOutcome::kCountZero) {
