@@ -1,0 +1,361 @@
+// Analysis of MIME messages: recognition, boundaries, part records and nested multiparts.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codecs/mime_encode.h"
+#include "mime_test_support.h"
+
+namespace {
+
+using mimetest::Crlf;
+using mimetest::PartView;
+using mimetest::TextSource;
+
+struct Scanned {
+    explicit Scanned(const std::string& text) : source(text) {
+        result = codec.ScanSource(source.get());
+    }
+    TextSource source;
+    CKV_MimeEncode codec;
+    int32_t result = -2;
+};
+
+std::string FixtureText(const char* name) {
+    return mimetest::ReadFile(mimetest::Fixture(name));
+}
+
+// The three parts of the boundary fixtures, whatever way their boundary is written.
+const std::vector<PartView> kMixedParts = {
+    {"text/plain", "", "0", "Hello body.", 0},
+    {"application/pdf", "report.pdf", "1", "ABC", 0},
+    {"text/plain", "notes.txt", "2", "caf\xE9 ok", 0},
+};
+
+TEST(MimeRecognition, MarkerMustStandInTheHeaderBlock) {
+    const std::string multipart =
+        "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n\nx\n--b--\n";
+    struct Case {
+        const char* header;
+        int32_t scan;
+    };
+    const Case cases[] = {
+        {"MIME-Version: 1.0\n", 0}, {"mime-version: 1.0\n", 0},          {"MIME-Version:1.0\n", 1},
+        {"MIME-Version: 1.1\n", 1}, {"X-Other: MIME-Version: 1.0\n", 0}, {"", 1},
+    };
+    for (const Case& c : cases) {
+        Scanned scanned(Crlf(std::string(c.header) + multipart));
+        EXPECT_EQ(scanned.result, c.scan) << c.header;
+        EXPECT_EQ(scanned.codec.RecognizesSource(), c.scan == 0 ? 1 : 0) << c.header;
+    }
+    Scanned inBody(Crlf("Subject: x\n" + multipart + "MIME-Version: 1.0\n"));
+    EXPECT_EQ(inBody.result, 1);
+    EXPECT_EQ(inBody.codec.decodeSource, nullptr);
+}
+
+TEST(MimeRecognition, TopLevelTypeNeedsTypeAndSubtype) {
+    struct Case {
+        const char* field;
+        int32_t scan;
+        int32_t contentClass;
+    };
+    const Case cases[] = {
+        {"Content-Type: text/plain\n", 0, 0},
+        {"Content-Type: image/png\n", 0, 1},
+        {"Content-Type:audio/basic\n", 0, 2},
+        {"content-type: VIDEO/mpeg\n", 0, 3},
+        {"Content-Type: application/pdf\n", 0, 4},
+        {"Content-Type: message/rfc822\n", 0, 5},
+        {"Content-Type: text\n", 1, 9},
+        {"Content-Type: model/vrml\n", 1, 9},
+        {"Content-Type: \n", 1, 9},
+        {"X-Nothing: here\n", 1, 9},
+    };
+    for (const Case& c : cases) {
+        Scanned scanned(Crlf(std::string("MIME-Version: 1.0\n") + c.field + "\nbody\n"));
+        EXPECT_EQ(scanned.result, c.scan) << c.field;
+        EXPECT_EQ(scanned.codec.contentClass, c.contentClass) << c.field;
+    }
+    Scanned noBlankLine(Crlf("MIME-Version: 1.0\nContent-Type: text/plain\nbody\n"));
+    EXPECT_EQ(noBlankLine.result, 1);
+}
+
+TEST(MimeSinglePart, OneRecordFromTheBlankLineToTheEnd) {
+    const std::string text = FixtureText("single_part.eml");
+    Scanned scanned(text);
+    ASSERT_EQ(scanned.result, 0);
+    ASSERT_EQ(scanned.codec.AttachmentCount(), 1);
+    const MimePart* record = mimetest::RecordAt(scanned.codec, 0);
+    const auto bodyStart = static_cast<int32_t>(text.find("\r\n\r\n") + 4);
+    EXPECT_EQ(record->offset, bodyStart);
+    EXPECT_EQ(record->length, static_cast<int32_t>(text.size()) - bodyStart);
+    EXPECT_EQ(mimetest::TextOf(record->contentType), "text/plain");
+    EXPECT_EQ(mimetest::TextOf(record->charset), "us-ascii");
+    EXPECT_EQ(mimetest::ViewOf(scanned.codec, 0).bytes, "Just one part.\r\nSecond line.\r\n");
+}
+
+TEST(MimeSinglePart, TransferEncodingFieldIsSoughtInTheBodyToo) {
+    Scanned scanned(
+        Crlf("MIME-Version: 1.0\nContent-Type: application/octet-stream\n\n"
+             "Content-Transfer-Encoding: base64\n"));
+    ASSERT_EQ(scanned.result, 0);
+    EXPECT_EQ(mimetest::RecordAt(scanned.codec, 0)->transferEncoding, kEncodingBase64);
+}
+
+TEST(MimeBoundary, QuotedFoldedAndUnquotedFormsGiveTheSameParts) {
+    for (const char* name : {"boundary_quoted.eml", "boundary_folded.eml", "boundary_unquoted.eml",
+                             "boundary_unquoted_param.eml"}) {
+        Scanned scanned(FixtureText(name));
+        ASSERT_EQ(scanned.result, 0) << name;
+        EXPECT_STREQ(scanned.codec.scanDelimiter, "\r\n--XYZ-b") << name;
+        EXPECT_EQ(mimetest::ViewsOf(scanned.codec), kMixedParts) << name;
+        EXPECT_EQ(mimetest::TextOf(mimetest::RecordAt(scanned.codec, 0)->charset), "iso-8859-1");
+    }
+}
+
+TEST(MimeBoundary, UnquotedValueFoldedOntoTheNextLineFindsNoParts) {
+    Scanned scanned(FixtureText("boundary_unquoted_folded.eml"));
+    EXPECT_EQ(scanned.result, 0);
+    EXPECT_EQ(scanned.codec.AttachmentCount(), 0);
+}
+
+TEST(MimeBoundary, WrittenForms) {
+    struct Case {
+        const char* parameter;
+        const char* delimiter;  // null: no boundary, the scan answers 1
+    };
+    const Case cases[] = {
+        {"boundary=\"q b\"", "\r\n--q b"},
+        {"BOUNDARY=\"upper\"", "\r\n--upper"},
+        {"boundary = spaced ;x=1", "\r\n--spaced"},
+        {"boundary=\ttabbed", "\r\n--tabbed"},
+        {"boundary=end\"quote\"", "\r\n--end"},
+        {"boundary=\n \"next-line\"", "\r\n--next-line"},
+        {"boundary=", "\r\n--\nbody"},
+        {"charset=x", nullptr},
+    };
+    for (const Case& c : cases) {
+        Scanned scanned(Crlf(std::string("MIME-Version: 1.0\nContent-Type: multipart/mixed; ") +
+                             c.parameter + "\n\nbody\n"));
+        if (c.delimiter == nullptr) {
+            EXPECT_EQ(scanned.result, 1) << c.parameter;
+        } else {
+            EXPECT_EQ(scanned.result, 0) << c.parameter;
+            EXPECT_EQ(std::string(scanned.codec.scanDelimiter).substr(0, std::strlen(c.delimiter)),
+                      c.delimiter)
+                << c.parameter;
+        }
+    }
+}
+
+TEST(MimeBoundary, LongBoundaryIsCutAndStillSplitsTheMessage) {
+    const std::string boundary(120, 'k');
+    for (const std::string& parameter : {"boundary=\"" + boundary + "\"", "boundary=" + boundary}) {
+        const std::string text =
+            Crlf("MIME-Version: 1.0\nContent-Type: multipart/mixed; " + parameter + "\n\n--" +
+                 boundary + "\nContent-Type: text/plain\n\none\n--" + boundary +
+                 "\nContent-Type: application/zip; name=z.zip\n\ntwo\n--" + boundary + "--\n");
+        Scanned scanned(text);
+        ASSERT_EQ(scanned.result, 0);
+        EXPECT_EQ(std::strlen(scanned.codec.scanDelimiter), 99U);
+        const std::vector<PartView> expected = {{"text/plain", "", "0", "one", 0},
+                                                {"application/zip", "z.zip", "0", "two", 0}};
+        EXPECT_EQ(mimetest::ViewsOf(scanned.codec), expected) << parameter;
+    }
+}
+
+TEST(MimeParts, NestedAlternativeIsReplacedByItsParts) {
+    for (const char* name : {"nested_alternative.eml", "nested_unquoted.eml"}) {
+        Scanned scanned(FixtureText(name));
+        ASSERT_EQ(scanned.result, 0) << name;
+        ASSERT_EQ(scanned.codec.AttachmentCount(), 3) << name;
+        EXPECT_EQ(scanned.codec.partCount, 4) << name;
+        const std::vector<PartView> views = mimetest::ViewsOf(scanned.codec);
+        EXPECT_EQ(views[0], (PartView{"application/octet-stream", "data.bin", "1",
+                                      std::string("\0\1\2", 3), 0}))
+            << name;
+        EXPECT_EQ(views[1].type, "text/plain");
+        EXPECT_EQ(views[1].bytes.substr(0, 11), "Plain text ");
+        EXPECT_EQ(views[1].bytes.substr(views[1].bytes.size() - 10), "ends here.");
+        EXPECT_EQ(views[2].type, "text/html");
+        EXPECT_EQ(views[2].encoding, "2");
+        EXPECT_EQ(views[2].bytes.substr(views[2].bytes.size() - 7), "</html>");
+        EXPECT_EQ(mimetest::TextOf(mimetest::RecordAt(scanned.codec, 1)->charset), "utf-8");
+    }
+}
+
+TEST(MimeParts, OnlyTheLastNestedMultipartIsExpanded) {
+    Scanned scanned(FixtureText("two_alternatives.eml"));
+    ASSERT_EQ(scanned.result, 0);
+    const std::vector<PartView> views = mimetest::ViewsOf(scanned.codec);
+    ASSERT_EQ(views.size(), 4U);
+    EXPECT_EQ(views[0].type, "multipart/alternative");
+    EXPECT_EQ(views[0].encoding, "0");
+    // The unexpanded record keeps its whole stretch, headers included.
+    EXPECT_EQ(views[0].bytes.substr(0, 37), "\r\nContent-Type: multipart/alternative");
+    EXPECT_EQ(views[1].name, "middle.pdf");
+    EXPECT_EQ(views[2].type, "text/plain");
+    EXPECT_EQ(views[2].bytes.substr(0, 10), "PLAIN TEXT");
+    EXPECT_EQ(views[3].type, "text/html");
+}
+
+TEST(MimeParts, FileNameFromTheFollowingDispositionField) {
+    Scanned scanned(FixtureText("disposition_filename.eml"));
+    ASSERT_EQ(scanned.result, 0);
+    const std::vector<PartView> expected = {
+        {"attachment", "a.png", "1", "\x89PNG\r\n", 0},
+        {"application/octet-stream", "second.bin", "0", "xyz", 0},
+    };
+    EXPECT_EQ(mimetest::ViewsOf(scanned.codec), expected);
+}
+
+TEST(MimeParts, CommentsAreRemovedOutsideQuotes) {
+    Scanned scanned(FixtureText("comments.eml"));
+    ASSERT_EQ(scanned.result, 0);
+    const std::vector<PartView> expected = {
+        {"text/plain", "report (v2).txt", "0", "body one", 0},
+        {"application/octet-stream", "folded.bin", "0", "body two", 0},
+        {"text/plain", "unterminated.txt", "0", "body three", 0},
+    };
+    EXPECT_EQ(mimetest::ViewsOf(scanned.codec), expected);
+}
+
+TEST(MimeParts, PartWithoutContentFieldsIsPlainText) {
+    Scanned scanned(FixtureText("no_content_type.eml"));
+    ASSERT_EQ(scanned.result, 0);
+    ASSERT_EQ(scanned.codec.AttachmentCount(), 2);
+    const MimePart* record = mimetest::RecordAt(scanned.codec, 0);
+    EXPECT_EQ(mimetest::TextOf(record->contentType), "Text/Plain");
+    EXPECT_EQ(mimetest::TextOf(record->charset), "US-ASCII");
+    EXPECT_EQ(mimetest::ViewOf(scanned.codec, 0).bytes, "Untyped text");
+}
+
+TEST(MimeParts, TransferEncodingWords) {
+    struct Case {
+        const char* word;
+        int32_t encoding;
+    };
+    const Case cases[] = {
+        {"base64", kEncodingBase64},   {"Quoted-Printable", kEncodingQuotedPrintable},
+        {"8bit", kEncoding8Bit},       {"binary", kEncodingBinary},
+        {"BinHex40", kEncodingBinHex}, {"multipart", kEncodingMultipart},
+        {"7bit", kEncoding7Bit},       {"x-uuencode", kEncoding7Bit},
+        {"", kEncoding7Bit},
+    };
+    for (const Case& c : cases) {
+        Scanned scanned(Crlf(std::string("MIME-Version: 1.0\nContent-Type: multipart/mixed; "
+                                         "boundary=\"b\"\n\n--b\nContent-Type: application/x\n"
+                                         "Content-Transfer-Encoding: ") +
+                             c.word + "\n\nQUJD\n--b--\n"));
+        ASSERT_EQ(scanned.codec.AttachmentCount(), 1) << c.word;
+        EXPECT_EQ(mimetest::RecordAt(scanned.codec, 0)->transferEncoding, c.encoding) << c.word;
+    }
+}
+
+TEST(MimeParts, ParametersBeyondTheWorkingBufferAreNotRead) {
+    const std::string padding(300, 'p');
+    Scanned scanned(
+        Crlf("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
+             "--b\nContent-Type: text/plain; name=\"early.txt\"; x=\"" +
+             padding + "\"\n\none\n--b\nContent-Type: text/plain; x=\"" + padding +
+             "\"; name=\"late.txt\"\n\ntwo\n--b--\n"));
+    ASSERT_EQ(scanned.result, 0);
+    const std::vector<PartView> views = mimetest::ViewsOf(scanned.codec);
+    ASSERT_EQ(views.size(), 2U);
+    EXPECT_EQ(views[0].name, "early.txt");
+    EXPECT_EQ(views[0].bytes, "one");
+    EXPECT_EQ(views[1].name, "");
+    EXPECT_EQ(views[1].bytes, "two");
+}
+
+TEST(MimeParts, LongFoldedFieldIsJoinedWhole) {
+    // A thousand continuation lines: the field is read to its end and the part after it parsed.
+    std::string folded = "Content-Type: text/plain; name=\"long.txt\"";
+    for (int i = 0; i < 1000; ++i) {
+        folded += "\n\tx-" + std::to_string(i) + "=\"value\";";
+    }
+    Scanned scanned(
+        Crlf("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\n" + folded +
+             "\n\nbody\n--b--\n"));
+    ASSERT_EQ(scanned.result, 0);
+    const std::vector<PartView> views = mimetest::ViewsOf(scanned.codec);
+    ASSERT_EQ(views.size(), 1U);
+    EXPECT_EQ(views[0].name, "long.txt");
+    EXPECT_EQ(views[0].bytes, "body");
+}
+
+TEST(MimeScan, RescanReplacesTheEarlierRecords) {
+    TextSource first(FixtureText("boundary_quoted.eml"));
+    TextSource second(FixtureText("single_part.eml"));
+    CKV_MimeEncode codec;
+    ASSERT_EQ(codec.ScanSource(first.get()), 0);
+    ASSERT_EQ(codec.AttachmentCount(), 3);
+    ASSERT_EQ(codec.ScanSource(second.get()), 0);
+    EXPECT_EQ(codec.AttachmentCount(), 1);
+    EXPECT_EQ(codec.partCount, 1);
+    EXPECT_EQ(mimetest::ViewOf(codec, 0).bytes, "Just one part.\r\nSecond line.\r\n");
+
+    TextSource plain(Crlf("Subject: not mime\n\nbody\n"));
+    EXPECT_EQ(codec.ScanSource(plain.get()), 1);
+    EXPECT_EQ(codec.AttachmentCount(), 0);
+    EXPECT_EQ(codec.decodeSource, nullptr);
+}
+
+TEST(MimeScan, SourceThatCannotBeOpened) {
+    CKV_MimeEncode codec;
+    EXPECT_EQ(codec.ScanSource(nullptr), 81);
+    CKV_FileDataSource missing(u"/nonexistent/quorlen/message.eml", 4096);
+    EXPECT_EQ(codec.ScanSource(&missing), 81);
+    EXPECT_EQ(codec.AttachmentCount(), 0);
+}
+
+TEST(MimeScan, FileSourceGivesTheSameRecordsAsMemory) {
+    for (const char* name :
+         {"boundary_quoted.eml", "boundary_folded.eml", "nested_alternative.eml",
+          "two_alternatives.eml", "comments.eml", "base64_lines.eml", "quoted_printable.eml",
+          "disposition_filename.eml", "single_part.eml"}) {
+        Scanned memory(FixtureText(name));
+        const std::string path = mimetest::Fixture(name).string();
+        CKV_FileDataSource file(std::u16string(path.begin(), path.end()).c_str(), 4096);
+        CKV_MimeEncode codec;
+        ASSERT_EQ(codec.ScanSource(&file), 0) << name;
+        EXPECT_EQ(mimetest::ViewsOf(codec), mimetest::ViewsOf(memory.codec)) << name;
+    }
+}
+
+TEST(MimeBoundaries, ComposedFromTheClockAndTheRandomSource) {
+    static int draws = 0;
+    BoundarySource fixed;
+    fixed.now = [] {
+        platform::SystemTime t;
+        t.year = 2024;
+        t.month = 1;
+        t.day = 2;
+        t.hour = 3;
+        t.minute = 4;
+        t.second = 5;
+        t.milliseconds = 67;
+        return t;
+    };
+    fixed.random = [] { return 62 + 63 * draws++; };
+    draws = 0;
+    CKV_MimeEncode codec(fixed);
+    // 2024 1 2 3 4 5 67 as digits without leading zeros, then index 62 of the alphabet ('+').
+    EXPECT_STREQ(codec.outerBoundary, "Mark=_20241234567++++++++++++");
+    EXPECT_EQ(std::strlen(codec.outerBoundary), 29U);
+    EXPECT_STREQ(codec.innerBoundary, codec.outerBoundary);
+
+    char small[10];
+    codec.MakeBoundary(small, sizeof small);
+    EXPECT_STREQ(small, "Mark=_202");
+
+    CKV_MimeEncode production;
+    EXPECT_EQ(std::strlen(production.outerBoundary), 29U);
+    EXPECT_EQ(std::strncmp(production.innerBoundary, "Mark=_", 6), 0);
+    EXPECT_STRNE(production.outerBoundary, production.innerBoundary);
+    EXPECT_EQ(std::strchr(production.outerBoundary + 6, '/'), nullptr);
+}
+
+}  // namespace

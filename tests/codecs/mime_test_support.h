@@ -1,0 +1,159 @@
+// Sources, sinks and record summaries for driving the MIME codec in tests.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codecs/mime_encode.h"
+#include "datasource/buffer_data_source.h"
+#include "datasource/data_source.h"
+#include "datasource/file_data_source.h"
+#include "foundation/string_list.h"
+
+namespace mimetest {
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::filesystem::path Fixture(std::string_view name) {
+    return std::filesystem::path(QUORLEN_TEST_DATA) / "mime" / name;
+}
+
+// Lines joined with CR LF, the line end of every stored message.
+inline std::string Crlf(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A buffer data source over its own copy of a text, sized exactly to the text.
+class TextSource {
+  public:
+    explicit TextSource(std::string_view text)
+        : block_(text.size() + 1, '\0'), source_(block_.data(), static_cast<int32_t>(text.size())) {
+        std::copy(text.begin(), text.end(), block_.begin());
+    }
+    CKV_BufferDataSource* get() { return &source_; }
+
+  private:
+    std::string block_;
+    CKV_BufferDataSource source_;
+};
+
+// A destination that keeps what it is given, up to a capacity, and then writes short.
+class Sink : public CKV_DataSource {
+  public:
+    explicit Sink(size_t capacity = SIZE_MAX) : capacity_(capacity) {}
+
+    std::string bytes;
+    int32_t opens = 0;
+    int32_t closes = 0;
+    int32_t writes = 0;
+    int32_t lastMode = -1;
+    bool refuseOpen = false;
+
+    std::unique_ptr<CKV_DataSource> Clone() override { return nullptr; }
+    int32_t Open(int32_t mode) override {
+        if (refuseOpen) {
+            return -1;
+        }
+        ++opens;
+        lastMode = mode;
+        if (mode != AppendMode) {
+            bytes.clear();
+        }
+        return 0;
+    }
+    int32_t Close() override {
+        ++closes;
+        return 0;
+    }
+    int32_t ReadLine(char* buffer, int32_t) override {
+        buffer[0] = 0;
+        return 0;
+    }
+    int32_t WriteLine(const char*) override { return -1; }
+    int32_t Read(char*, uint32_t) override { return -1; }
+    int32_t Write(const char* buffer, uint32_t count) override {
+        ++writes;
+        const size_t room = capacity_ > bytes.size() ? capacity_ - bytes.size() : 0;
+        const size_t taken = std::min<size_t>(count, room);
+        bytes.append(buffer, taken);
+        return static_cast<int32_t>(taken);
+    }
+    int32_t Seek(int32_t, int32_t) override { return -1; }
+
+  private:
+    size_t capacity_;
+};
+
+// What a record shows through the codec's interface, and its decoded bytes.
+struct PartView {
+    std::string type;
+    std::string name;
+    std::string encoding;
+    std::string bytes;
+    int32_t result = 0;
+
+    bool operator==(const PartView&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const PartView& part) {
+    return out << "{type=\"" << part.type << "\" name=\"" << part.name
+               << "\" encoding=" << part.encoding << " result=" << part.result << " bytes=\""
+               << part.bytes << "\"}";
+}
+
+inline PartView ViewOf(CKV_MimeEncode& codec, int32_t index) {
+    PartView view;
+    char name[260];
+    char type[260];
+    CKV_StringList parameters;
+    codec.AttachmentInfo(index, name, sizeof name, type, sizeof type, &parameters);
+    view.type = type;
+    view.name = name;
+    view.encoding = parameters.TextAt(0) != nullptr ? parameters.TextAt(0) : "";
+    Sink sink;
+    view.result = codec.ExtractAttachment(index, &sink, 0);
+    view.bytes = sink.bytes;
+    return view;
+}
+
+inline std::vector<PartView> ViewsOf(CKV_MimeEncode& codec) {
+    std::vector<PartView> views;
+    const int32_t count = codec.AttachmentCount();
+    for (int32_t i = 0; i < count; ++i) {
+        views.push_back(ViewOf(codec, i));
+    }
+    return views;
+}
+
+// The record itself, for the fields the interface does not show.
+inline const MimePart* RecordAt(const CKV_MimeEncode& codec, int32_t index) {
+    const MimePart* record = codec.parts;
+    for (; record != nullptr && index > 0; --index) {
+        record = record->next;
+    }
+    return record;
+}
+
+inline std::string TextOf(const std::unique_ptr<char[]>& text) {
+    return text != nullptr ? std::string(text.get()) : std::string("(null)");
+}
+
+}  // namespace mimetest
