@@ -32,6 +32,21 @@ std::vector<std::string> ReadAllLines(CKV_DataSource& source, int32_t size) {
     return lines;
 }
 
+// A file source opened for reading over a temporary file holding the data.
+class OpenedFileSource {
+  public:
+    explicit OpenedFileSource(const std::string& data, int32_t readAhead = 4096) {
+        dir_.Write("m.eml", data);
+        source_ = std::make_unique<CKV_FileDataSource>(dir_.WidePath("m.eml").c_str(), readAhead);
+        EXPECT_EQ(source_->Open(ReadMode), 0);
+    }
+    CKV_FileDataSource& operator*() { return *source_; }
+
+  private:
+    TempDir dir_;
+    std::unique_ptr<CKV_FileDataSource> source_;
+};
+
 struct LineCase {
     const char* name;
     std::string data;
@@ -44,10 +59,8 @@ class FileReadLineTest : public testing::TestWithParam<LineCase> {};
 
 TEST_P(FileReadLineTest, HandsOutLinesAndPieces) {
     const LineCase& c = GetParam();
-    TempDir dir;
-    dir.Write("m.eml", c.data);
-    CKV_FileDataSource source(dir.WidePath("m.eml").c_str(), c.readAhead);
-    ASSERT_EQ(source.Open(ReadMode), 0);
+    OpenedFileSource opened(c.data, c.readAhead);
+    CKV_FileDataSource& source = *opened;
     EXPECT_EQ(ReadAllLines(source, c.size), c.lines);
     char buffer[8] = "XXXXXXX";
     EXPECT_EQ(source.ReadLine(buffer, sizeof buffer), 0);
@@ -98,10 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
 TEST(FileReadLineLimitsTest, TinySizesStaySafe) {
-    TempDir dir;
-    dir.Write("m.eml", "abc\r\n");
-    CKV_FileDataSource source(dir.WidePath("m.eml").c_str(), 4096);
-    ASSERT_EQ(source.Open(ReadMode), 0);
+    OpenedFileSource opened("abc\r\n");
+    CKV_FileDataSource& source = *opened;
     char buffer[4] = {'X', 'X', 'X', 'X'};
     EXPECT_EQ(source.ReadLine(buffer, 0), 0);
     EXPECT_EQ(source.ReadLine(buffer, -5), 0);
@@ -157,10 +168,8 @@ TEST(FileReadLineModelTest, MatchesThePlainAlgorithmOnRandomData) {
 }
 
 TEST(FileSeekTest, OriginOneAfterLinesAnswersTheStreamPosition) {
-    TempDir dir;
-    dir.Write("m.eml", "first\r\nsecond\r\nthird\r\n");
-    CKV_FileDataSource source(dir.WidePath("m.eml").c_str(), 4096);
-    ASSERT_EQ(source.Open(ReadMode), 0);
+    OpenedFileSource opened("first\r\nsecond\r\nthird\r\n");
+    CKV_FileDataSource& source = *opened;
     EXPECT_EQ(source.Seek(0, SeekFromEnd), 22);
     EXPECT_EQ(source.Seek(0, SeekFromStart), 0);
     char line[100];
@@ -175,10 +184,8 @@ TEST(FileSeekTest, OriginOneAfterLinesAnswersTheStreamPosition) {
 
 // A buffered read-ahead from which nothing was handed out yet stands at the start of the file.
 TEST(FileSeekTest, OriginOneWithNothingHandedOutAnswersTheStart) {
-    TempDir dir;
-    dir.Write("m.eml", "abc\r\n");
-    CKV_FileDataSource source(dir.WidePath("m.eml").c_str(), 4096);
-    ASSERT_EQ(source.Open(ReadMode), 0);
+    OpenedFileSource opened("abc\r\n");
+    CKV_FileDataSource& source = *opened;
     char line[4];
     ASSERT_EQ(source.ReadLine(line, 1), 0);  // fills the read-ahead, hands out nothing
     EXPECT_EQ(source.Seek(0, SeekFromCurrent), 0);
@@ -253,10 +260,8 @@ TEST(FileDataSourceTest, OpenModes) {
 }
 
 TEST(FileDataSourceTest, CloseKeepsTheReadAheadAndOpenDropsIt) {
-    TempDir dir;
-    dir.Write("m.eml", "one\r\ntwo\r\n");
-    CKV_FileDataSource source(dir.WidePath("m.eml").c_str(), 4096);
-    ASSERT_EQ(source.Open(ReadMode), 0);
+    OpenedFileSource opened("one\r\ntwo\r\n");
+    CKV_FileDataSource& source = *opened;
     char line[32];
     ASSERT_EQ(source.ReadLine(line, sizeof line), 5);
     source.Close();
@@ -268,10 +273,8 @@ TEST(FileDataSourceTest, CloseKeepsTheReadAheadAndOpenDropsIt) {
 }
 
 TEST(FileDataSourceTest, CloneIsClosedAndReadsFromTheStart) {
-    TempDir dir;
-    dir.Write("m.eml", "one\r\ntwo\r\n");
-    CKV_FileDataSource source(dir.WidePath("m.eml").c_str(), 4096);
-    ASSERT_EQ(source.Open(ReadMode), 0);
+    OpenedFileSource opened("one\r\ntwo\r\n");
+    CKV_FileDataSource& source = *opened;
     char line[32];
     ASSERT_EQ(source.ReadLine(line, sizeof line), 5);
     std::unique_ptr<CKV_DataSource> clone = source.Clone();
