@@ -1,0 +1,71 @@
+// Scan and extraction of every message of the shared corpus: every input ends in a defined
+// answer, and no record reaches past the end of its message.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "codecs/mime_encode.h"
+#include "datasource/file_data_source.h"
+#include "mime_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsMessageFile(const fs::path& path) {
+    const std::string name = path.filename().string();
+    return name != "FILES.tsv" && name != "SOURCES.md";
+}
+
+TEST(MimeCorpus, EveryMessageScansAndExtracts) {
+    const fs::path corpus(QUORLEN_SHARED_CORPUS);
+    if (!fs::exists(corpus)) {
+        GTEST_SKIP() << "no corpus at " << corpus;
+    }
+    int messages = 0;
+    int recognised = 0;
+    int withParts = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
+        if (!entry.is_regular_file() || !IsMessageFile(entry.path())) {
+            continue;
+        }
+        ++messages;
+        const std::string path = entry.path().string();
+        const auto size = static_cast<int64_t>(entry.file_size());
+        CKV_FileDataSource source(std::u16string(path.begin(), path.end()).c_str(), 4096);
+        CKV_MimeEncode codec;
+        if (codec.ScanSource(&source) != 0) {
+            continue;
+        }
+        ++recognised;
+        if (codec.AttachmentCount() > 0) {
+            ++withParts;
+        }
+        for (const MimePart* record = codec.parts; record != nullptr; record = record->next) {
+            if (record->length > 0) {
+                EXPECT_GE(record->offset, 0) << path;
+                EXPECT_LE(record->offset + static_cast<int64_t>(record->length), size) << path;
+            }
+        }
+        mimetest::Sink body;
+        codec.ExtractBody(&body, 0);
+        codec.ExtractBody(&body, 0);
+        const int32_t count = codec.AttachmentCount();
+        for (int32_t i = 0; i < count; ++i) {
+            char charset[41] = {};
+            codec.DecodeAttachmentName(i, charset);
+            const mimetest::PartView view = mimetest::ViewOf(codec, i);
+            const MimePart* record = mimetest::RecordAt(codec, i);
+            EXPECT_LE(static_cast<int64_t>(view.bytes.size()), std::max(record->length, 0))
+                << path << " part " << i;
+        }
+        codec.AttachmentSize(-1);
+    }
+    std::cout << "corpus: " << messages << " messages, " << recognised << " recognised as MIME, "
+              << withParts << " with parts\n";
+    EXPECT_GT(messages, 0);
+}
+
+}  // namespace
