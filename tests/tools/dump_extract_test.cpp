@@ -1,0 +1,124 @@
+// --extract: every attachment into DIR under a safe name, never anywhere else.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include "run_dump.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dump_test::ReadWholeFile;
+using dump_test::RunDump;
+using dump_test::TempDir;
+
+const std::string kHostile = dump_test::TestData("tools/hostile_names.eml");
+
+// Index → the file name the attachment gets; the fixture's names are in its comments.
+const std::map<int, std::string> kExpectedNames = {
+    {0, "escape.txt"},              // ../escape.txt
+    {1, "quorlen-abs-escape.txt"},  // /tmp/quorlen-abs-escape.txt
+    {2, "win.txt"},                 // ..\..\win.txt
+    {3, "ctlname.txt"},             // ctl\x01na\x1fme.txt
+    {4, "attachment-4"},            // no name
+    {5, "same.txt"},                // same.txt
+    {6, "attachment-6"},            // same.txt again
+    {7, "attachment-7"},            // ..
+    {8, "x.txt"},                   // dir\sub/x.txt
+    {9, "attachment-10"},           // attachment-10, a name the fallback of 10 would take
+    {10, "attachment-10-2"},        // no name
+    {11, "spaced.txt"},             // "  spaced.txt  "
+    {12, "hidden"},                 // .hidden
+};
+
+std::set<std::string> FilesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string PayloadOf(int index) {
+    return "payload-" + std::to_string(index);
+}
+
+TEST(DumpExtract, HostileNamesStayInsideTheFolder) {
+    TempDir work;
+    fs::path out = work.Path() / "out";
+    dump_test::DumpResult result = RunDump({"--extract", out.string(), kHostile});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+
+    std::string expectedLines;
+    std::set<std::string> expectedFiles;
+    for (const auto& [index, name] : kExpectedNames) {
+        expectedLines += std::to_string(index) + " 0 " + std::to_string(PayloadOf(index).size()) +
+                         " " + (out / name).string() + "\n";
+        expectedFiles.insert(name);
+        EXPECT_EQ(ReadWholeFile(out / name), PayloadOf(index)) << name;
+    }
+    EXPECT_EQ(result.out, expectedLines);
+    EXPECT_EQ(FilesIn(out), expectedFiles);
+    EXPECT_EQ(FilesIn(work.Path()), std::set<std::string>{"out"});
+    EXPECT_FALSE(fs::exists("/tmp/quorlen-abs-escape.txt"));
+}
+
+TEST(DumpExtract, ExistingFileIsReplacedAndALinkIsNotFollowed) {
+    TempDir work;
+    fs::path out = work.Path() / "out";
+    fs::create_directory(out);
+    fs::path outside = work.Path() / "outside.txt";
+    std::ofstream(outside) << "must stay";
+    fs::create_symlink(outside, out / "escape.txt");
+    std::ofstream(out / "win.txt") << "an older and much longer text than the payload";
+    fs::create_hard_link(outside, out / "same.txt");
+
+    dump_test::DumpResult result = RunDump({"--extract", out.string(), kHostile});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(ReadWholeFile(outside), "must stay");
+    EXPECT_FALSE(fs::is_symlink(out / "escape.txt"));
+    EXPECT_EQ(ReadWholeFile(out / "escape.txt"), PayloadOf(0));
+    EXPECT_EQ(ReadWholeFile(out / "win.txt"), PayloadOf(2));
+    EXPECT_EQ(ReadWholeFile(out / "same.txt"), PayloadOf(5));
+}
+
+TEST(DumpExtract, MissingFolderIsCreated) {
+    TempDir work;
+    fs::path out = work.Path() / "new";
+    std::string welcome = std::string(QUORLEN_TEST_DATA) + "/../../examples/welcome.eml";
+    dump_test::DumpResult result = RunDump({"--extract", out.string() + "/", welcome});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "0 0 118 " + out.string() + "/notes.txt\n1 0 69 " + out.string() + "/dot.png\n");
+    EXPECT_EQ(FilesIn(out), (std::set<std::string>{"notes.txt", "dot.png"}));
+}
+
+TEST(DumpExtract, UuencodedFileIsDecoded) {
+    TempDir work;
+    std::string message = std::string(QUORLEN_TEST_DATA) + "/../../examples/uuencoded.eml";
+    dump_test::DumpResult result = RunDump({"--extract", work.Path().string(), message});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::string hello =
+        "Hello from a uuencoded file.\r\nIt travelled inside the body text.\r\n";
+    EXPECT_EQ(result.out, "0 0 " + std::to_string(hello.size()) + " " +
+                              (work.Path() / "hello.txt").string() + "\n");
+    EXPECT_EQ(ReadWholeFile(work.Path() / "hello.txt"), hello);
+}
+
+TEST(DumpExtract, MessageWithoutAttachmentsPrintsNothing) {
+    TempDir work;
+    dump_test::DumpResult result =
+        RunDump({"--extract", work.Path().string(), dump_test::TestData("viewer/headers.eml")});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(FilesIn(work.Path()).empty());
+}
+
+}  // namespace

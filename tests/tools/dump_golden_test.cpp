@@ -1,0 +1,62 @@
+// The tree of every fixture with a golden tree beside it, compared in full.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_dump.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dump_test::ReadWholeFile;
+using dump_test::RunDump;
+
+struct GoldenCase {
+    fs::path message;
+    fs::path tree;
+};
+
+// Fixtures under tests/data/viewer (NAME.eml beside NAME.tree.txt) and the examples, whose golden
+// trees live under tests/data/viewer/examples.
+std::vector<GoldenCase> GoldenCases() {
+    std::vector<GoldenCase> cases;
+    fs::path fixtures = fs::path(QUORLEN_TEST_DATA) / "viewer";
+    for (const auto& entry : fs::directory_iterator(fixtures)) {
+        if (entry.path().extension() == ".eml") {
+            fs::path tree = entry.path();
+            tree.replace_extension(".tree.txt");
+            cases.push_back({entry.path(), tree});
+        }
+    }
+    fs::path examples = fs::path(QUORLEN_TEST_DATA).parent_path().parent_path() / "examples";
+    for (const auto& entry : fs::directory_iterator(examples)) {
+        if (entry.path().extension() == ".eml") {
+            fs::path tree = fixtures / "examples" / entry.path().filename();
+            tree.replace_extension(".tree.txt");
+            cases.push_back({entry.path(), tree});
+        }
+    }
+    return cases;
+}
+
+TEST(DumpGolden, EveryTreeMatchesItsGoldenFile) {
+    std::vector<GoldenCase> cases = GoldenCases();
+    ASSERT_GE(cases.size(), 7u);
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.message.string());
+        ASSERT_TRUE(fs::exists(c.tree)) << "no golden tree " << c.tree;
+        dump_test::DumpResult result = RunDump({c.message.string()});
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out, ReadWholeFile(c.tree));
+    }
+}
+
+TEST(DumpGolden, ExplicitTreeOptionPrintsTheSameAsTheDefault) {
+    std::string message = dump_test::TestData("viewer/headers.eml");
+    EXPECT_EQ(RunDump({"--tree", message}).out, RunDump({message}).out);
+}
+
+}  // namespace
