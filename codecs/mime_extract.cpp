@@ -44,7 +44,7 @@ void CopyBounded(const char* text, char* buffer, int32_t size) {
     if (buffer == nullptr || size <= 0) {
         return;
     }
-    const std::string_view source = text != nullptr ? std::string_view(text) : std::string_view();
+    const std::string_view source = text != nullptr ? std::string_view(text) : std::string_view("");
     const size_t kept = std::min(source.size(), static_cast<size_t>(size - 1));
     std::memcpy(buffer, source.data(), kept);
     buffer[kept] = 0;
