@@ -136,7 +136,7 @@ int32_t CKV_UUEncode::ScanSource(CKV_DataSource* source) {
             return kOutOfMemory;
         }
         const size_t nameLength = std::min(name.size(), size_t(UUAttachment::kNameSize - 1));
-        std::memcpy(record->name, name.data(), nameLength);
+        name.copy(record->name, nameLength);
         record->name[nameLength] = '\0';
         record->blockStart = begin;
         record->blockLength = ClampToPosition(int64_t{end} - begin + kBlockLengthExtra);
