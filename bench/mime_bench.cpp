@@ -1,0 +1,103 @@
+// Scans a message with a 50 MB base64 attachment and decodes the attachment to a counting sink,
+// from a file as the viewer reads it. Reports throughput over the encoded bytes and peak memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "codecs/mime_encode.h"
+#include "datasource/data_source.h"
+#include "datasource/file_data_source.h"
+#include "foundation/char_tables.h"
+
+namespace {
+
+constexpr size_t kAttachmentBytes = 50u * 1024 * 1024;
+
+class CountingSink : public CKV_DataSource {
+  public:
+    uint64_t written = 0;
+    std::unique_ptr<CKV_DataSource> Clone() override { return std::make_unique<CountingSink>(); }
+    int32_t Open(int32_t) override { return 0; }
+    int32_t Close() override { return 0; }
+    int32_t ReadLine(char* buffer, int32_t) override {
+        buffer[0] = 0;
+        return 0;
+    }
+    int32_t WriteLine(const char*) override { return 0; }
+    int32_t Read(char*, uint32_t) override { return 0; }
+    int32_t Write(const char*, uint32_t count) override {
+        written += count;
+        return static_cast<int32_t>(count);
+    }
+    int32_t Seek(int32_t, int32_t) override { return 0; }
+};
+
+// Writes the message once per process and answers its path.
+const std::filesystem::path& MessageFile() {
+    static const std::filesystem::path path = [] {
+        auto file = std::filesystem::temp_directory_path() /
+                    ("quorlen-mime-bench-" + std::to_string(getpid()) + ".eml");
+        std::ofstream out(file, std::ios::binary);
+        out << "From: bench@example.com\r\nMIME-Version: 1.0\r\n"
+               "Content-Type: multipart/mixed; boundary=\"bench-boundary\"\r\n\r\n"
+               "--bench-boundary\r\nContent-Type: text/plain\r\n\r\nSee the attachment.\r\n"
+               "--bench-boundary\r\nContent-Type: application/octet-stream; name=\"big.bin\"\r\n"
+               "Content-Transfer-Encoding: base64\r\n\r\n";
+        std::string line;
+        uint32_t seed = 1;
+        for (size_t done = 0; done < kAttachmentBytes; done += 57) {
+            line.clear();
+            for (int i = 0; i < 76; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                line += quorlen::kBase64Alphabet[(seed >> 16) & 63];
+            }
+            out << line << "\r\n";
+        }
+        out << "--bench-boundary--\r\n";
+        return file;
+    }();
+    return path;
+}
+
+void BM_ScanAndDecodeBase64Attachment(benchmark::State& state) {
+    const std::string name = MessageFile().string();
+    const std::u16string wide(name.begin(), name.end());
+    const auto encodedBytes = static_cast<int64_t>(std::filesystem::file_size(MessageFile()));
+    uint64_t decoded = 0;
+    for (auto _ : state) {
+        CKV_FileDataSource source(wide.c_str(), 4096);
+        CKV_MimeEncode codec;
+        if (codec.ScanSource(&source) != 0 || codec.AttachmentCount() != 2) {
+            state.SkipWithError("scan failed");
+            break;
+        }
+        CountingSink sink;
+        codec.ExtractAttachment(1, &sink, 0);
+        decoded = sink.written;
+        benchmark::DoNotOptimize(decoded);
+    }
+    state.SetBytesProcessed(state.iterations() * encodedBytes);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["decoded_MB"] = static_cast<double>(decoded) / (1024.0 * 1024.0);
+    state.counters["peak_RSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_ScanAndDecodeBase64Attachment)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove(MessageFile(), ignored);
+    return 0;
+}
