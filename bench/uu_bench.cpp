@@ -1,0 +1,133 @@
+// A message with a 5 MB uuencoded file, read from disk as the viewer reads it: the scan with the
+// body text, and the decoding of the file into a counting sink and into a file. Reports
+// throughput over the message bytes and peak memory.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "codecs/uu_encode.h"
+#include "datasource/buffer_data_source.h"
+#include "datasource/file_data_source.h"
+
+namespace {
+
+constexpr size_t kFileBytes = 5u * 1024 * 1024;
+
+class CountingSink : public CKV_DataSource {
+  public:
+    uint64_t written = 0;
+    std::unique_ptr<CKV_DataSource> Clone() override { return std::make_unique<CountingSink>(); }
+    int32_t Open(int32_t) override { return 0; }
+    int32_t Close() override { return 0; }
+    int32_t ReadLine(char* buffer, int32_t) override {
+        buffer[0] = 0;
+        return 0;
+    }
+    int32_t WriteLine(const char*) override { return 0; }
+    int32_t Read(char*, uint32_t) override { return 0; }
+    int32_t Write(const char*, uint32_t count) override {
+        written += count;
+        return static_cast<int32_t>(count);
+    }
+    int32_t Seek(int32_t, int32_t) override { return 0; }
+};
+
+std::u16string Wide(const std::string& path) {
+    return {path.begin(), path.end()};
+}
+
+struct Fixture {
+    std::string dir =
+        std::filesystem::temp_directory_path() / ("quorlen_uu_bench_" + std::to_string(getpid()));
+    std::string message = dir + "/big.eml";
+    std::string output = dir + "/out.bin";
+    int64_t messageBytes = 0;
+
+    Fixture() {
+        std::filesystem::create_directories(dir);
+        const std::string input = dir + "/in.bin";
+        {
+            std::mt19937 generator(7);
+            std::string bytes(kFileBytes, '\0');
+            for (char& c : bytes) {
+                c = static_cast<char>(generator());
+            }
+            std::ofstream(input, std::ios::binary).write(bytes.data(), std::streamsize(kFileBytes));
+        }
+        CKV_UUEncode encoder;
+        CKV_FileDataSource file(Wide(input).c_str(), 4096);
+        encoder.AppendAttachment(&file, "big.bin", nullptr, 0);
+        const std::string text = "From: a@example.com\r\nSubject: big\r\n\r\nA big file.\r\n";
+        CKV_BufferDataSource textSource(nullptr, static_cast<int32_t>(text.size()));
+        textSource.Open(WriteMode);
+        textSource.Write(text.data(), static_cast<uint32_t>(text.size()));
+        CKV_FileDataSource out(Wide(message).c_str(), 4096);
+        encoder.EncodeMessage(&textSource, &out, 0);
+        messageBytes = static_cast<int64_t>(std::filesystem::file_size(message));
+    }
+    ~Fixture() { std::filesystem::remove_all(dir); }
+};
+
+Fixture& Shared() {
+    static Fixture fixture;
+    return fixture;
+}
+
+void ReportPeakMemory(benchmark::State& state) {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void BM_UuScanAndBody(benchmark::State& state) {
+    Fixture& f = Shared();
+    for (auto _ : state) {
+        CKV_FileDataSource source(Wide(f.message).c_str(), 4096);
+        CKV_UUEncode codec;
+        benchmark::DoNotOptimize(codec.ScanSource(&source));
+        CountingSink body;
+        benchmark::DoNotOptimize(codec.ExtractBody(&body, 0));
+    }
+    state.SetBytesProcessed(state.iterations() * f.messageBytes);
+    ReportPeakMemory(state);
+}
+
+void Decode(benchmark::State& state, bool toFile) {
+    Fixture& f = Shared();
+    CKV_FileDataSource source(Wide(f.message).c_str(), 4096);
+    CKV_UUEncode codec;
+    codec.ScanSource(&source);
+    for (auto _ : state) {
+        if (toFile) {
+            CKV_FileDataSource out(Wide(f.output).c_str(), 4096);
+            benchmark::DoNotOptimize(codec.ExtractAttachment(0, &out, 0));
+        } else {
+            CountingSink out;
+            benchmark::DoNotOptimize(codec.ExtractAttachment(0, &out, 0));
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * f.messageBytes);
+    ReportPeakMemory(state);
+}
+
+void BM_UuDecodeToSink(benchmark::State& state) {
+    Decode(state, false);
+}
+void BM_UuDecodeToFile(benchmark::State& state) {
+    Decode(state, true);
+}
+
+}  // namespace
+
+BENCHMARK(BM_UuScanAndBody)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UuDecodeToSink)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UuDecodeToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
