@@ -9,6 +9,7 @@
 
 #include "codecs/mime_compose_internal.h"
 #include "codecs/mime_encode.h"
+#include "codecs/mime_internal.h"
 #include "datasource/buffer_data_source.h"
 #include "foundation/char_tables.h"
 #include "foundation/result_codes.h"
@@ -47,19 +48,12 @@ constexpr std::size_t kQuotedPrintableLineLimit = 72;
 constexpr int32_t kWindowStep = 1000;
 constexpr int32_t kWindowLimit = 10000;
 
-std::unique_ptr<char[]> CopyText(std::string_view text) {
-    auto copy = std::make_unique<char[]>(text.size() + 1);
-    text.copy(copy.get(), text.size());
-    copy[text.size()] = '\0';
-    return copy;
-}
-
 // A copy of the text, or null when it is missing or empty.
 std::unique_ptr<char[]> CopyNonEmpty(const char* text) {
     if (text == nullptr || *text == '\0') {
         return nullptr;
     }
-    return CopyText(text);
+    return mime::CopyText(text);
 }
 
 std::string_view Cut(std::string_view text, std::size_t cap) {
@@ -312,21 +306,13 @@ int32_t ScannedPartStart(CKV_MimeEncode& codec, const MimePart& record) {
     return start;
 }
 
-MimePart* RecordAtIndex(MimePart* head, int32_t index) {
-    MimePart* record = index >= 0 ? head : nullptr;
-    for (; record != nullptr && index > 0; --index) {
-        record = record->next;
-    }
-    return record;
-}
-
 // The temporary record of the message text. It only borrows the caller's source.
 struct BorrowedBody {
     MimePart record;
     BorrowedBody(CKV_DataSource& text, std::string_view contentType) {
         record.source.reset(&text);
-        record.name = CopyText("");
-        record.contentType = CopyText(contentType);
+        record.name = mime::CopyText("");
+        record.contentType = mime::CopyText(contentType);
         record.transferEncoding = kEncodingQuotedPrintable;
     }
     BorrowedBody(const BorrowedBody&) = delete;
@@ -441,17 +427,12 @@ int32_t CopyPlainText(CKV_DataSource& text, CKV_DataSource& destination) {
 }
 
 void LinkRecord(CKV_MimeEncode& codec, std::unique_ptr<MimePart> record, bool atFront) {
-    MimePart* added = record.release();
-    if (atFront || codec.parts == nullptr) {
-        added->next = codec.parts;
-        codec.parts = added;
+    if (!atFront) {
+        mime::LinkAtEnd(codec.parts, std::move(record));
         return;
     }
-    MimePart* last = codec.parts;
-    while (last->next != nullptr) {
-        last = last->next;
-    }
-    last->next = added;
+    record->next = codec.parts;
+    codec.parts = record.release();
 }
 
 bool IsHtmlBodyRecord(const MimePart& record) {
@@ -609,7 +590,7 @@ int32_t CKV_MimeEncode::AppendAttachment(CKV_DataSource* source, const char* nam
             return kOutOfMemory;
         }
         if (name != nullptr) {
-            record->name = CopyText(name);
+            record->name = mime::CopyText(name);
         }
         record->size = std::max(size, 0);
         const auto parameter = [parameters](int32_t index) {
@@ -667,21 +648,12 @@ int32_t CKV_MimeEncode::AttachHtmlBody(const char* html) {
 }
 
 int32_t CKV_MimeEncode::DetachHtmlBody() {
-    MimePart** link = &parts;
-    while (*link != nullptr && !IsHtmlBodyRecord(**link)) {
-        link = &(*link)->next;
+    MimePart* record = parts;
+    while (record != nullptr && !IsHtmlBodyRecord(*record)) {
+        record = record->next;
     }
-    if (*link == nullptr) {
-        return kSuccess;
-    }
-    std::unique_ptr<MimePart> record(*link);
-    *link = record->next;
-    record->next = nullptr;
-    if (htmlBodyPart == record.get()) {
-        htmlBodyPart = nullptr;
-    }
-    if (lastAppended == record.get()) {
-        lastAppended = nullptr;
+    if (record != nullptr) {
+        DestroyRecord(record);
     }
     return kSuccess;
 }
@@ -720,7 +692,7 @@ int32_t CKV_MimeEncode::EncodeMessage(CKV_DataSource* text, CKV_DataSource* dest
 }
 
 int32_t CKV_MimeEncode::EncodeAttachmentName(int32_t index, int32_t useQ, const char* charset) {
-    MimePart* record = RecordAtIndex(parts, index);
+    MimePart* record = RecordAt(index);
     if (record == nullptr) {
         return kSuccess;
     }
@@ -730,7 +702,7 @@ int32_t CKV_MimeEncode::EncodeAttachmentName(int32_t index, int32_t useQ, const 
         if (encoded == nullptr) {
             return kOperationFailed;
         }
-        record->name = CopyText(encoded);
+        record->name = mime::CopyText(encoded);
     } catch (const std::bad_alloc&) {
         return kOutOfMemory;
     }
