@@ -1,0 +1,83 @@
+// Opening a large message as the viewer does: the document (raw text and load), the tree, and
+// the Raw command that puts the whole raw text into the body pane.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "viewer/body_view_logic.h"
+#include "viewer/quorlen_doc.h"
+#include "viewer/tree_builder.h"
+
+namespace {
+
+struct NullTree : TreeSink {
+    Item next = 0;
+    Item InsertItem(std::u16string_view, Item, Position) override { return ++next; }
+    void Expand(Item) override {}
+};
+
+struct KeptPane : TextPane {
+    std::u16string text;
+    void SetText(std::u16string_view value) override { text.assign(value); }
+    void SetFont(int32_t, int32_t, int32_t, std::u16string_view) override {}
+};
+
+struct NullStatus : StatusLine {
+    void SetPaneText(int32_t, std::u16string_view) override {}
+};
+
+// A MIME message of about 50 MB: a short text body and one base64 attachment.
+std::filesystem::path WriteMessage(bool lfOnly) {
+    const char* eol = lfOnly ? "\n" : "\r\n";
+    std::string message = std::string("MIME-Version: 1.0") + eol + "Subject: large" + eol +
+                          "Content-Type: multipart/mixed; boundary=\"B\"" + eol + eol + "--B" +
+                          eol + "Content-Type: text/plain" + eol + eol + "hello" + eol + "--B" +
+                          eol + "Content-Type: application/octet-stream; name=\"big.bin\"" + eol +
+                          "Content-Transfer-Encoding: base64" + eol + eol;
+    std::string line(76, 'Q');
+    line += eol;
+    while (message.size() < 50u * 1024 * 1024) {
+        message += line;
+    }
+    message += std::string("--B--") + eol;
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("quorlen-viewer-bench-" + std::to_string(getpid()) + (lfOnly ? "-lf.eml" : ".eml"));
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(message.data(), 1, message.size(), file);
+    std::fclose(file);
+    return path;
+}
+
+void OpenLargeMessage(benchmark::State& state) {
+    bool lfOnly = state.range(0) != 0;
+    std::filesystem::path path = WriteMessage(lfOnly);
+    std::u16string widePath = path.u16string();
+    for (auto _ : state) {
+        CQuorlenDoc document;
+        NullStatus status;
+        if (!document.OnOpenDocument(widePath.c_str(), &status)) {
+            state.SkipWithError("the message did not open");
+            break;
+        }
+        NullTree tree;
+        TreeBuilder::OnInitialUpdate(document, tree);
+        KeptPane pane;
+        ViewModeFlags flags;
+        BodyViewLogic body(document, pane, status, flags);
+        body.OnInitialUpdate();
+        body.ShowRaw();
+        benchmark::DoNotOptimize(pane.text.data());
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<int64_t>(std::filesystem::file_size(path)));
+    std::filesystem::remove(path);
+}
+BENCHMARK(OpenLargeMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
