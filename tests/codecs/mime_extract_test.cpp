@@ -12,21 +12,10 @@
 namespace {
 
 using mimetest::Crlf;
+using mimetest::FixtureText;
+using mimetest::Scanned;
 using mimetest::Sink;
 using mimetest::TextSource;
-
-struct Scanned {
-    explicit Scanned(const std::string& text) : source(text) {
-        result = codec.ScanSource(source.get());
-    }
-    TextSource source;
-    CKV_MimeEncode codec;
-    int32_t result = -2;
-};
-
-std::string FixtureText(const char* name) {
-    return mimetest::ReadFile(mimetest::Fixture(name));
-}
 
 // A single-part message whose body is `body`, in the given transfer encoding.
 std::string SinglePart(const std::string& encoding, const std::string& body) {

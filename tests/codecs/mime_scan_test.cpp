@@ -11,21 +11,10 @@
 namespace {
 
 using mimetest::Crlf;
+using mimetest::FixtureText;
 using mimetest::PartView;
+using mimetest::Scanned;
 using mimetest::TextSource;
-
-struct Scanned {
-    explicit Scanned(const std::string& text) : source(text) {
-        result = codec.ScanSource(source.get());
-    }
-    TextSource source;
-    CKV_MimeEncode codec;
-    int32_t result = -2;
-};
-
-std::string FixtureText(const char* name) {
-    return mimetest::ReadFile(mimetest::Fixture(name));
-}
 
 // The three parts of the boundary fixtures, whatever way their boundary is written.
 const std::vector<PartView> kMixedParts = {

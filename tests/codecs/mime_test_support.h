@@ -55,6 +55,20 @@ class TextSource {
     CKV_BufferDataSource source_;
 };
 
+// A codec that has scanned its own copy of the text.
+struct Scanned {
+    explicit Scanned(const std::string& text) : source(text) {
+        result = codec.ScanSource(source.get());
+    }
+    TextSource source;
+    CKV_MimeEncode codec;
+    int32_t result = -2;
+};
+
+inline std::string FixtureText(std::string_view name) {
+    return ReadFile(Fixture(name));
+}
+
 // A destination that keeps what it is given, up to a capacity, and then writes short.
 class Sink : public CKV_DataSource {
   public:
