@@ -121,20 +121,20 @@ TEST(DocumentOpen, EmptyFileOpensWithNothingInIt) {
     EXPECT_STREQ(document.message.textBody.get(), "");
 }
 
-TEST(DocumentOpen, MissingFileFailsWithTheTextOfCode74) {
-    CQuorlenDoc document;
-    RecordedStatus status;
-    EXPECT_FALSE(document.OnOpenDocument(u"/nonexistent/quorlen/none.eml", &status));
-    ASSERT_EQ(status.texts.size(), 1u);
-    EXPECT_EQ(status.texts[0], u"Can't open message data source.");
-}
-
-TEST(DocumentOpen, FolderCannotBeReadAndFailsWithTheTextOfCode74) {
-    CQuorlenDoc document;
-    RecordedStatus status;
-    EXPECT_FALSE(document.OnOpenDocument(u"/", &status));
-    ASSERT_EQ(status.texts.size(), 1u);
-    EXPECT_EQ(status.texts[0], u"Can't open message data source.");
+TEST(DocumentOpen, FileThatCannotBeReadFailsWithTheTextOfCode74) {
+    const char16_t* paths[] = {
+        u"/nonexistent/quorlen/none.eml",
+        u"/",  // a folder opens but cannot be read
+        nullptr,
+    };
+    for (const char16_t* path : paths) {
+        SCOPED_TRACE(path == nullptr ? "null" : "path");
+        CQuorlenDoc document;
+        RecordedStatus status;
+        EXPECT_FALSE(document.OnOpenDocument(path, &status));
+        ASSERT_EQ(status.texts.size(), 1u);
+        EXPECT_EQ(status.texts[0], u"Can't open message data source.");
+    }
 }
 
 TEST(DocumentOpen, RejectedLoadShowsTheMessageOfItsCode) {
