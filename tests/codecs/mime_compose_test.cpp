@@ -13,9 +13,11 @@
 
 #include "codecs/mime_compose_internal.h"
 #include "codecs/mime_encode.h"
+#include "codecs/mime_test_support.h"
 #include "codecs/uu_test_support.h"
 #include "datasource/buffer_data_source.h"
 #include "datasource/file_data_source.h"
+#include "datasource/temp_dir.h"
 #include "foundation/char_tables.h"
 #include "foundation/string_list.h"
 #include "message/message.h"
@@ -77,31 +79,15 @@ std::unique_ptr<CKV_StringList> Parameters(std::initializer_list<const char*> te
 // A file in a directory of its own, for bytes that a memory source can't hold (NUL bytes).
 class TempFile {
   public:
-    explicit TempFile(std::string_view bytes) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorlen-compose-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            dir_ = pattern;
-        }
-        path_ = dir_ / "data.bin";
-        std::ofstream(path_, std::ios::binary)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        const std::string narrow = path_.string();
-        wide_.assign(narrow.begin(), narrow.end());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    ~TempFile() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
+    explicit TempFile(std::string_view bytes) : wide_(dir_.WidePath("data.bin")) {
+        dir_.Write("data.bin", std::string(bytes));
     }
     std::unique_ptr<CKV_FileDataSource> Source() const {
         return std::make_unique<CKV_FileDataSource>(wide_.c_str(), 4096);
     }
 
   private:
-    std::filesystem::path dir_;
-    std::filesystem::path path_;
+    quorlen::test::TempDir dir_;
     std::u16string wide_;
 };
 
@@ -653,11 +639,6 @@ TEST(ComposeCollect, EncodeAttachmentName) {
 // ---------------------------------------------------------------------------------------------
 // Encoding a message
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string GlobalHeaderBlock(CKV_MimeEncode& codec) {
     std::string block;
     for (int32_t i = 0; i < codec.GlobalHeaderCount(); ++i) {
@@ -716,7 +697,7 @@ TEST_P(GoldenLayouts, MatchTheStoredMessage) {
     if (std::getenv("QUORLEN_UPDATE_GOLDEN") != nullptr) {
         std::ofstream(golden, std::ios::binary) << message;
     }
-    EXPECT_EQ(message, ReadFile(golden));
+    EXPECT_EQ(message, mimetest::ReadFile(golden));
 }
 
 INSTANTIATE_TEST_SUITE_P(
