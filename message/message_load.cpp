@@ -1,4 +1,5 @@
 // CKV_Msg::LoadMessage: header lines, the codec step, the plain body and the character set.
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -19,9 +20,19 @@ constexpr std::size_t kCharsetTokenSize = 260;
 
 // The known field whose name (colon included) begins the line, ignoring case; else custom.
 FieldType Classify(const char* line) {
+    constexpr std::size_t kLongestName = 13;  // "X-Newsreader:", "MIME-Version:", ...
+    static const std::array<std::string_view, kLastKnownField + 1> names = [] {
+        std::array<std::string_view, kLastKnownField + 1> table{};
+        for (FieldType type = kFieldMessageId; type <= kLastKnownField; ++type) {
+            table[static_cast<std::size_t>(type)] = FieldTypeName(type);
+        }
+        return table;
+    }();
+    const std::string_view start(line, strnlen(line, kLongestName));
     for (FieldType type = kFieldMessageId; type <= kLastKnownField; ++type) {
-        const char* name = FieldTypeName(type);
-        if (platform::StrNICmp(line, name, std::strlen(name)) == 0) {
+        const std::string_view name = names[static_cast<std::size_t>(type)];
+        if (start.size() >= name.size() &&
+            platform::EqualsIgnoreCase(start.substr(0, name.size()), name)) {
             return type;
         }
     }
