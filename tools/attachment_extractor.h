@@ -11,7 +11,7 @@
 namespace dump {
 
 class AttachmentExtractor {
-public:
+  public:
     // The data source keeps at most 259 wide characters of a path.
     static constexpr size_t kMaxPathUnits = 259;
     // The longest file name most Linux file systems take, in bytes.
@@ -29,7 +29,7 @@ public:
     // UTF-16 code units nor kMaxNameBytes bytes of UTF-8. Empty when nothing is left.
     static std::u16string SafeName(std::u16string_view name, size_t maxUnits);
 
-private:
+  private:
     std::string ChooseName(std::u16string_view attachmentName, int32_t index);
 
     std::string directory_;

@@ -62,7 +62,7 @@ void WriteUtf8(std::FILE* stream, std::u16string_view text) {
 
 // Pane 0 of the status line: each text goes to standard error as a line of its own.
 class StderrStatusLine : public StatusLine {
-public:
+  public:
     void SetPaneText(int32_t pane, std::u16string_view text) override {
         if (pane != 0) {
             return;
@@ -75,18 +75,18 @@ public:
     }
     bool Wrote() const { return wrote_; }
 
-private:
+  private:
     bool wrote_ = false;
 };
 
 // The body pane: the text it holds, replaced as a whole.
 class RecordedTextPane : public TextPane {
-public:
+  public:
     void SetText(std::u16string_view text) override { text_.assign(text); }
     void SetFont(int32_t, int32_t, int32_t, std::u16string_view) override {}
     const std::u16string& Text() const { return text_; }
 
-private:
+  private:
     std::u16string text_;
 };
 

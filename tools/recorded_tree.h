@@ -10,7 +10,7 @@
 namespace dump {
 
 class RecordedTree : public TreeSink {
-public:
+  public:
     RecordedTree();
 
     Item InsertItem(std::u16string_view text, Item parent, Position position) override;
@@ -20,7 +20,7 @@ public:
     // then the text with CR, LF and backslash escaped, so that one item stays one line.
     std::string Render() const;
 
-private:
+  private:
     struct Node {
         std::u16string text;
         std::vector<Item> children;

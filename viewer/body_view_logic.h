@@ -9,7 +9,7 @@
 #include "viewer/view_mode_flags.h"
 
 class BodyViewLogic {
-public:
+  public:
     static constexpr int32_t kFontHeight = 16;
     static constexpr int32_t kFontWeight = 400;  // FW_NORMAL
     static constexpr char16_t kFontFace[] = u"Arial";
@@ -30,7 +30,7 @@ public:
 
     CQuorlenDoc& GetDocument() { return document_; }
 
-private:
+  private:
     using WideBodyQuery = int32_t (CKV_Msg::*)(uint32_t, char16_t*, uint32_t*);
     void ShowBody(const char* body, WideBodyQuery query);
 

@@ -22,7 +22,7 @@ using quorlen::ResultCode;
 // the file has shown no CR LF: many stored messages end their lines in LF alone, and the
 // message loader reads lines only at CR LF.
 class LineEndProbe {
-public:
+  public:
     void Feed(const char* bytes, size_t count) {
         if (count == 0) {
             return;
@@ -52,7 +52,7 @@ public:
         return copy_.data();
     }
 
-private:
+  private:
     void FindCrLf(const char* bytes, size_t count) {
         const char* end = bytes + count;
         for (const char* p = bytes; p < end;) {
@@ -94,7 +94,7 @@ private:
 // The loading archive over an open file: fills each request as far as the file allows, so that
 // the chunks are those of the file, and remembers a failed read.
 class FileByteReader : public ByteReader {
-public:
+  public:
     FileByteReader(platform::FileHandle handle, LineEndProbe& probe)
         : handle_(handle), probe_(probe) {}
 
@@ -117,7 +117,7 @@ public:
 
     bool Failed() const { return failed_; }
 
-private:
+  private:
     platform::FileHandle handle_;
     LineEndProbe& probe_;
     bool failed_ = false;
@@ -125,13 +125,13 @@ private:
 
 // Closes the file however the reading ends.
 class FileCloser {
-public:
+  public:
     explicit FileCloser(platform::FileHandle handle) : handle_(handle) {}
     FileCloser(const FileCloser&) = delete;
     FileCloser& operator=(const FileCloser&) = delete;
     ~FileCloser() { platform::CloseFile(handle_); }
 
-private:
+  private:
     platform::FileHandle handle_;
 };
 

@@ -9,13 +9,13 @@
 
 // A loading archive: hands out the file's bytes in order and answers 0 at the end.
 class ByteReader {
-public:
+  public:
     virtual ~ByteReader() = default;
     virtual uint32_t Read(void* buffer, uint32_t count) = 0;
 };
 
 class CQuorlenDoc {
-public:
+  public:
     static constexpr uint32_t kSerializeChunk = 2046;
     static constexpr int32_t kReadAhead = 4096;
 

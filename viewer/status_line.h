@@ -5,7 +5,7 @@
 #include <string_view>
 
 class StatusLine {
-public:
+  public:
     virtual ~StatusLine() = default;
     virtual void SetPaneText(int32_t pane, std::u16string_view text) = 0;
 };

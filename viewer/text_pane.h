@@ -5,7 +5,7 @@
 #include <string_view>
 
 class TextPane {
-public:
+  public:
     virtual ~TextPane() = default;
     // Replaces the whole text.
     virtual void SetText(std::u16string_view text) = 0;

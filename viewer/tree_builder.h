@@ -7,7 +7,7 @@
 #include "viewer/tree_sink.h"
 
 class TreeBuilder {
-public:
+  public:
     // The tree of the document's message, built once when the view gets its initial update.
     static void OnInitialUpdate(CQuorlenDoc& document, TreeSink& tree);
 

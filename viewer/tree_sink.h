@@ -5,7 +5,7 @@
 #include <string_view>
 
 class TreeSink {
-public:
+  public:
     using Item = intptr_t;
     static constexpr Item kRoot = 0;
     // Last: after the existing children. Sort: before the first sibling whose text compares

@@ -28,7 +28,7 @@ inline std::string ReadWholeFile(const std::filesystem::path& path) {
 
 // A fresh temporary folder, removed with the object.
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = std::filesystem::temp_directory_path() / "quorlen-dump-XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -43,7 +43,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& Path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -18,7 +18,7 @@ using viewer_test::Widen;
 
 // Hands out a fixed byte string, recording the size of every request.
 class ScriptedReader : public ByteReader {
-public:
+  public:
     explicit ScriptedReader(std::string bytes) : bytes_(std::move(bytes)) {}
     uint32_t Read(void* buffer, uint32_t count) override {
         requests.push_back(count);
@@ -29,7 +29,7 @@ public:
     }
     std::vector<uint32_t> requests;
 
-private:
+  private:
     std::string bytes_;
     size_t offset_ = 0;
 };

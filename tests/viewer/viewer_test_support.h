@@ -18,7 +18,7 @@ namespace viewer_test {
 
 // A file in a fresh temporary folder, removed with the object.
 class TempFile {
-public:
+  public:
     explicit TempFile(std::string_view bytes, const char* name = "message.eml") {
         std::string pattern = (std::filesystem::temp_directory_path() / "quorlen-viewer-XXXXXX");
         std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -38,7 +38,7 @@ public:
 
     std::u16string WidePath() const { return path_.u16string(); }
 
-private:
+  private:
     std::filesystem::path folder_;
     std::filesystem::path path_;
 };
