@@ -44,8 +44,9 @@ constexpr const char16_t* kMessages[] = {
     u"A file read error occurred.",
     u"A file write error occurred.",
     u"Error trying to close file.",
-    u"There was no output file name provided, and no output file name was included with the "
-    u"attachment.",
+    // clang-format off
+    u"There was no output file name provided, and no output file name was included with the attachment.",
+    // clang-format on
     u"File format error.",
     u"Get temporary file name failed.",
     u"An error resulted due to the buffer being too short.",
