@@ -21,22 +21,11 @@ using quorlen::test::LoadBytes;
 using quorlen::test::LoadFixture;
 
 std::u16string TextBodyWide(CKV_Msg& message) {
-    uint32_t length = 0;
-    char16_t probe[1];
-    if (message.GetTextBodyWide(1, probe, &length) == kSuccess) {
-        return probe;
-    }
-    std::u16string out(length, u'\0');
-    EXPECT_EQ(message.GetTextBodyWide(length, out.data(), &length), kSuccess);
-    return out.c_str();
+    return quorlen::test::BodyWide(message, false);
 }
 
 std::u16string HtmlBodyWide(CKV_Msg& message) {
-    uint32_t length = 0;
-    message.GetHtmlBodyWide(0, nullptr, &length);
-    std::u16string out(length, u'\0');
-    EXPECT_EQ(message.GetHtmlBodyWide(length, out.data(), &length), kSuccess);
-    return out.c_str();
+    return quorlen::test::BodyWide(message, true);
 }
 
 CKV_Encode& Selected(CKV_Msg& message) {

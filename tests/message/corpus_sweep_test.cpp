@@ -27,23 +27,6 @@ std::vector<std::filesystem::path> CorpusFiles() {
     return files;
 }
 
-std::u16string BodyWide(CKV_Msg& message, bool html) {
-    uint32_t length = 0;
-    auto get = [&](uint32_t size, char16_t* out) {
-        return html ? message.GetHtmlBodyWide(size, out, &length)
-                    : message.GetTextBodyWide(size, out, &length);
-    };
-    char16_t first[1] = {u'?'};
-    int32_t result = get(1, first);
-    if (result == quorlen::kSuccess) {
-        return first;
-    }
-    EXPECT_EQ(result, quorlen::kBufferTooShort);
-    std::u16string out(length, u'\0');
-    EXPECT_EQ(get(length, out.data()), quorlen::kSuccess);
-    return out.c_str();
-}
-
 void QueryEverything(CKV_Msg& message) {
     char charset[41];
     char16_t wide[1024];
@@ -62,9 +45,10 @@ void QueryEverything(CKV_Msg& message) {
         message.DecodeCustomValues(wideName.c_str(), charset);
         message.GetCustomValueWide(wideName.c_str(), wide);
     }
-    const std::u16string text = BodyWide(message, false);
+    const std::u16string text = quorlen::test::BodyWide(message, false);
     EXPECT_LE(text.size(), std::strlen(message.textBody.get()));
-    BodyWide(message, true);
+    EXPECT_NE(text, u"<conversion refused>");
+    EXPECT_NE(quorlen::test::BodyWide(message, true), u"<conversion refused>");
     const int32_t count = message.codecs[message.selectedCodec]->AttachmentCount();
     for (int32_t i = -1; i <= count; ++i) {
         char16_t attachmentName[260];

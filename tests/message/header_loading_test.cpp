@@ -135,8 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"ContinuationOfNamelessCustom",
                    k130 + ": v\r\n\tw\r\n",
                    {{21, "", "v"}, {21, "", "\tw"}}},
-        HeaderCase{
-            "LoneCrStaysInTheValue", "Subject: ab\rc\r\n", {{6, "Subject:", "ab\rc"}}},
+        HeaderCase{"LoneCrStaysInTheValue", "Subject: ab\rc\r\n", {{6, "Subject:", "ab\rc"}}},
         HeaderCase{
             "LoneLfDoesNotEndALine", "Subject: a\nTo: b\r\n", {{6, "Subject:", "a\nTo: b"}}}),
     [](const auto& info) { return std::string(info.param.label); });
@@ -290,27 +289,31 @@ TEST(HeaderLoadingTest, LastLineWithoutLineEndLosesACrBeforeItsLastCharacter) {
     EXPECT_STREQ(message.FindFieldValue(6, 0), "ab");
 }
 
-TEST(PlainBodyHtmlTest, HtmlContentTypeMakesTheBodyTheHtmlBodyToo) {
+struct HtmlCase {
+    const char* label;
+    std::string headers;
+    bool html;
+};
+
+class PlainBodyHtmlTest : public ::testing::TestWithParam<HtmlCase> {};
+
+TEST_P(PlainBodyHtmlTest, HtmlInTheContentTypeMakesTheBodyTheHtmlBodyToo) {
+    const HtmlCase& c = GetParam();
     CKV_Msg message;
-    ASSERT_EQ(LoadBytes(message, "Content-Type: text/html\r\n\r\n<p>x</p>\r\n"), 0);
+    ASSERT_EQ(LoadBytes(message, c.headers + "\r\n<p>x</p>\r\n"), 0);
     EXPECT_STREQ(message.textBody.get(), "<p>x</p>\r\n");
-    EXPECT_STREQ(message.htmlBody.get(), "<p>x</p>\r\n");
-    EXPECT_EQ(message.hasHtmlBody, 1);
+    EXPECT_STREQ(message.htmlBody.get(), c.html ? "<p>x</p>\r\n" : "");
+    EXPECT_EQ(message.hasHtmlBody, c.html ? 1 : 0);
 }
 
-TEST(PlainBodyHtmlTest, TheHtmlTestIsCaseSensitive) {
-    CKV_Msg message;
-    ASSERT_EQ(LoadBytes(message, "Content-Type: TEXT/HTML\r\n\r\n<p>x</p>\r\n"), 0);
-    EXPECT_STREQ(message.textBody.get(), "<p>x</p>\r\n");
-    EXPECT_STREQ(message.htmlBody.get(), "");
-    EXPECT_EQ(message.hasHtmlBody, 0);
-}
-
-TEST(PlainBodyHtmlTest, HtmlOnAFoldedLineCounts) {
-    CKV_Msg message;
-    ASSERT_EQ(LoadBytes(message, "Content-Type: text/\r\n html\r\n\r\nb\r\n"), 0);
-    EXPECT_EQ(message.hasHtmlBody, 1);
-}
+INSTANTIATE_TEST_SUITE_P(
+    ContentTypes, PlainBodyHtmlTest,
+    ::testing::Values(HtmlCase{"Html", "Content-Type: text/html\r\n", true},
+                      HtmlCase{"CaseSensitive", "Content-Type: TEXT/HTML\r\n", false},
+                      HtmlCase{"OnAFoldedLine", "Content-Type: text/\r\n html\r\n", true},
+                      HtmlCase{"Plain", "Content-Type: text/plain\r\n", false},
+                      HtmlCase{"NoContentType", "Subject: html\r\n", false}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // A buffer source whose Open or Close can be made to fail.
 class FailingSource : public CKV_BufferDataSource {

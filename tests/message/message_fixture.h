@@ -37,7 +37,7 @@ inline int32_t LoadFixture(CKV_Msg& message, const std::string& name) {
 
 // A temporary file holding the given bytes, removed when it goes.
 class MessageFile {
-public:
+  public:
     explicit MessageFile(const std::string& bytes) {
         std::string pattern =
             (std::filesystem::temp_directory_path() / "quorlen-msg-XXXXXX").string();
@@ -56,7 +56,7 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -79,6 +79,24 @@ inline std::vector<Record> Records(const CKV_Msg& message) {
         records.push_back({field->type, field->name.get(), field->value.get()});
     }
     return records;
+}
+
+// The text or HTML body as wide text through the size protocol: a size query, then a call
+// with the size it reported.
+inline std::u16string BodyWide(CKV_Msg& message, bool html) {
+    uint32_t length = 0;
+    auto get = [&](uint32_t size, char16_t* out) {
+        return html ? message.GetHtmlBodyWide(size, out, &length)
+                    : message.GetTextBodyWide(size, out, &length);
+    };
+    if (get(0, nullptr) != 35) {
+        return {};
+    }
+    std::u16string out(length, u'\0');
+    if (get(length, out.data()) != 0) {
+        return u"<conversion refused>";
+    }
+    return out.c_str();
 }
 
 inline void PrintTo(const Record& r, std::ostream* os) {
