@@ -78,6 +78,17 @@ TEST(TreeBuilder, SameCustomNameGivesOneItemWithTheValuesJoined) {
     EXPECT_EQ(tree.At(values[0]).text, u"onetwo\tthree");
 }
 
+TEST(TreeBuilder, CustomNameOutsideLatin1KeepsItsOwnValues) {
+    // 0x80 is the euro sign in the ANSI code page; the wide name does not go back to the same
+    // bytes, and the values must still be those of this name, not of the nameless field.
+    CallRecordingTree tree = BuildTree(" orphan\r\nX-\x80: mine\r\n\r\n");
+    std::vector<TreeSink::Item> names = tree.ChildrenOf(kHeaders);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(tree.At(names[1]).text, u"X-\u20ac: ");
+    EXPECT_EQ(tree.At(tree.ChildrenOf(names[1])[0]).text, u"mine");
+    EXPECT_EQ(tree.At(tree.ChildrenOf(names[0])[0]).text, u" orphan");
+}
+
 TEST(TreeBuilder, EncodedWordsShowDecoded) {
     CallRecordingTree tree =
         BuildTree("Subject: =?ISO-8859-5?B?tNDe?=\r\nX-Note: =?UTF-8?Q?gr=C3=BC=C3=9Fe?=\r\n\r\n");
