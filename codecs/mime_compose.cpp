@@ -226,23 +226,54 @@ bool CopyPieces(CKV_DataSource& source, CKV_DataSource& destination, uint32_t pi
     return complete;
 }
 
+// Collects output lines and hands them to the destination in large writes; a destination that
+// takes fewer bytes keeps the same leading bytes as with one write per line.
+class BatchedOutput {
+  public:
+    explicit BatchedOutput(CKV_DataSource& destination) : destination_(destination) {
+        pending_.reserve(kBatchSize + 128);
+    }
+    bool Add(std::string_view bytes) {
+        pending_ += bytes;
+        return pending_.size() < kBatchSize || Flush();
+    }
+    bool Flush() {
+        const bool complete = WriteAll(destination_, pending_);
+        pending_.clear();
+        return complete;
+    }
+
+  private:
+    static constexpr std::size_t kBatchSize = 8192;
+    CKV_DataSource& destination_;
+    std::string pending_;
+};
+
+// Whole pieces per read: the source is read in blocks of that many pieces, each still encoded on
+// its own, so a block ends short only where the data ends.
+constexpr uint32_t kPiecesPerRead = 72;
+
 int32_t WriteBase64Content(CKV_DataSource& source, CKV_DataSource& destination,
                            const char* alphabet) {
-    std::vector<char> piece;
+    std::vector<char> block;
+    BatchedOutput output(destination);
     std::string line;
-    for (int32_t count; (count = ReadPiece(source, piece, kBase64Piece)) > 0;) {
-        line.clear();
-        const auto* bytes = reinterpret_cast<const unsigned char*>(piece.data());
-        for (int32_t i = 0; i < count; i += 3) {
-            const auto group = EncodeBase64Triple(bytes + i, std::min(3, count - i), alphabet);
-            line.append(group.data(), group.size());
-        }
-        line += kCrLf;
-        if (!WriteAll(destination, line)) {
-            return kFailedToWriteDataSource;
+    for (int32_t count; (count = ReadPiece(source, block, kBase64Piece * kPiecesPerRead)) > 0;) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(block.data());
+        for (int32_t start = 0; start < count; start += static_cast<int32_t>(kBase64Piece)) {
+            const int32_t end = std::min(count, start + static_cast<int32_t>(kBase64Piece));
+            line.clear();
+            for (int32_t i = start; i < end; i += 3) {
+                const auto group = EncodeBase64Triple(bytes + i, std::min(3, end - i), alphabet);
+                line.append(group.data(), group.size());
+            }
+            line += kCrLf;
+            if (!output.Add(line)) {
+                return kFailedToWriteDataSource;
+            }
         }
     }
-    return kSuccess;
+    return output.Flush() ? kSuccess : kFailedToWriteDataSource;
 }
 
 constexpr bool IsQuotedPrintableLiteral(unsigned char byte) {
@@ -250,18 +281,21 @@ constexpr bool IsQuotedPrintableLiteral(unsigned char byte) {
 }
 
 int32_t WriteQuotedPrintableContent(CKV_DataSource& source, CKV_DataSource& destination) {
-    std::vector<char> piece;
+    std::vector<char> block;
+    BatchedOutput output(destination);
     std::string line;
-    for (int32_t count; (count = ReadPiece(source, piece, kQuotedPrintablePiece)) > 0;) {
+    // The lines run on across pieces, so larger reads give the same lines.
+    for (int32_t count;
+         (count = ReadPiece(source, block, kQuotedPrintablePiece * kPiecesPerRead)) > 0;) {
         for (int32_t i = 0; i < count; ++i) {
             if (line.size() > kQuotedPrintableLineLimit) {
                 line += "=\r\n";
-                if (!WriteAll(destination, line)) {
+                if (!output.Add(line)) {
                     return kFailedToWriteDataSource;
                 }
                 line.clear();
             }
-            const auto byte = static_cast<unsigned char>(piece[i]);
+            const auto byte = static_cast<unsigned char>(block[i]);
             if (IsQuotedPrintableLiteral(byte)) {
                 line += static_cast<char>(byte);
             } else {
@@ -271,7 +305,7 @@ int32_t WriteQuotedPrintableContent(CKV_DataSource& source, CKV_DataSource& dest
             }
         }
     }
-    return WriteAll(destination, line) ? kSuccess : kFailedToWriteDataSource;
+    return output.Add(line) && output.Flush() ? kSuccess : kFailedToWriteDataSource;
 }
 
 // The position where a scanned part's header begins: the line after the delimiter that follows
