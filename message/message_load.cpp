@@ -191,7 +191,6 @@ void CKV_Msg::ExtractBodyInto(CKV_Encode* codec, char* body, bool& extracted) {
     }
     extracted = true;
     hasHtmlBody = codec->htmlBodyFlag;
-    codec->bodyCharset[CKV_Encode::kCharsetNameSize - 1] = '\0';
     if (codec->bodyCharset[0] != '\0') {
         if (codec->htmlBodyFlag != 0) {
             CopyCharsetName(htmlCharsetName, codec->bodyCharset);

@@ -71,7 +71,6 @@ void CKV_Msg::DecodeRecord(HeaderField* field, char* charsetOut) {
     auto copy = std::make_unique<char[]>(length + 1);
     std::memcpy(copy.get(), decoded, length + 1);
     field->value = std::move(copy);
-    charsetOut[kCharsetNameSize - 1] = '\0';
     if (charsetOut[0] != '\0') {
         CopyCharsetName(headerCharsetName, charsetOut);
     }
