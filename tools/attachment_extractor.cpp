@@ -114,20 +114,23 @@ std::u16string AttachmentExtractor::SafeName(std::u16string_view name, size_t ma
     return safe;
 }
 
-std::string AttachmentExtractor::ChooseName(std::u16string_view attachmentName, int32_t index) {
+std::string AttachmentExtractor::ChooseName(std::u16string_view attachmentName, int32_t index,
+                                            bool& fits) {
     size_t room = prefixUnits_ < kMaxPathUnits ? kMaxPathUnits - prefixUnits_ : 0;
-    std::string name = ToUtf8(SafeName(attachmentName, room));
+    // With no room at all nothing is written, and the line shows the name uncut.
+    std::string name = ToUtf8(SafeName(attachmentName, room == 0 ? kMaxNameBytes : room));
     if (name.empty() || taken_.count(name) != 0) {
         std::string fallback = "attachment-" + std::to_string(index);
         name = fallback;
         for (int suffix = 2; taken_.count(name) != 0; ++suffix) {
             name = fallback + "-" + std::to_string(suffix);
         }
-        if (name.size() > room) {
-            return std::string();
-        }
     }
-    taken_.insert(name);
+    // The fallback names are ASCII: bytes and UTF-16 units agree.
+    fits = name.size() <= room;
+    if (fits) {
+        taken_.insert(name);
+    }
     return name;
 }
 
@@ -138,12 +141,13 @@ std::string AttachmentExtractor::Extract(CKV_Encode& codec, int32_t index) {
     std::u16string wideName;
     platform::AppendMultiByteAsWide(platform::kCpAcp, narrowName, wideName);
 
-    std::string name = directoryUsable_ ? ChooseName(wideName, index) : std::string();
-    std::string path = prefix_ + (name.empty() ? "attachment-" + std::to_string(index) : name);
+    bool fits = false;
+    std::string name = ChooseName(wideName, index, fits);
+    std::string path = prefix_ + name;
     int32_t result = quorlen::kFailedToOpenDataSource;
     int64_t written = 0;
     std::u16string widePath;
-    if (!name.empty() && FromUtf8(path, widePath)) {
+    if (directoryUsable_ && fits && FromUtf8(path, widePath)) {
         RemoveExisting(path);
         CKV_FileDataSource destination(widePath.c_str(), kReadAhead);
         result = codec.ExtractAttachment(index, &destination, 0);

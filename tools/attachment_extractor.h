@@ -30,7 +30,9 @@ class AttachmentExtractor {
     static std::u16string SafeName(std::u16string_view name, size_t maxUnits);
 
   private:
-    std::string ChooseName(std::u16string_view attachmentName, int32_t index);
+    // The file name for an attachment: its safe name, or attachment-N when that is empty or
+    // taken; `fits` tells whether the path stays within what the data source holds.
+    std::string ChooseName(std::u16string_view attachmentName, int32_t index, bool& fits);
 
     std::string directory_;
     std::string prefix_;  // the directory with its separator, as printed

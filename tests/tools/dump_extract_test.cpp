@@ -89,6 +89,28 @@ TEST(DumpExtract, ExistingFileIsReplacedAndALinkIsNotFollowed) {
     EXPECT_EQ(ReadWholeFile(out / "same.txt"), PayloadOf(5));
 }
 
+TEST(DumpExtract, NamesAreCutToFitThePathAndTooLongAFolderGetsNothing) {
+    TempDir work;
+    // The data source holds 259 UTF-16 units of a path: leave room for nine.
+    std::string base = work.Path().string() + "/";
+    fs::path out = base + std::string(259 - 9 - base.size() - 1, 'd');
+    std::string welcome = std::string(QUORLEN_TEST_DATA) + "/../../examples/welcome.eml";
+    dump_test::DumpResult cut = RunDump({"--extract", out.string(), welcome});
+    ASSERT_EQ(cut.exitStatus, 0) << cut.err;
+    EXPECT_EQ(cut.out,
+              "0 0 118 " + out.string() + "/notes.txt\n1 0 69 " + out.string() + "/dot.png\n");
+    dump_test::DumpResult hostile = RunDump({"--extract", out.string(), kHostile});
+    EXPECT_NE(hostile.out.find("0 0 9 " + out.string() + "/escape.tx\n"), std::string::npos);
+    EXPECT_EQ(FilesIn(work.Path()), std::set<std::string>{out.filename().string()});
+
+    fs::path deep = out / "far-too-deep";
+    dump_test::DumpResult none = RunDump({"--extract", deep.string(), welcome});
+    EXPECT_EQ(none.exitStatus, 0);
+    EXPECT_EQ(none.out,
+              "0 81 0 " + deep.string() + "/notes.txt\n1 81 0 " + deep.string() + "/dot.png\n");
+    EXPECT_TRUE(!fs::exists(deep) || fs::is_empty(deep));
+}
+
 TEST(DumpExtract, MissingFolderIsCreated) {
     TempDir work;
     fs::path out = work.Path() / "new";
