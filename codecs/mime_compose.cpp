@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codecs/codec_io.h"
 #include "codecs/mime_compose_internal.h"
 #include "codecs/mime_encode.h"
 #include "codecs/mime_internal.h"
@@ -32,7 +33,6 @@ constexpr std::size_t kBinaryFieldCap = 99;  // content type and type parameter 
 constexpr std::size_t kFileNameCap = 260;
 
 // Piece sizes of the content writers.
-constexpr uint32_t kPlainCopyPiece = 511;
 constexpr uint32_t k7BitPiece = 997;
 constexpr uint32_t k8BitPiece = 998;
 constexpr uint32_t kBinaryPiece = 999;
@@ -67,14 +67,7 @@ std::string Capped(std::string line, std::size_t cap) {
     return line;
 }
 
-// True when the destination took every byte.
-bool WriteAll(CKV_DataSource& destination, std::string_view bytes) {
-    if (bytes.empty()) {
-        return true;
-    }
-    const int32_t written = destination.Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return written >= 0 && static_cast<std::size_t>(written) == bytes.size();
-}
+using codec_io::WriteAll;
 
 int32_t ReadPiece(CKV_DataSource& source, std::vector<char>& buffer, uint32_t pieceSize) {
     // The buffer source terminates what it reads, so one byte more than the piece.
@@ -449,17 +442,6 @@ void RebuildGlobalHeaders(CKV_MimeEncode& codec) {
     AddGlobalHeader(codec, line.c_str());
 }
 
-// Without records the text goes out unchanged.
-int32_t CopyPlainText(CKV_DataSource& text, CKV_DataSource& destination) {
-    const bool complete = CopyPieces(text, destination, kPlainCopyPiece, false);
-    const bool closedDestination = destination.Close() == 0;
-    const bool closedText = text.Close() == 0;
-    if (!closedDestination || !closedText) {
-        return kFailedToCloseDataSource;
-    }
-    return complete ? kSuccess : kFailedToWriteDataSource;
-}
-
 void LinkRecord(CKV_MimeEncode& codec, std::unique_ptr<MimePart> record, bool atFront) {
     if (!atFront) {
         mime::LinkAtEnd(codec.parts, std::move(record));
@@ -694,16 +676,15 @@ int32_t CKV_MimeEncode::DetachHtmlBody() {
 
 int32_t CKV_MimeEncode::EncodeMessage(CKV_DataSource* text, CKV_DataSource* destination,
                                       int32_t append) {
-    if (destination == nullptr || destination->Open(append != 0 ? AppendMode : WriteMode) != 0) {
-        return kFailedToOpenDataSource;
-    }
-    if (text == nullptr || text->Open(ReadMode) != 0) {
-        destination->Close();
-        return kFailedToOpenDataSource;
+    if (const int32_t opened = codec_io::OpenForEncoding(text, destination, append);
+        opened != kSuccess) {
+        return opened;
     }
     try {
         if (parts == nullptr) {
-            return CopyPlainText(*text, *destination);
+            // Without records the text goes out unchanged.
+            const bool complete = codec_io::CopyText(*text, *destination);
+            return codec_io::CloseAfterCopy(*text, *destination, complete);
         }
         const BodyOutcome outcome = WriteMultipartBody(*this, *text, *destination);
         // Both sources are closed whatever the other's close answers.

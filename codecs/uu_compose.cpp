@@ -3,15 +3,17 @@
 #include <string>
 #include <string_view>
 
+#include "codecs/codec_io.h"
 #include "codecs/uu_encode.h"
 #include "codecs/uu_format.h"
 #include "foundation/result_codes.h"
 
 using namespace quorlen;
+using quorlen::codec_io::CopyText;
+using quorlen::codec_io::WriteAll;
 
 namespace {
 
-constexpr int32_t kTextPieceSize = 511;
 constexpr int32_t kCopyPieceSize = 1000;
 constexpr int32_t kBytesPerLine = 45;
 constexpr char kBlankLine[] = "\r\n\r\n";
@@ -21,24 +23,6 @@ constexpr char kEndLine[] = "end\r\n";
 constexpr int32_t kWrittenMode = 660;
 constexpr int32_t kCopyWindowStep = 1000;
 constexpr int32_t kCopyWindowMax = 10000;
-
-bool WriteAll(CKV_DataSource& destination, std::string_view bytes) {
-    return destination.Write(bytes.data(), static_cast<uint32_t>(bytes.size())) ==
-           static_cast<int32_t>(bytes.size());
-}
-
-// Copies the source to the destination; false when a write fell short (the copy goes on).
-bool CopyText(CKV_DataSource& text, CKV_DataSource& destination) {
-    bool complete = true;
-    char piece[kTextPieceSize + 1];  // a buffer source terminates what it reads
-    for (;;) {
-        const int32_t n = text.Read(piece, kTextPieceSize);
-        if (n <= 0) {
-            return complete;
-        }
-        complete = WriteAll(destination, {piece, static_cast<size_t>(n)}) && complete;
-    }
-}
 
 // The name as written on the begin line: what follows its last backslash.
 std::string_view WrittenName(const char* name) {
@@ -159,12 +143,9 @@ int32_t CKV_UUEncode::CopyFoundRecord(const UUAttachment& record, CKV_DataSource
 
 int32_t CKV_UUEncode::EncodeMessage(CKV_DataSource* text, CKV_DataSource* destination,
                                     int32_t append) {
-    if (destination == nullptr || destination->Open(append != 0 ? AppendMode : WriteMode) != 0) {
-        return kFailedToOpenDataSource;
-    }
-    if (text == nullptr || text->Open(ReadMode) != 0) {
-        destination->Close();
-        return kFailedToOpenDataSource;
+    if (const int32_t opened = codec_io::OpenForEncoding(text, destination, append);
+        opened != kSuccess) {
+        return opened;
     }
 
     bool textComplete = true;
@@ -172,11 +153,7 @@ int32_t CKV_UUEncode::EncodeMessage(CKV_DataSource* text, CKV_DataSource* destin
         textComplete = CopyText(*text, *destination);
     }
     if (attachments == nullptr) {
-        const bool closed = (text->Close() == 0) & (destination->Close() == 0);
-        if (!closed) {
-            return kFailedToCloseDataSource;
-        }
-        return textComplete ? kSuccess : kFailedToWriteDataSource;
+        return codec_io::CloseAfterCopy(*text, *destination, textComplete);
     }
 
     if (decodeSource == nullptr && !WriteAll(*destination, kBlankLine)) {
