@@ -1,0 +1,175 @@
+#include "viewer/qt/child_frame.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QSplitter>
+
+#include "viewer/qt/left_view.h"
+#include "viewer/qt/quorlen_view.h"
+
+namespace {
+
+constexpr int kKeyboardSplitStep = 8;
+
+}  // namespace
+
+CChildFrame::CChildFrame(std::shared_ptr<OpenDocument> document, StatusLine& status,
+                         ViewModeFlags& flags, QWidget* parent)
+    : QMdiSubWindow(parent), document_(std::move(document)), status_(status), flags_(flags) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/document.png")));
+    SetWindowNumber(0);
+}
+
+// The views refer to the document, so they go before the frame lets go of it.
+CChildFrame::~CChildFrame() {
+    NoteClosed();
+    delete splitter_;
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+    QMdiSubWindow::closeEvent(event);
+    if (event->isAccepted()) {
+        NoteClosed();
+    }
+}
+
+void CChildFrame::NoteClosed() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    if (tracking_) {
+        EndTracking(false);
+    }
+    emit frameClosed(this);
+}
+
+bool CChildFrame::OnCreateClient() {
+    splitter_ = new QSplitter(Qt::Horizontal);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setObjectName(QStringLiteral("paneSplitter"));
+    leftView_ = new CLeftView(document_->document, splitter_);
+    bodyView_ = new CQuorlenView(document_->document, status_, flags_, splitter_);
+    splitter_->addWidget(leftView_);
+    splitter_->addWidget(bodyView_);
+    // The tree pane keeps its width when the window is resized; the body pane takes the rest.
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({kTreePaneWidth, kBodyPaneWidth});
+    setWidget(splitter_);
+    activeView_ = leftView_;
+    return true;
+}
+
+void CChildFrame::InitialUpdateFrame() {
+    leftView_->OnInitialUpdate();
+    bodyView_->OnInitialUpdate();
+    activeView_ = leftView_;
+}
+
+void CChildFrame::SetActiveView(QWidget* view) {
+    if (view == leftView_ || view == bodyView_) {
+        activeView_ = view;
+    }
+}
+
+QWidget* CChildFrame::ViewContaining(QWidget* widget) const {
+    for (QWidget* w = widget; w != nullptr && w != this; w = w->parentWidget()) {
+        if (w == leftView_ || w == bodyView_) {
+            return w;
+        }
+    }
+    return nullptr;
+}
+
+void CChildFrame::ActivateNextPane() {
+    if (leftView_ == nullptr || bodyView_ == nullptr) {
+        return;
+    }
+    QWidget* next = activeView_ == leftView_ ? static_cast<QWidget*>(bodyView_) : leftView_;
+    SetActiveView(next);
+    next->setFocus(Qt::OtherFocusReason);
+}
+
+void CChildFrame::SetWindowNumber(int number) {
+    windowNumber_ = number;
+    QString title = document_->title;
+    if (number > 0) {
+        title += QStringLiteral(":%1").arg(number);
+    }
+    setWindowTitle(title);
+}
+
+void CChildFrame::DoKeyboardSplit() {
+    if (splitter_ == nullptr || tracking_ || splitter_->count() < 2) {
+        return;
+    }
+    tracking_ = true;
+    sizesBeforeTracking_ = splitter_->sizes();
+    QSplitterHandle* bar = splitter_->handle(1);
+    bar->installEventFilter(this);
+    bar->grabKeyboard();
+    bar->grabMouse(Qt::SizeHorCursor);
+}
+
+void CChildFrame::EndTracking(bool keep) {
+    tracking_ = false;
+    QSplitterHandle* bar = splitter_->handle(1);
+    bar->releaseMouse();
+    bar->releaseKeyboard();
+    bar->removeEventFilter(this);
+    if (!keep) {
+        splitter_->setSizes(sizesBeforeTracking_);
+    }
+    emit trackingEnded();
+}
+
+bool CChildFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (!tracking_ || splitter_ == nullptr || watched != splitter_->handle(1)) {
+        return QMdiSubWindow::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            QList<int> sizes = splitter_->sizes();
+            const int total = sizes.value(0) + sizes.value(1);
+            const int step = key->modifiers() & Qt::ControlModifier ? 1 : kKeyboardSplitStep;
+            switch (key->key()) {
+                case Qt::Key_Left:
+                    sizes[0] = qMax(0, sizes[0] - step);
+                    break;
+                case Qt::Key_Right:
+                    sizes[0] = qMin(total, sizes[0] + step);
+                    break;
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                    EndTracking(true);
+                    return true;
+                case Qt::Key_Escape:
+                    EndTracking(false);
+                    return true;
+                default:
+                    return true;
+            }
+            sizes[1] = total - sizes[0];
+            splitter_->setSizes(sizes);
+            return true;
+        }
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const int x = splitter_->mapFromGlobal(mouse->globalPosition().toPoint()).x();
+            QList<int> sizes = splitter_->sizes();
+            const int total = sizes.value(0) + sizes.value(1);
+            sizes[0] = qBound(0, x, total);
+            sizes[1] = total - sizes[0];
+            splitter_->setSizes(sizes);
+            return true;
+        }
+        case QEvent::MouseButtonPress:
+            EndTracking(static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton);
+            return true;
+        default:
+            return QMdiSubWindow::eventFilter(watched, event);
+    }
+}

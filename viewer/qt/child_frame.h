@@ -1,0 +1,83 @@
+// The frame of one document window: a splitter with the tree pane and the body pane.
+#pragma once
+
+#include <memory>
+
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include "viewer/qt/open_document.h"
+
+class CLeftView;
+class CQuorlenView;
+class QSplitter;
+class StatusLine;
+struct ViewModeFlags;
+
+class CChildFrame : public QMdiSubWindow {
+    Q_OBJECT
+
+  public:
+    static constexpr int kTreePaneWidth = 250;
+    static constexpr int kBodyPaneWidth = 100;
+
+    CChildFrame(std::shared_ptr<OpenDocument> document, StatusLine& status, ViewModeFlags& flags,
+                QWidget* parent = nullptr);
+    ~CChildFrame() override;
+
+    // Builds the splitter and both views; false leaves the frame without them.
+    bool OnCreateClient();
+    // Gives both views their initial update; the tree pane becomes the active view.
+    void InitialUpdateFrame();
+
+    OpenDocument& Document() { return *document_; }
+    const std::shared_ptr<OpenDocument>& SharedDocument() const { return document_; }
+    QSplitter* Splitter() const { return splitter_; }
+    CLeftView* LeftView() const { return leftView_; }
+    CQuorlenView* BodyView() const { return bodyView_; }
+
+    // The pane that last had the focus in this frame.
+    QWidget* GetActiveView() const { return activeView_; }
+    void SetActiveView(QWidget* view);
+    // Which pane holds `widget`, if any.
+    QWidget* ViewContaining(QWidget* widget) const;
+
+    // Moves the focus to the other pane (F6, Shift+F6; with two panes both lead to the other).
+    void ActivateNextPane();
+    // Lets the splitter bar be moved with the arrow keys; Enter keeps, Escape restores.
+    void DoKeyboardSplit();
+    bool IsTracking() const { return tracking_; }
+
+    // "welcome.eml", or "welcome.eml:2" where the document has several windows.
+    void SetWindowNumber(int number);
+    int WindowNumber() const { return windowNumber_; }
+
+    // True once the window has closed; it is deleted soon after.
+    bool IsClosed() const { return closed_; }
+
+  signals:
+    // Sent once, when the window closes or is deleted without closing, while its views exist.
+    void frameClosed(CChildFrame* frame);
+    // The splitter bar was let go after a keyboard split.
+    void trackingEnded();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void EndTracking(bool keep);
+    void NoteClosed();
+
+    std::shared_ptr<OpenDocument> document_;
+    StatusLine& status_;
+    ViewModeFlags& flags_;
+    QSplitter* splitter_ = nullptr;
+    CLeftView* leftView_ = nullptr;
+    CQuorlenView* bodyView_ = nullptr;
+    QPointer<QWidget> activeView_;
+    int windowNumber_ = 0;
+    bool tracking_ = false;
+    bool closed_ = false;
+    QList<int> sizesBeforeTracking_;
+};

@@ -1,0 +1,75 @@
+#include "viewer/qt/left_view.h"
+
+#include <QHeaderView>
+
+#include "viewer/tree_builder.h"
+
+namespace {
+
+// Lines join the items, the root included, but no item carries an expand button: branches open
+// by double-click or from the keyboard.
+const char* const kBranchStyle = R"(
+QTreeView::branch:has-siblings:!adjoins-item { border-image: url(:/tree/vline.png) 0; }
+QTreeView::branch:has-siblings:adjoins-item { border-image: url(:/tree/branch-more.png) 0; }
+QTreeView::branch:!has-children:!has-siblings:adjoins-item,
+QTreeView::branch:has-children:!has-siblings:closed,
+QTreeView::branch:open:has-children:!has-siblings { border-image: url(:/tree/branch-end.png) 0; }
+QTreeView::branch:has-children:!has-siblings:closed,
+QTreeView::branch:closed:has-children:has-siblings,
+QTreeView::branch:open:has-children:!has-siblings,
+QTreeView::branch:open:has-children:has-siblings { image: none; }
+)";
+
+QTreeWidgetItem* ToItem(TreeSink::Item item) {
+    return reinterpret_cast<QTreeWidgetItem*>(item);
+}
+
+std::u16string_view View(const QString& text) {
+    return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
+}
+
+}  // namespace
+
+CLeftView::CLeftView(CQuorlenDoc& document, QWidget* parent)
+    : QTreeWidget(parent), document_(document) {
+    setColumnCount(1);
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setItemsExpandable(true);
+    setExpandsOnDoubleClick(true);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setStyleSheet(QString::fromLatin1(kBranchStyle));
+    // Long values scroll sideways instead of being cut off.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+void CLeftView::OnInitialUpdate() {
+    TreeBuilder::OnInitialUpdate(document_, *this);
+}
+
+TreeSink::Item CLeftView::InsertItem(std::u16string_view text, Item parent, Position position) {
+    const QString label = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    // Sorted insertion goes before the first sibling that compares greater, in the order that
+    // every tree of the program shares.
+    auto* item = new QTreeWidgetItem(QStringList{label});
+    QTreeWidgetItem* parentItem = parent == kRoot ? invisibleRootItem() : ToItem(parent);
+    int index = parentItem->childCount();
+    if (position == Position::Sort) {
+        for (int i = 0; i < parentItem->childCount(); ++i) {
+            if (CompareIgnoringCase(View(parentItem->child(i)->text(0)), text) > 0) {
+                index = i;
+                break;
+            }
+        }
+    }
+    parentItem->insertChild(index, item);
+    return reinterpret_cast<Item>(item);
+}
+
+void CLeftView::Expand(Item item) {
+    if (item != kRoot) {
+        ToItem(item)->setExpanded(true);
+    }
+}

@@ -1,0 +1,306 @@
+// The main window's parts: commands, menus, toolbar and status bar.
+#include "viewer/qt/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+#include "viewer/qt/child_frame.h"
+#include "viewer/qt/lock_keys.h"
+#include "viewer/qt/quorlen_app.h"
+#include "viewer/qt/recent_file_list.h"
+#include "viewer/qt/resource.h"
+
+namespace {
+
+constexpr QSize kToolbarImageSize(16, 15);
+constexpr int kInitialWidth = 1000;
+constexpr int kInitialHeight = 700;
+constexpr int kIndicatorIds[CMainFrame::kIndicatorCount] = {ID_INDICATOR_CAPS, ID_INDICATOR_NUM,
+                                                            ID_INDICATOR_SCRL};
+// How often the lock-key indicators are read while the window is idle.
+constexpr int kIndicatorPollMs = 500;
+
+// The menu text of every command that the menus and the toolbar share.
+QString MenuText(int32_t id) {
+    for (const int32_t menuId : {IDR_MAINFRAME, IDR_QUORLENTYPE}) {
+        for (const MenuPopup& popup : resources::Menu(menuId)) {
+            for (const MenuItem& item : popup.items) {
+                if (item.id == id && item.text != nullptr) {
+                    return QString::fromLatin1(item.text);
+                }
+            }
+        }
+    }
+    return {};
+}
+
+// The menu text without its mnemonic and shortcut, for commands without a tooltip line.
+QString PlainMenuText(int32_t id) {
+    QString text = MenuText(id).section(QLatin1Char('\t'), 0, 0);
+    text.remove(QLatin1Char('&'));
+    return text;
+}
+
+bool IsRecentFileCommand(int32_t id) {
+    return id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CQuorlenApp& app, QWidget* parent) : QMainWindow(parent), app_(app) {
+    setWindowTitle(resources::LoadString(IDR_MAINFRAME));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quorlen.png")));
+    resize(kInitialWidth, kInitialHeight);
+}
+
+CMainFrame::~CMainFrame() {
+    // Frames tell this window when they go; they go first, while it is whole, and no notice
+    // reaches it once its parts are being taken down.
+    closingFrames_ = true;
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+    if (mdiArea_ != nullptr) {
+        disconnect(mdiArea_, nullptr, this, nullptr);
+        // Closed frames that wait for their deferred deletion count as well.
+        for (CChildFrame* frame : mdiArea_->findChildren<CChildFrame*>()) {
+            disconnect(frame, nullptr, this, nullptr);
+            delete frame;
+        }
+    }
+}
+
+int CMainFrame::OnCreate() {
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName(QStringLiteral("mdiClient"));
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(mdiArea_);
+    connect(mdiArea_, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+
+    CreateActions();
+    for (const int32_t menuId : {IDR_MAINFRAME, IDR_QUORLENTYPE}) {
+        QList<QMenu*>& menus = menuId == IDR_MAINFRAME ? menus128_ : menus129_;
+        const auto popups = resources::Menu(menuId);
+        for (int i = 0; i < static_cast<int>(popups.size()); ++i) {
+            menus.append(CreatePopup(popups[i].title, menuId, i));
+        }
+    }
+    if (!CreateToolBar() || !CreateStatusBar()) {
+        return -1;
+    }
+    OnUpdateFrameMenu();
+
+    connect(qApp, &QApplication::focusChanged, this, &CMainFrame::OnFocusChanged);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this,
+            &CMainFrame::UpdateCommandUI);
+    // The window system tells no change of the lock keys, so they are read now and then.
+    LockKeys keys;
+    if (QueryLockKeys(keys)) {
+        auto* poll = new QTimer(this);
+        connect(poll, &QTimer::timeout, this, &CMainFrame::UpdateIndicators);
+        poll->start(kIndicatorPollMs);
+    }
+    UpdateIndicators();
+    UpdateCommandUI();
+    return 0;
+}
+
+void CMainFrame::CreateActions() {
+    auto make = [this](int32_t id, const QString& text) {
+        auto* action = new QAction(text, this);
+        action->setData(id);
+        action->setStatusTip(resources::CommandPrompt(id));
+        QString tooltip = resources::CommandTooltip(id);
+        action->setToolTip(tooltip.isEmpty() ? PlainMenuText(id) : tooltip);
+        action->setShortcuts(resources::Accelerators(id));
+        // Menus show the shortcut in their text already; the key works wherever the window has
+        // the focus, also while no menu lists the command.
+        action->setShortcutContext(Qt::WindowShortcut);
+        const QString image = resources::ToolbarImage(id);
+        if (!image.isEmpty()) {
+            action->setIcon(QIcon(image));
+        }
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        actions_.insert(id, action);
+        addAction(action);
+        return action;
+    };
+    for (const int32_t menuId : {IDR_MAINFRAME, IDR_QUORLENTYPE}) {
+        for (const MenuPopup& popup : resources::Menu(menuId)) {
+            for (const MenuItem& item : popup.items) {
+                if (item.id != ID_SEPARATOR && !IsRecentFileCommand(item.id) &&
+                    !actions_.contains(item.id)) {
+                    make(item.id, QString::fromLatin1(item.text));
+                }
+            }
+        }
+    }
+    // Commands that only the toolbar or the keyboard reach.
+    make(ID_FILE_PRINT, QStringLiteral("Print"));
+    make(ID_NEXT_PANE, QStringLiteral("Next Pane"));
+    make(ID_PREV_PANE, QStringLiteral("Previous Pane"));
+    actions_.value(ID_VIEW_TOOLBAR)->setCheckable(true);
+    actions_.value(ID_VIEW_STATUS_BAR)->setCheckable(true);
+
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        const int32_t id = ID_FILE_MRU_FILE1 + i;
+        auto* action = new QAction(this);
+        action->setData(id);
+        action->setStatusTip(resources::CommandPrompt(id));
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        actions_.insert(id, action);
+        recentActions_.append(action);
+    }
+}
+
+QMenu* CMainFrame::CreatePopup(const char* title, int32_t menuId, int index) {
+    auto* menu = new QMenu(QString::fromLatin1(title), this);
+    menu->setObjectName(QStringLiteral("menu%1_%2").arg(menuId).arg(index));
+    // The recent files and the window list are filled in each time the menu opens.
+    for (const MenuItem& item : resources::Menu(menuId)[index].items) {
+        if (item.id == ID_SEPARATOR) {
+            menu->addSeparator();
+        } else if (item.id == ID_FILE_MRU_FILE1) {
+            for (QAction* action : recentActions_) {
+                menu->addAction(action);
+            }
+        } else {
+            menu->addAction(actions_.value(item.id));
+        }
+    }
+    const bool isWindowMenu =
+        menuId == IDR_QUORLENTYPE && QString::fromLatin1(title) == QLatin1String("&Window");
+    connect(menu, &QMenu::aboutToShow, this, [this, menu, isWindowMenu] {
+        if (isWindowMenu) {
+            FillWindowList(menu);
+        }
+        UpdateCommandUI();
+    });
+    connect(menu, &QMenu::aboutToHide, this,
+            [this] { SetMessageText(resources::LoadString(AFX_IDS_IDLEMESSAGE)); });
+    return menu;
+}
+
+// An empty list leaves the grayed "Recent File" placeholder in the first slot.
+void CMainFrame::FillRecentFiles() {
+    const CRecentFileList* list = app_.RecentFileList();
+    const int count = list ? static_cast<int>(list->Files().size()) : 0;
+    for (int i = 0; i < recentActions_.size(); ++i) {
+        QAction* action = recentActions_.at(i);
+        if (i < count) {
+            action->setText(list->MenuText(i));
+            action->setVisible(true);
+        } else if (i == 0) {
+            action->setText(QStringLiteral("Recent File"));
+            action->setVisible(true);
+        } else {
+            action->setVisible(false);
+        }
+    }
+}
+
+bool CMainFrame::CreateToolBar() {
+    toolBar_ = new QToolBar(QStringLiteral("Standard"), this);
+    toolBar_->setObjectName(QStringLiteral("toolBar"));
+    toolBar_->setIconSize(kToolbarImageSize);
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // A band of its own along the top, moved by its gripper: it stays in the top row.
+    toolBar_->setMovable(true);
+    toolBar_->setFloatable(false);
+    toolBar_->setAllowedAreas(Qt::TopToolBarArea);
+    for (const int32_t id : resources::ToolbarButtons()) {
+        if (id == ID_SEPARATOR) {
+            toolBar_->addSeparator();
+        } else {
+            toolBar_->addAction(actions_.value(id));
+        }
+    }
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+    return true;
+}
+
+bool CMainFrame::CreateStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("statusBar"));
+    messagePane_ = new QLabel(resources::LoadString(AFX_IDS_IDLEMESSAGE), bar);
+    messagePane_->setObjectName(QStringLiteral("messagePane"));
+    messagePane_->setMinimumWidth(1);
+    bar->addWidget(messagePane_, 1);
+    for (int i = 0; i < kIndicatorCount; ++i) {
+        auto* pane = new QLabel(bar);
+        const QString text = resources::LoadString(kIndicatorIds[i]);
+        pane->setObjectName(text);
+        pane->setAlignment(Qt::AlignCenter);
+        pane->setFrameShape(QFrame::StyledPanel);
+        pane->setFrameShadow(QFrame::Sunken);
+        // The pane is as wide as its text, lit or not.
+        pane->setFixedWidth(pane->fontMetrics().horizontalAdvance(text) + 12);
+        bar->addPermanentWidget(pane);
+        indicators_[i] = pane;
+    }
+    return true;
+}
+
+// The message pane shows the text itself instead of the status bar's temporary messages, so
+// that a text stays until the next one replaces it.
+void CMainFrame::SetPaneText(int32_t pane, std::u16string_view text) {
+    const QString value = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    if (pane == 0) {
+        SetMessageText(value);
+    } else if (pane >= 1 && pane <= kIndicatorCount) {
+        indicators_[pane - 1]->setText(value);
+    }
+}
+
+void CMainFrame::SetMessageText(const QString& text) {
+    if (messagePane_ != nullptr) {
+        messagePane_->setText(text);
+    }
+}
+
+QString CMainFrame::PaneText(int pane) const {
+    if (pane == 0) {
+        return messagePane_ ? messagePane_->text() : QString();
+    }
+    if (pane >= 1 && pane <= kIndicatorCount) {
+        return indicators_[pane - 1]->text();
+    }
+    return {};
+}
+
+void CMainFrame::UpdateIndicators() {
+    LockKeys keys;
+    QueryLockKeys(keys);
+    const bool lit[kIndicatorCount] = {keys.caps, keys.num, keys.scroll};
+    for (int i = 0; i < kIndicatorCount; ++i) {
+        if (indicators_[i] != nullptr) {
+            indicators_[i]->setText(lit[i] ? resources::LoadString(kIndicatorIds[i]) : QString());
+        }
+    }
+}
+
+const QList<QMenu*>& CMainFrame::Menus(int32_t menuId) const {
+    return menuId == IDR_QUORLENTYPE ? menus129_ : menus128_;
+}
+
+// Menu 129 while a document window is open, menu 128 otherwise.
+void CMainFrame::OnUpdateFrameMenu() {
+    const int32_t wanted = MDIGetActive() != nullptr ? IDR_QUORLENTYPE : IDR_MAINFRAME;
+    if (wanted == currentMenu_) {
+        return;
+    }
+    currentMenu_ = wanted;
+    QMenuBar* bar = menuBar();
+    bar->clear();
+    for (QMenu* menu : Menus(wanted)) {
+        bar->addMenu(menu);
+    }
+}

@@ -1,0 +1,174 @@
+// Command routing and the update rules that enable, disable and check the commands.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "viewer/qt/child_frame.h"
+#include "viewer/qt/left_view.h"
+#include "viewer/qt/main_frame.h"
+#include "viewer/qt/quorlen_app.h"
+#include "viewer/qt/quorlen_view.h"
+#include "viewer/qt/recent_file_list.h"
+#include "viewer/qt/resource.h"
+
+namespace {
+
+// The body pane that is the active view of the current document window, if it is.
+CQuorlenView* ActiveBodyView(const CMainFrame& frame) {
+    CChildFrame* child = frame.MDIGetActive();
+    return child ? qobject_cast<CQuorlenView*>(child->GetActiveView()) : nullptr;
+}
+
+bool ClipboardHasText() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data != nullptr && data->hasText();
+}
+
+}  // namespace
+
+void CMainFrame::OnCommand(int32_t id) {
+    if (!IsEnabled(id)) {
+        return;
+    }
+    CChildFrame* child = MDIGetActive();
+    CQuorlenView* body = ActiveBodyView(*this);
+    switch (id) {
+        case ID_FILE_NEW:
+            app_.OnFileNew();
+            break;
+        case ID_FILE_OPEN:
+            app_.OnFileOpen();
+            break;
+        case ID_FILE_CLOSE:
+            app_.OnFileClose(child);
+            break;
+        case ID_FILE_SAVE:
+            app_.OnFileSave(child);
+            break;
+        case ID_FILE_SAVE_AS:
+            app_.OnFileSaveAs(child);
+            break;
+        case ID_APP_EXIT:
+            close();
+            break;
+        case ID_APP_ABOUT:
+            app_.OnAppAbout();
+            break;
+        case ID_EDIT_UNDO:
+            body->undo();
+            break;
+        case ID_EDIT_CUT:
+            body->cut();
+            break;
+        case ID_EDIT_COPY:
+            body->copy();
+            break;
+        case ID_EDIT_PASTE:
+            body->paste();
+            break;
+        case ID_VIEW_TOOLBAR:
+            toolBar_->setVisible(toolBar_->isHidden());
+            break;
+        case ID_VIEW_STATUS_BAR:
+            statusBar()->setVisible(statusBar()->isHidden());
+            break;
+        case ID_VIEW_HTML:
+            app_.OnViewHtml();
+            break;
+        case ID_VIEW_TEXT:
+            app_.OnViewText();
+            break;
+        case ID_VIEW_RAW:
+            app_.OnViewRaw();
+            break;
+        case ID_WINDOW_NEW:
+            app_.OnWindowNew(child);
+            break;
+        case ID_WINDOW_CASCADE:
+            mdiArea_->cascadeSubWindows();
+            break;
+        case ID_WINDOW_TILE_HORZ:
+            TileHorizontally();
+            break;
+        case ID_WINDOW_ARRANGE:
+            ArrangeIconics();
+            break;
+        case ID_WINDOW_SPLIT:
+            child->DoKeyboardSplit();
+            break;
+        case ID_NEXT_PANE:
+        case ID_PREV_PANE:
+            child->ActivateNextPane();
+            break;
+        default:
+            if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST) {
+                app_.OnOpenRecentFile(id - ID_FILE_MRU_FILE1);
+            }
+            break;
+    }
+    UpdateCommandUI();
+}
+
+// A command without a handler for the current state is disabled, as its handler would be missing.
+bool CMainFrame::IsEnabled(int32_t id) const {
+    CChildFrame* child = MDIGetActive();
+    const CQuorlenView* body = ActiveBodyView(*this);
+    switch (id) {
+        case ID_FILE_NEW:
+        case ID_FILE_OPEN:
+        case ID_APP_EXIT:
+        case ID_APP_ABOUT:
+        case ID_VIEW_TOOLBAR:
+        case ID_VIEW_STATUS_BAR:
+            return true;
+        case ID_FILE_CLOSE:
+        case ID_FILE_SAVE:
+        case ID_FILE_SAVE_AS:
+        case ID_WINDOW_NEW:
+        case ID_WINDOW_CASCADE:
+        case ID_WINDOW_TILE_HORZ:
+        case ID_WINDOW_ARRANGE:
+        case ID_NEXT_PANE:
+        case ID_PREV_PANE:
+            return child != nullptr;
+        case ID_WINDOW_SPLIT:
+            return child != nullptr && !child->IsTracking();
+        case ID_EDIT_UNDO:
+            return body != nullptr && body->document()->isUndoAvailable();
+        case ID_EDIT_CUT:
+            return body != nullptr && body->textCursor().hasSelection() && !body->isReadOnly();
+        case ID_EDIT_COPY:
+            return body != nullptr && body->textCursor().hasSelection();
+        case ID_EDIT_PASTE:
+            return body != nullptr && !body->isReadOnly() && ClipboardHasText();
+        case ID_VIEW_TEXT:
+            return app_.OnUpdateViewText();
+        case ID_VIEW_HTML:
+            return app_.OnUpdateViewHtml();
+        case ID_VIEW_RAW:
+            return app_.OnUpdateViewRaw();
+        default:
+            break;
+    }
+    if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST) {
+        const CRecentFileList* list = app_.RecentFileList();
+        return list != nullptr && id - ID_FILE_MRU_FILE1 < list->Files().size();
+    }
+    // Print has no handler in this program.
+    return false;
+}
+
+void CMainFrame::UpdateCommandUI() {
+    FillRecentFiles();
+    for (auto it = actions_.cbegin(); it != actions_.cend(); ++it) {
+        it.value()->setEnabled(IsEnabled(it.key()));
+    }
+    if (toolBar_ != nullptr) {
+        actions_.value(ID_VIEW_TOOLBAR)->setChecked(!toolBar_->isHidden());
+        actions_.value(ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
+    }
+}

@@ -1,0 +1,348 @@
+// The document windows of the main window: adding, activating, arranging, titles, the active
+// view, the window list, dropped files and the status pane's prompts.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMimeData>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QUrl>
+
+#include <utility>
+
+#include "viewer/qt/child_frame.h"
+#include "viewer/qt/main_frame.h"
+#include "viewer/qt/quorlen_app.h"
+#include "viewer/qt/quorlen_view.h"
+#include "viewer/qt/resource.h"
+
+namespace {
+
+constexpr int kCascadeStep = 28;
+constexpr int kCascadePositions = 6;
+const char* const kWindowListProperty = "quorlenWindowList";
+
+QStringList DroppedFiles(const QMimeData* data) {
+    QStringList files;
+    if (data == nullptr) {
+        return files;
+    }
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile()) {
+            files.append(url.toLocalFile());
+        }
+    }
+    return files;
+}
+
+}  // namespace
+
+CChildFrame* CMainFrame::MDIGetActive() const {
+    auto* frame = mdiArea_ ? qobject_cast<CChildFrame*>(mdiArea_->currentSubWindow()) : nullptr;
+    return frame != nullptr && !frame->IsClosed() ? frame : nullptr;
+}
+
+QList<CChildFrame*> CMainFrame::ChildFrames() const {
+    QList<CChildFrame*> frames;
+    if (mdiArea_ == nullptr) {
+        return frames;
+    }
+    for (QMdiSubWindow* window : mdiArea_->subWindowList(QMdiArea::CreationOrder)) {
+        auto* frame = qobject_cast<CChildFrame*>(window);
+        if (frame != nullptr && !frame->IsClosed()) {
+            frames.append(frame);
+        }
+    }
+    return frames;
+}
+
+QList<CChildFrame*> CMainFrame::FramesOf(const OpenDocument& document) const {
+    QList<CChildFrame*> frames;
+    for (CChildFrame* frame : ChildFrames()) {
+        if (&frame->Document() == &document) {
+            frames.append(frame);
+        }
+    }
+    return frames;
+}
+
+void CMainFrame::AddChildFrame(CChildFrame* frame) {
+    mdiArea_->addSubWindow(frame);
+    PlaceNewFrame(frame);
+    connect(frame, &CChildFrame::frameClosed, this, &CMainFrame::OnChildFrameClosed);
+    connect(frame, &CChildFrame::trackingEnded, this, &CMainFrame::UpdateCommandUI);
+    ConnectBodyView(frame);
+    frame->show();
+    ActivateFrame(frame);
+    UpdateFrameCounts(frame->Document());
+}
+
+// Each new window sits a step lower and further right than the one before, as cascading does.
+void CMainFrame::PlaceNewFrame(CChildFrame* frame) {
+    if (!isVisible()) {
+        unplacedFrames_.append(frame);
+        return;
+    }
+    const QSize area = mdiArea_->viewport()->size();
+    const int offset = (placedFrames_++ % kCascadePositions) * kCascadeStep;
+    const int span = (kCascadePositions - 1) * kCascadeStep;
+    const QSize size(qMax(area.width() - span, 320), qMax(area.height() - span, 200));
+    frame->setGeometry(offset, offset, size.width(), size.height());
+}
+
+void CMainFrame::ActivateFrame(CChildFrame* frame) {
+    if (frame->isMinimized()) {
+        frame->showNormal();
+    }
+    mdiArea_->setActiveSubWindow(frame);
+    if (QWidget* view = frame->GetActiveView()) {
+        view->setFocus(Qt::OtherFocusReason);
+    }
+    OnUpdateFrameMenu();
+    OnUpdateFrameTitle();
+    SyncActiveView();
+    UpdateCommandUI();
+}
+
+void CMainFrame::BringToFront() {
+    if (isMinimized()) {
+        showNormal();
+    } else {
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::ConnectBodyView(CChildFrame* frame) {
+    CQuorlenView* body = frame->BodyView();
+    connect(body, &QPlainTextEdit::selectionChanged, this, &CMainFrame::UpdateCommandUI);
+    connect(body, &QPlainTextEdit::undoAvailable, this, &CMainFrame::UpdateCommandUI);
+}
+
+void CMainFrame::UpdateFrameCounts(const OpenDocument& document) {
+    const QList<CChildFrame*> frames = FramesOf(document);
+    for (int i = 0; i < frames.size(); ++i) {
+        frames.at(i)->SetWindowNumber(frames.size() > 1 ? i + 1 : 0);
+    }
+    OnUpdateFrameTitle();
+}
+
+void CMainFrame::OnUpdateFrameTitle() {
+    QString title = resources::LoadString(IDR_MAINFRAME);
+    if (CChildFrame* child = MDIGetActive()) {
+        title += QStringLiteral(" - ") + child->windowTitle();
+    }
+    setWindowTitle(title);
+}
+
+// The active view is the active pane of the current document window while the main window is
+// the active window; a body pane is told when it gains or loses that place.
+void CMainFrame::SyncActiveView() {
+    QWidget* now = nullptr;
+    if (isActiveWindow()) {
+        if (CChildFrame* child = MDIGetActive()) {
+            now = child->GetActiveView();
+        }
+    }
+    if (now == activatedView_.data()) {
+        return;
+    }
+    if (auto* body = qobject_cast<CQuorlenView*>(activatedView_.data())) {
+        body->OnActivateView(false);
+    }
+    activatedView_ = now;
+    if (auto* body = qobject_cast<CQuorlenView*>(now)) {
+        body->OnActivateView(true);
+    }
+}
+
+void CMainFrame::OnFocusChanged(QWidget* /*old*/, QWidget* now) {
+    if (closingFrames_) {
+        return;
+    }
+    for (CChildFrame* frame : ChildFrames()) {
+        if (QWidget* view = frame->ViewContaining(now)) {
+            frame->SetActiveView(view);
+            break;
+        }
+    }
+    SyncActiveView();
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnSubWindowActivated() {
+    if (closingFrames_) {
+        return;
+    }
+    OnUpdateFrameMenu();
+    OnUpdateFrameTitle();
+    SyncActiveView();
+    UpdateCommandUI();
+}
+
+// The closing frame's body pane gives up the active place while it still exists; the rest waits
+// until the area has made another window current.
+void CMainFrame::OnChildFrameClosed(CChildFrame* frame) {
+    if (closingFrames_) {
+        return;
+    }
+    if (QWidget* view = frame->ViewContaining(activatedView_.data())) {
+        if (auto* body = qobject_cast<CQuorlenView*>(view)) {
+            body->OnActivateView(false);
+        }
+        activatedView_ = nullptr;
+    }
+    std::weak_ptr<OpenDocument> document = frame->SharedDocument();
+    QTimer::singleShot(0, this, [this, document] {
+        if (auto shared = document.lock()) {
+            UpdateFrameCounts(*shared);
+        }
+        OnSubWindowActivated();
+    });
+}
+
+void CMainFrame::FillWindowList(QMenu* menu) {
+    for (QAction* action : menu->actions()) {
+        if (action->property(kWindowListProperty).toBool()) {
+            menu->removeAction(action);
+            action->deleteLater();
+        }
+    }
+    const QList<CChildFrame*> frames = ChildFrames();
+    if (frames.isEmpty()) {
+        return;
+    }
+    menu->addSeparator()->setProperty(kWindowListProperty, true);
+    CChildFrame* active = MDIGetActive();
+    for (int i = 0; i < frames.size(); ++i) {
+        CChildFrame* frame = frames.at(i);
+        QString title = frame->windowTitle();
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        const QString text = i < 9 ? QStringLiteral("&%1 %2").arg(i + 1).arg(title)
+                                   : QStringLiteral("%1 %2").arg(i + 1).arg(title);
+        QAction* action = menu->addAction(text);
+        action->setProperty(kWindowListProperty, true);
+        action->setCheckable(true);
+        action->setChecked(frame == active);
+        action->setStatusTip(QStringLiteral("Activate this window"));
+        QPointer<CChildFrame> target(frame);
+        connect(action, &QAction::triggered, this, [this, target] {
+            if (target) {
+                ActivateFrame(target);
+            }
+        });
+    }
+}
+
+// Windows stacked from top to bottom, each as wide as the area.
+void CMainFrame::TileHorizontally() {
+    QList<CChildFrame*> frames;
+    for (CChildFrame* frame : ChildFrames()) {
+        if (!frame->isMinimized()) {
+            frames.append(frame);
+        }
+    }
+    if (frames.isEmpty()) {
+        return;
+    }
+    const QSize area = mdiArea_->viewport()->size();
+    const int height = area.height() / static_cast<int>(frames.size());
+    for (int i = 0; i < frames.size(); ++i) {
+        CChildFrame* frame = frames.at(i);
+        if (frame->isMaximized()) {
+            frame->showNormal();
+        }
+        const int bottom = i + 1 == frames.size() ? area.height() : (i + 1) * height;
+        frame->setGeometry(0, i * height, area.width(), bottom - i * height);
+    }
+}
+
+// Minimized windows line up along the bottom edge of the area.
+void CMainFrame::ArrangeIconics() {
+    const QSize area = mdiArea_->viewport()->size();
+    int x = 0;
+    int y = area.height();
+    for (CChildFrame* frame : ChildFrames()) {
+        if (!frame->isMinimized()) {
+            continue;
+        }
+        const QSize size = frame->size();
+        if (x > 0 && x + size.width() > area.width()) {
+            x = 0;
+            y -= size.height();
+        }
+        frame->move(x, y - size.height());
+        x += size.width();
+    }
+}
+
+void CMainFrame::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (unplacedFrames_.isEmpty()) {
+        return;
+    }
+    // The area has its size once the window's layout has run.
+    QTimer::singleShot(0, this, [this] {
+        const QList<QPointer<CChildFrame>> frames = std::exchange(unplacedFrames_, {});
+        for (const QPointer<CChildFrame>& frame : frames) {
+            if (frame) {
+                PlaceNewFrame(frame);
+            }
+        }
+    });
+}
+
+bool CMainFrame::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::StatusTip: {
+            const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+            SetMessageText(tip.isEmpty() ? resources::LoadString(AFX_IDS_IDLEMESSAGE) : tip);
+            return true;
+        }
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate: {
+            const bool handled = QMainWindow::event(event);
+            SyncActiveView();
+            UpdateCommandUI();
+            UpdateIndicators();
+            return handled;
+        }
+        default:
+            return QMainWindow::event(event);
+    }
+}
+
+// Closing the main window closes every document; none is ever marked modified, so nothing asks.
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    mdiArea_->closeAllSubWindows();
+    event->accept();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* event) {
+    if (!DroppedFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    const QStringList files = DroppedFiles(event->mimeData());
+    if (files.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    BringToFront();
+    for (const QString& file : files) {
+        app_.OpenDocumentFile(file);
+    }
+}

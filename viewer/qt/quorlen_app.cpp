@@ -1,0 +1,353 @@
+#include "viewer/qt/quorlen_app.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSaveFile>
+
+#include "viewer/qt/about_dlg.h"
+#include "viewer/qt/child_frame.h"
+#include "viewer/qt/instance_channel.h"
+#include "viewer/qt/main_frame.h"
+#include "viewer/qt/open_document.h"
+#include "viewer/qt/quorlen_view.h"
+#include "viewer/qt/recent_file_list.h"
+#include "viewer/qt/resource.h"
+
+namespace {
+
+const char* const kRegistryKey = "Local AppWizard-Generated Applications";
+const char* const kFailedToOpen = "Failed to open document.";
+const char* const kFailedToSave = "Failed to save document.";
+constexpr qint64 kCopyChunk = 64 * 1024;
+
+// Passes the document's status texts on to the main window and notes that one was written.
+class RecordingStatusLine : public StatusLine {
+  public:
+    explicit RecordingStatusLine(StatusLine& target) : target_(target) {}
+    void SetPaneText(int32_t pane, std::u16string_view text) override {
+        written_ = true;
+        target_.SetPaneText(pane, text);
+    }
+    bool Written() const { return written_; }
+
+  private:
+    StatusLine& target_;
+    bool written_ = false;
+};
+
+bool SameFile(const QString& a, const QString& b) {
+    const QString canonicalA = QFileInfo(a).canonicalFilePath();
+    const QString canonicalB = QFileInfo(b).canonicalFilePath();
+    if (!canonicalA.isEmpty() && !canonicalB.isEmpty()) {
+        return canonicalA == canonicalB;
+    }
+    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
+}
+
+// Copies the bytes of `source` into `out` unchanged; false on a read or write failure.
+bool CopyBytes(const QString& source, QSaveFile& out) {
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QByteArray chunk;
+    while (true) {
+        chunk = in.read(kCopyChunk);
+        if (chunk.isEmpty()) {
+            return in.error() == QFileDevice::NoError;
+        }
+        if (out.write(chunk) != chunk.size()) {
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+CQuorlenApp::CQuorlenApp(QString instanceName, QObject* parent)
+    : QObject(parent), instanceName_(std::move(instanceName)) {}
+
+// The windows go before the documents' settings and the channel they refer to.
+CQuorlenApp::~CQuorlenApp() {
+    mainFrame_.reset();
+}
+
+bool CQuorlenApp::InitInstance(const QStringList& arguments) {
+    // Qt's widgets and its drag and drop need no set-up of their own, so the start-up of the
+    // common controls, OLE and the control container has nothing to do here.
+
+    // The settings (the recent-file list) live under the organisation and the application name.
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kRegistryKey));
+    QCoreApplication::setApplicationName(resources::LoadString(AFX_IDS_APP_TITLE));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quorlen"));
+    recentFiles_ = std::make_unique<CRecentFileList>(kRecentFileCount);
+
+    // The document template's strings come from string 129 where they are needed.
+    mainFrame_ = std::make_unique<CMainFrame>(*this);
+    if (mainFrame_->OnCreate() != 0) {
+        mainFrame_.reset();
+        return false;
+    }
+    mainFrame_->DragAcceptFiles(true);
+
+    // The shell: the file types are registered by the installed desktop entry; a viewer that
+    // runs already takes this start's file, and otherwise this one waits for later starts.
+    CCommandLineInfo cmdInfo;
+    ParseCommandLine(arguments, cmdInfo);
+    channel_ = std::make_unique<InstanceChannel>(
+        instanceName_.isEmpty() ? InstanceChannel::DefaultName() : instanceName_);
+    const QStringList handed =
+        cmdInfo.m_strFileName.isEmpty()
+            ? QStringList()
+            : QStringList{QFileInfo(cmdInfo.m_strFileName).absoluteFilePath()};
+    if (channel_->HandOver(handed)) {
+        handedOver_ = true;
+        mainFrame_.reset();
+        return false;
+    }
+    channel_->Listen();
+    connect(channel_.get(), &InstanceChannel::filesReceived, this, &CQuorlenApp::OnFilesHandedOver);
+
+    // A start without a file name opens nothing. A file that cannot be opened leaves the main
+    // window up with the reason in its status bar, rather than ending without a word.
+    ProcessShellCommand(cmdInfo);
+
+    mainFrame_->show();
+    mainFrame_->update();
+    return true;
+}
+
+// Arguments that begin with '-' are switches and are dropped; the first other argument is the
+// file name ("/" begins a path here). After "--" every argument counts as a name.
+void CQuorlenApp::ParseCommandLine(const QStringList& arguments, CCommandLineInfo& info) {
+    info = CCommandLineInfo{};
+    bool switchesEnded = false;
+    for (const QString& argument : arguments) {
+        if (!switchesEnded && argument == QLatin1String("--")) {
+            switchesEnded = true;
+            continue;
+        }
+        if (!switchesEnded && argument.startsWith(QLatin1Char('-'))) {
+            continue;
+        }
+        if (info.m_strFileName.isEmpty()) {
+            info.m_strFileName = argument;
+        }
+    }
+    info.m_nShellCommand =
+        info.m_strFileName.isEmpty() ? CCommandLineInfo::FileNothing : CCommandLineInfo::FileOpen;
+}
+
+bool CQuorlenApp::ProcessShellCommand(const CCommandLineInfo& info) {
+    switch (info.m_nShellCommand) {
+        case CCommandLineInfo::FileNew:
+            return OnFileNew() != nullptr;
+        case CCommandLineInfo::FileOpen:
+            return OpenDocumentFile(info.m_strFileName) != nullptr;
+        case CCommandLineInfo::FileNothing:
+            break;
+    }
+    return true;
+}
+
+CChildFrame* CQuorlenApp::FindOpenFrame(const QString& absolutePath) const {
+    for (CChildFrame* frame : mainFrame_->ChildFrames()) {
+        const QString& path = frame->Document().pathName;
+        if (!path.isEmpty() && SameFile(path, absolutePath)) {
+            return frame;
+        }
+    }
+    return nullptr;
+}
+
+CChildFrame* CQuorlenApp::OpenDocumentFile(const QString& path) {
+    if (mainFrame_ == nullptr || path.isEmpty()) {
+        return nullptr;
+    }
+    const QFileInfo info(path);
+    const QString absolute = info.absoluteFilePath();
+    if (CChildFrame* open = FindOpenFrame(absolute)) {
+        mainFrame_->ActivateFrame(open);
+        return open;
+    }
+    auto document = std::make_shared<OpenDocument>();
+    document->pathName = absolute;
+    document->title = info.fileName();
+    RecordingStatusLine status(*mainFrame_);
+    const std::u16string widePath = absolute.toStdU16String();
+    if (!document->document.OnOpenDocument(widePath.c_str(), &status)) {
+        if (!status.Written()) {
+            ShowFailure(QString::fromLatin1(kFailedToOpen));
+        }
+        return nullptr;
+    }
+    recentFiles_->Add(absolute);
+    return CreateFrame(std::move(document));
+}
+
+CChildFrame* CQuorlenApp::OnFileNew() {
+    if (mainFrame_ == nullptr) {
+        return nullptr;
+    }
+    auto document = std::make_shared<OpenDocument>();
+    if (!document->document.OnNewDocument()) {
+        return nullptr;
+    }
+    document->title = resources::DocTemplateString(resources::DocString::FileNewName) +
+                      QString::number(++untitledCount_);
+    return CreateFrame(std::move(document));
+}
+
+CChildFrame* CQuorlenApp::CreateFrame(std::shared_ptr<OpenDocument> document) {
+    auto* frame = new CChildFrame(std::move(document), *mainFrame_, flags_);
+    if (!frame->OnCreateClient()) {
+        delete frame;
+        return nullptr;
+    }
+    frame->InitialUpdateFrame();
+    mainFrame_->AddChildFrame(frame);
+    return frame;
+}
+
+CChildFrame* CQuorlenApp::OnWindowNew(CChildFrame* frame) {
+    if (frame == nullptr) {
+        return nullptr;
+    }
+    return CreateFrame(frame->SharedDocument());
+}
+
+QString CQuorlenApp::FileDialogFilter() {
+    return resources::DocTemplateString(resources::DocString::FilterName) +
+           QStringLiteral(";;All Files (*)");
+}
+
+void CQuorlenApp::OnFileOpen() {
+    QFileDialog dialog(mainFrame_.get(), QStringLiteral("Open"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(FileDialogFilter());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    OpenDocumentFile(dialog.selectedFiles().constFirst());
+}
+
+// A file that no longer opens leaves the list.
+void CQuorlenApp::OnOpenRecentFile(int index) {
+    if (index < 0 || index >= recentFiles_->Files().size()) {
+        return;
+    }
+    if (OpenDocumentFile(recentFiles_->Files().at(index)) == nullptr) {
+        recentFiles_->Remove(index);
+    }
+}
+
+void CQuorlenApp::OnAppAbout() {
+    CAboutDlg dialog(mainFrame_.get());
+    dialog.exec();
+}
+
+void CQuorlenApp::OnFileClose(CChildFrame* frame) {
+    if (frame == nullptr) {
+        return;
+    }
+    for (CChildFrame* each : mainFrame_->FramesOf(frame->Document())) {
+        each->close();
+    }
+}
+
+// The document has no form of its own to store, so saving it to its file would only put the
+// same bytes back: nothing is written. A new document has no file yet and goes to Save As.
+void CQuorlenApp::OnFileSave(CChildFrame* frame) {
+    if (frame != nullptr && frame->Document().pathName.isEmpty()) {
+        OnFileSaveAs(frame);
+    }
+}
+
+void CQuorlenApp::OnFileSaveAs(CChildFrame* frame) {
+    if (frame == nullptr) {
+        return;
+    }
+    OpenDocument& document = frame->Document();
+    QFileDialog dialog(mainFrame_.get(), QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(FileDialogFilter());
+    dialog.setDefaultSuffix(resources::DocTemplateString(resources::DocString::FilterExt).mid(1));
+    dialog.selectFile(document.pathName.isEmpty() ? document.title : document.pathName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    if (!DoSaveAs(document, dialog.selectedFiles().constFirst())) {
+        ShowFailure(QString::fromLatin1(kFailedToSave));
+    }
+}
+
+// The copy is written beside the target and then put in its place, so a failure leaves the
+// target as it was, and a copy onto the document's own file gives back the same bytes.
+bool CQuorlenApp::DoSaveAs(OpenDocument& document, const QString& target) {
+    if (target.isEmpty()) {
+        return false;
+    }
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    if (!document.pathName.isEmpty() && !CopyBytes(document.pathName, out)) {
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        return false;
+    }
+    const QFileInfo info(target);
+    document.pathName = info.absoluteFilePath();
+    document.title = info.fileName();
+    recentFiles_->Add(document.pathName);
+    mainFrame_->UpdateFrameCounts(document);
+    return true;
+}
+
+namespace {
+
+// The body pane that the view-mode commands act on: the active view of the active document
+// window, when it is a body pane.
+CQuorlenView* ActiveBody(CMainFrame* mainFrame) {
+    CChildFrame* frame = mainFrame ? mainFrame->MDIGetActive() : nullptr;
+    return frame ? qobject_cast<CQuorlenView*>(frame->GetActiveView()) : nullptr;
+}
+
+}  // namespace
+
+void CQuorlenApp::OnViewRaw() {
+    if (CQuorlenView* view = ActiveBody(mainFrame_.get())) {
+        view->Logic().ShowRaw();
+    }
+}
+
+void CQuorlenApp::OnViewText() {
+    if (CQuorlenView* view = ActiveBody(mainFrame_.get())) {
+        view->Logic().ShowTextBody();
+    }
+}
+
+void CQuorlenApp::OnViewHtml() {
+    if (CQuorlenView* view = ActiveBody(mainFrame_.get())) {
+        view->Logic().ShowHtmlBody();
+    }
+}
+
+void CQuorlenApp::OnFilesHandedOver(const QStringList& paths) {
+    mainFrame_->BringToFront();
+    for (const QString& path : paths) {
+        OpenDocumentFile(path);
+    }
+}
+
+void CQuorlenApp::ShowFailure(const QString& text) {
+    if (mainFrame_ != nullptr) {
+        mainFrame_->SetMessageText(text);
+    }
+}

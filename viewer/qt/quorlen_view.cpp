@@ -1,0 +1,32 @@
+#include "viewer/qt/quorlen_view.h"
+
+#include <algorithm>
+
+#include <QFont>
+
+CQuorlenView::CQuorlenView(CQuorlenDoc& document, StatusLine& status, ViewModeFlags& flags,
+                           QWidget* parent)
+    : QPlainTextEdit(parent), logic_(document, *this, status, flags) {
+    // An edit view scrolls sideways rather than wrapping its lines.
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Files dropped on the pane go on to the main window, which opens them.
+    setAcceptDrops(false);
+    viewport()->setAcceptDrops(false);
+}
+
+void CQuorlenView::SetText(std::u16string_view text) {
+    setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+// The height is the font's pixel size. Qt picks glyphs by the text's own characters, so the
+// character set needs no counterpart here.
+void CQuorlenView::SetFont(int32_t height, int32_t weight, int32_t /*gdiCharset*/,
+                           std::u16string_view face) {
+    QFont font(QString::fromUtf16(face.data(), static_cast<qsizetype>(face.size())));
+    font.setStyleHint(QFont::SansSerif);
+    if (height > 0) {
+        font.setPixelSize(height);
+    }
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
+    setFont(font);
+}

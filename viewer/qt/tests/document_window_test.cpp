@@ -1,0 +1,244 @@
+// Document windows: the view-mode commands and their enabled state as the focus moves, the
+// panes, New, New Window, Close, the Edit commands and the tree's sorted insertion.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMdiArea>
+#include <QSplitter>
+#include <QTest>
+
+#include "viewer/qt/resource.h"
+#include "viewer/qt/tests/shell_fixture.h"
+
+namespace shell_test {
+namespace {
+
+class DocumentWindowTest : public ShellTest {};
+
+struct FocusCase {
+    const char* file;
+    bool htmlEnabled;
+};
+
+// Text, HTML and Raw follow the body pane's activation; HTML only for a message with one.
+TEST_F(DocumentWindowTest, ViewCommandsFollowFocusBetweenPanes) {
+    for (const FocusCase& c :
+         {FocusCase{"welcome.eml", true}, FocusCase{"cyrillic-koi8r.eml", false}}) {
+        Start({ExamplePath(c.file)});
+        CChildFrame* frame = Active();
+        ASSERT_NE(frame, nullptr) << c.file;
+        Focus(frame->LeftView());
+        EXPECT_FALSE(Enabled(ID_VIEW_TEXT)) << c.file;
+        EXPECT_FALSE(Enabled(ID_VIEW_HTML)) << c.file;
+        EXPECT_FALSE(Enabled(ID_VIEW_RAW)) << c.file;
+
+        Focus(frame->BodyView());
+        EXPECT_TRUE(Enabled(ID_VIEW_TEXT)) << c.file;
+        EXPECT_EQ(Enabled(ID_VIEW_HTML), c.htmlEnabled) << c.file;
+        EXPECT_TRUE(Enabled(ID_VIEW_RAW)) << c.file;
+        EXPECT_EQ(app_->Flags().m_bHtmlEnabled, c.htmlEnabled ? 1 : 0);
+
+        Focus(frame->LeftView());
+        EXPECT_FALSE(Enabled(ID_VIEW_TEXT)) << c.file;
+        EXPECT_FALSE(Enabled(ID_VIEW_RAW)) << c.file;
+        EXPECT_EQ(app_->Flags().m_bRawEnabled, 0);
+        app_.reset();
+    }
+}
+
+TEST_F(DocumentWindowTest, TextHtmlAndRawSwitchThePaneText) {
+    Start({ExamplePath("welcome.eml")});
+    CChildFrame* frame = Active();
+    Focus(frame->BodyView());
+    const QString text = frame->BodyView()->toPlainText();
+    ASSERT_TRUE(text.startsWith("Welcome to Quorlen!"));
+
+    Frame().Action(ID_VIEW_RAW)->trigger();
+    const QString raw = QString::fromUtf16(frame->Document().document.rawText.data(),
+                                           frame->Document().document.rawText.size());
+    EXPECT_EQ(frame->BodyView()->toPlainText(), AsShown(raw));
+    EXPECT_TRUE(frame->BodyView()->toPlainText().startsWith("Message-ID: <welcome-1@"));
+
+    Frame().Action(ID_VIEW_HTML)->trigger();
+    EXPECT_TRUE(frame->BodyView()->toPlainText().startsWith("<html><body>\n<h1>Welcome"));
+    EXPECT_TRUE(frame->BodyView()->toPlainText().contains(QString::fromUtf8("<p>Renée</p>")));
+
+    Frame().Action(ID_VIEW_TEXT)->trigger();
+    EXPECT_EQ(frame->BodyView()->toPlainText(), text);
+}
+
+// The keys reach the commands: F6 and Shift+F6 move between the panes.
+TEST_F(DocumentWindowTest, NextAndPreviousPaneKeysMoveTheFocus) {
+    Start({ExamplePath("welcome.eml")});
+    CChildFrame* frame = Active();
+    Focus(frame->LeftView());
+    QTest::keyClick(frame->LeftView(), Qt::Key_F6);
+    EXPECT_TRUE(WaitFor([frame] { return frame->BodyView()->hasFocus(); }));
+    EXPECT_EQ(frame->GetActiveView(), frame->BodyView());
+    EXPECT_TRUE(Enabled(ID_VIEW_RAW));
+    QTest::keyClick(frame->BodyView(), Qt::Key_F6, Qt::ShiftModifier);
+    EXPECT_TRUE(WaitFor([frame] { return frame->LeftView()->hasFocus(); }));
+    EXPECT_FALSE(Enabled(ID_VIEW_RAW));
+}
+
+TEST_F(DocumentWindowTest, NewGivesNumberedEmptyDocuments) {
+    Start();
+    CChildFrame* first = app_->OnFileNew();
+    CChildFrame* second = app_->OnFileNew();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->windowTitle(), "Quorlen1");
+    EXPECT_EQ(second->windowTitle(), "Quorlen2");
+    EXPECT_EQ(Frame().windowTitle(), "Quorlen - Quorlen2");
+    EXPECT_EQ(DumpTree(*second->LeftView()).toStdString(),
+              "+ Message attributes\n  - Message headers\n  - Attachment information\n");
+    EXPECT_TRUE(second->BodyView()->toPlainText().isEmpty());
+    // A new document has no HTML body: its body pane enables Text and Raw only.
+    Focus(second->BodyView());
+    EXPECT_TRUE(Enabled(ID_VIEW_TEXT));
+    EXPECT_TRUE(Enabled(ID_VIEW_RAW));
+    EXPECT_FALSE(Enabled(ID_VIEW_HTML));
+    // The numbering goes on after a window closes.
+    second->close();
+    EXPECT_EQ(app_->OnFileNew()->windowTitle(), "Quorlen3");
+}
+
+TEST_F(DocumentWindowTest, NewWindowSharesDocumentWithItsOwnTree) {
+    Start({ExamplePath("uuencoded.eml")});
+    CChildFrame* first = Active();
+    Frame().Action(ID_WINDOW_NEW)->trigger();
+    CChildFrame* second = Active();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(&second->Document(), &first->Document());
+    EXPECT_NE(second->LeftView(), first->LeftView());
+    EXPECT_EQ(DumpTree(*second->LeftView()), DumpTree(*first->LeftView()));
+    EXPECT_EQ(second->BodyView()->toPlainText(), first->BodyView()->toPlainText());
+    EXPECT_EQ(first->windowTitle(), "uuencoded.eml:1");
+    EXPECT_EQ(second->windowTitle(), "uuencoded.eml:2");
+    EXPECT_EQ(Frame().windowTitle(), "Quorlen - uuencoded.eml:2");
+
+    // The document lives on with its last window.
+    std::weak_ptr<OpenDocument> document = first->SharedDocument();
+    second->close();
+    ASSERT_TRUE(WaitFor([first] { return first->windowTitle() == "uuencoded.eml"; }));
+    EXPECT_FALSE(document.expired());
+    first->close();
+    ASSERT_TRUE(WaitFor([document] { return document.expired(); }));
+}
+
+TEST_F(DocumentWindowTest, CloseEndsEveryWindowOfTheDocumentAndDisablesViewCommands) {
+    Start({ExamplePath("welcome.eml")});
+    app_->OpenDocumentFile(ExamplePath("uuencoded.eml"));
+    CChildFrame* uu = Active();
+    app_->OnWindowNew(uu);
+    Focus(Active()->BodyView());
+    ASSERT_TRUE(Enabled(ID_VIEW_TEXT));
+    Frame().Action(ID_FILE_CLOSE)->trigger();
+    ASSERT_TRUE(WaitFor([this] { return Frame().ChildFrames().size() == 1; }));
+    EXPECT_EQ(Frame().ChildFrames().first()->windowTitle(), "welcome.eml");
+    ASSERT_TRUE(WaitFor([this] { return Active() != nullptr; }));
+    EXPECT_EQ(Active()->GetActiveView(), Active()->LeftView());
+    EXPECT_FALSE(Enabled(ID_VIEW_TEXT));
+    Frame().Action(ID_FILE_CLOSE)->trigger();
+    ASSERT_TRUE(WaitFor([this] { return Frame().ChildFrames().isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app_->Flags().m_bTextEnabled, 0);
+    EXPECT_FALSE(Enabled(ID_VIEW_TEXT));
+}
+
+TEST_F(DocumentWindowTest, OpeningAnOpenFileBringsItsWindowForward) {
+    Start({ExamplePath("welcome.eml")});
+    CChildFrame* welcome = Active();
+    app_->OpenDocumentFile(ExamplePath("uuencoded.eml"));
+    EXPECT_EQ(app_->OpenDocumentFile(ExamplePath("welcome.eml")), welcome);
+    EXPECT_EQ(Active(), welcome);
+    EXPECT_EQ(Frame().ChildFrames().size(), 2);
+}
+
+// The Edit commands act on the body pane, and only while it is the active view; editing never
+// marks the document, so it closes without asking.
+TEST_F(DocumentWindowTest, EditCommandsActOnBodyPane) {
+    Start({ExamplePath("welcome.eml")});
+    CChildFrame* frame = Active();
+    CQuorlenView* body = frame->BodyView();
+    Focus(body);
+    EXPECT_FALSE(Enabled(ID_EDIT_COPY));
+    body->selectAll();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Enabled(ID_EDIT_COPY));
+    EXPECT_TRUE(Enabled(ID_EDIT_CUT));
+    Frame().Action(ID_EDIT_COPY)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), body->toPlainText());
+    Frame().Action(ID_EDIT_CUT)->trigger();
+    EXPECT_TRUE(body->toPlainText().isEmpty());
+    EXPECT_TRUE(Enabled(ID_EDIT_UNDO));
+    EXPECT_TRUE(Enabled(ID_EDIT_PASTE));
+    Frame().Action(ID_EDIT_PASTE)->trigger();
+    EXPECT_EQ(body->toPlainText(), QGuiApplication::clipboard()->text());
+    Frame().Action(ID_EDIT_UNDO)->trigger();
+    EXPECT_TRUE(body->toPlainText().isEmpty());
+
+    Focus(frame->LeftView());
+    for (int32_t id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) {
+        EXPECT_FALSE(Enabled(id)) << id;
+    }
+    frame->close();
+    EXPECT_TRUE(WaitFor([this] { return Frame().ChildFrames().isEmpty(); }));
+}
+
+TEST_F(DocumentWindowTest, WindowCommandsArrangeTheWindows) {
+    Start({ExamplePath("welcome.eml")});
+    app_->OpenDocumentFile(ExamplePath("uuencoded.eml"));
+    app_->OpenDocumentFile(ExamplePath("cyrillic-koi8r.eml"));
+    Frame().Action(ID_WINDOW_TILE_HORZ)->trigger();
+    const QList<CChildFrame*> frames = Frame().ChildFrames();
+    const int areaWidth = Frame().MdiArea()->viewport()->width();
+    for (int i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i]->geometry().width(), areaWidth) << i;
+        if (i > 0) {
+            EXPECT_EQ(frames[i]->geometry().top(), frames[i - 1]->geometry().bottom() + 1) << i;
+        }
+    }
+    Frame().Action(ID_WINDOW_CASCADE)->trigger();
+    EXPECT_NE(frames[0]->geometry().topLeft(), frames[1]->geometry().topLeft());
+
+    // Split lets the arrow keys move the bar; Escape puts it back.
+    CChildFrame* frame = Active();
+    const int before = frame->Splitter()->sizes().value(0);
+    Frame().Action(ID_WINDOW_SPLIT)->trigger();
+    ASSERT_TRUE(frame->IsTracking());
+    QTest::keyClick(frame->Splitter()->handle(1), Qt::Key_Right);
+    EXPECT_GT(frame->Splitter()->sizes().value(0), before);
+    QTest::keyClick(frame->Splitter()->handle(1), Qt::Key_Escape);
+    EXPECT_FALSE(frame->IsTracking());
+    EXPECT_EQ(frame->Splitter()->sizes().value(0), before);
+    Frame().Action(ID_WINDOW_SPLIT)->trigger();
+    QTest::keyClick(frame->Splitter()->handle(1), Qt::Key_Left);
+    QTest::keyClick(frame->Splitter()->handle(1), Qt::Key_Return);
+    EXPECT_FALSE(frame->IsTracking());
+    EXPECT_LT(frame->Splitter()->sizes().value(0), before);
+}
+
+// Sorted insertion goes before the first sibling that compares greater, ignoring case; items
+// that compare equal keep their order of arrival.
+TEST(LeftViewTest, SortedInsertionIgnoresCase) {
+    CQuorlenDoc document;
+    CLeftView tree(document);
+    const TreeSink::Item parent =
+        tree.InsertItem(u"root", TreeSink::kRoot, TreeSink::Position::Last);
+    for (const char16_t* text : {u"Subject:", u"date:", u"X-Mailer:", u"Date:", u"a", u"Zeta"}) {
+        tree.InsertItem(text, parent, TreeSink::Position::Sort);
+    }
+    tree.InsertItem(u"last", parent, TreeSink::Position::Last);
+    QStringList order;
+    QTreeWidgetItem* root = tree.topLevelItem(0);
+    for (int i = 0; i < root->childCount(); ++i) {
+        order << root->child(i)->text(0);
+    }
+    EXPECT_EQ(order, (QStringList{"a", "date:", "Date:", "Subject:", "X-Mailer:", "Zeta", "last"}));
+    tree.Expand(parent);
+    EXPECT_TRUE(root->isExpanded());
+}
+
+}  // namespace
+}  // namespace shell_test

@@ -1,0 +1,279 @@
+// Files: the recent-file list, dropped files, a second start handing its file over, the About
+// box, and saving, which never harms the message file.
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocalSocket>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+
+#include "viewer/qt/about_dlg.h"
+#include "viewer/qt/instance_channel.h"
+#include "viewer/qt/recent_file_list.h"
+#include "viewer/qt/resource.h"
+#include "viewer/qt/tests/shell_fixture.h"
+
+namespace shell_test {
+namespace {
+
+class FilesTest : public ShellTest {
+  protected:
+    // A copy of an example under a name of its own in the test's folder.
+    QString CopyOfExample(const char* example, const QString& name) {
+        const QString path = home_.filePath(name);
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(ExamplePath(example), path));
+        return path;
+    }
+};
+
+TEST_F(FilesTest, RecentFileListKeepsSixteenNewestFirstInSettings) {
+    Start();
+    QStringList opened;
+    for (int i = 0; i < 17; ++i) {
+        const QString path = CopyOfExample("uuencoded.eml", QStringLiteral("m%1.eml").arg(i));
+        ASSERT_NE(app_->OpenDocumentFile(path), nullptr) << i;
+        opened.prepend(QFileInfo(path).absoluteFilePath());
+    }
+    const QStringList expected = opened.mid(0, kRecentFileCount);
+    EXPECT_EQ(app_->RecentFileList()->Files(), expected);
+    for (int i = 0; i < kRecentFileCount; ++i) {
+        EXPECT_TRUE(Enabled(ID_FILE_MRU_FILE1 + i)) << i;
+    }
+
+    QSettings settings("Local AppWizard-Generated Applications", "Quorlen");
+    EXPECT_EQ(settings.value("Recent File List/File1").toString(), expected.first());
+    EXPECT_EQ(settings.value("Recent File List/File16").toString(), expected.last());
+    EXPECT_FALSE(settings.contains("Recent File List/File17"));
+
+    // Opening a listed file again moves it to the top; the next start reads the same list.
+    app_.reset();
+    Start();
+    EXPECT_EQ(app_->RecentFileList()->Files(), expected);
+    app_->OpenDocumentFile(expected.last());
+    EXPECT_EQ(app_->RecentFileList()->Files().first(), expected.last());
+    EXPECT_EQ(app_->RecentFileList()->Files().size(), kRecentFileCount);
+}
+
+TEST_F(FilesTest, RecentFileOpensAndAVanishedOneLeavesTheList) {
+    const QString kept = CopyOfExample("welcome.eml", "kept.eml");
+    const QString gone = CopyOfExample("uuencoded.eml", "gone.eml");
+    Start({kept});
+    app_->OpenDocumentFile(gone);
+    for (CChildFrame* frame : Frame().ChildFrames()) {
+        frame->close();
+    }
+    ASSERT_TRUE(WaitFor([this] { return Frame().ChildFrames().isEmpty(); }));
+    ASSERT_TRUE(QFile::remove(gone));
+
+    Frame().Action(ID_FILE_MRU_FILE1 + 1)->trigger();  // kept.eml, listed second
+    ASSERT_EQ(Frame().ChildFrames().size(), 1);
+    EXPECT_EQ(Active()->windowTitle(), "kept.eml");
+    Frame().Action(ID_FILE_MRU_FILE1 + 1)->trigger();  // gone.eml
+    EXPECT_EQ(Frame().ChildFrames().size(), 1);
+    EXPECT_EQ(Frame().PaneText(0), "Can't open message data source.");
+    EXPECT_EQ(app_->RecentFileList()->Files(), QStringList{QFileInfo(kept).absoluteFilePath()});
+}
+
+TEST(RecentFileListTest, MenuTextsNumberEntriesAndShortenPaths) {
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    CRecentFileList list(kRecentFileCount);
+    for (int i = 12; i >= 1; --i) {
+        list.Add(QStringLiteral("/tmp/m%1.eml").arg(i));
+    }
+    list.Add("/tmp/a&b.eml");
+    list.Add(QDir::homePath() + "/mail/x.eml");
+    list.Add("/very/long/" + QString(80, 'd') + "/last.eml");
+    EXPECT_EQ(list.MenuText(1), "&2 ~/mail/x.eml");
+    EXPECT_EQ(list.MenuText(2), "&3 /tmp/a&&b.eml");
+    EXPECT_EQ(list.MenuText(9), "1&0 /tmp/m7.eml");
+    EXPECT_EQ(list.MenuText(10), "11 /tmp/m8.eml");
+    EXPECT_TRUE(list.MenuText(0).startsWith("&1 /very/long/"));
+    EXPECT_TRUE(list.MenuText(0).endsWith("/last.eml"));
+    EXPECT_LT(list.MenuText(0).size(), 70);
+    EXPECT_EQ(list.MenuText(16), "");
+}
+
+QDropEvent DropOf(const QStringList& paths, QMimeData& data) {
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls << QUrl::fromLocalFile(path);
+    }
+    data.setUrls(urls);
+    return QDropEvent(QPointF(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+}
+
+TEST_F(FilesTest, DroppedFilesOpenEach) {
+    Start();
+    QMimeData data;
+    QList<QUrl> urls{QUrl::fromLocalFile(ExamplePath("welcome.eml")),
+                     QUrl::fromLocalFile(ExamplePath("uuencoded.eml"))};
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&Frame(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop = DropOf({ExamplePath("welcome.eml"), ExamplePath("uuencoded.eml")}, data);
+    QApplication::sendEvent(&Frame(), &drop);
+    QStringList titles;
+    for (CChildFrame* frame : Frame().ChildFrames()) {
+        titles << frame->windowTitle();
+    }
+    EXPECT_EQ(titles, (QStringList{"welcome.eml", "uuencoded.eml"}));
+    // The body pane leaves dropped files to the main window.
+    EXPECT_FALSE(Active()->BodyView()->acceptDrops());
+    EXPECT_FALSE(Active()->BodyView()->viewport()->acceptDrops());
+}
+
+TEST_F(FilesTest, DropOfTextWithoutFilesIsRefused) {
+    Start();
+    QMimeData data;
+    data.setText("just text");
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(&Frame(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+// A real second start of the viewer hands its file to this one and ends.
+TEST_F(FilesTest, SecondInstanceHandsItsFileOver) {
+    const QString runtime = home_.filePath("runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    socket_ = runtime + "/quorlen-viewer.socket";
+    Start({ExamplePath("welcome.eml")});
+    ASSERT_TRUE(started_);
+
+    QProcess second;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    second.setProcessEnvironment(env);
+    // A relative name is resolved against the second start's folder.
+    second.setWorkingDirectory(QStringLiteral(QUORLEN_EXAMPLES));
+    second.start(QStringLiteral(QUORLEN_VIEWER_PATH), {"uuencoded.eml"});
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    ASSERT_TRUE(WaitFor([this] { return Frame().ChildFrames().size() == 2; }));
+    EXPECT_EQ(Active()->windowTitle(), "uuencoded.eml");
+    EXPECT_EQ(Active()->Document().pathName,
+              QFileInfo(ExamplePath("uuencoded.eml")).absoluteFilePath());
+}
+
+TEST_F(FilesTest, ChannelDropsCutShortMessagesAndTakesCompleteOnes) {
+    Start();
+    QStringList received;
+    int messages = 0;
+    QObject::connect(app_->Channel(), &InstanceChannel::filesReceived,
+                     [&](const QStringList& paths) {
+                         received = paths;
+                         ++messages;
+                     });
+    {
+        QLocalSocket raw;
+        raw.connectToServer(socket_);
+        ASSERT_TRUE(raw.waitForConnected(2000));
+        raw.write(QByteArray("/tmp/never.eml", 14));  // no end mark
+        raw.waitForBytesWritten(2000);
+        raw.disconnectFromServer();
+    }
+    InstanceChannel client(socket_);
+    ASSERT_TRUE(client.HandOver({"/tmp/one\nline.eml", "/tmp/two.eml"}));
+    ASSERT_TRUE(WaitFor([&] { return messages > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(received, (QStringList{"/tmp/one\nline.eml", "/tmp/two.eml"}));
+    EXPECT_FALSE(InstanceChannel(home_.filePath("nobody.socket")).HandOver({"/tmp/x.eml"}, 200));
+}
+
+// Save As writes the file's own bytes, whatever they hold; Save writes nothing over the file.
+TEST_F(FilesTest, SaveAsWritesExactCopyAndSaveLeavesFileAlone) {
+    QByteArray bytes = ReadBytes(ExamplePath("welcome.eml"));
+    bytes.insert(40, QByteArray("\0\xff\xfe\r", 4));  // a NUL and bytes no code page keeps
+    const QString original = TempPath("original.eml");
+    WriteBytes(original, bytes);
+    Start({original});
+    CChildFrame* frame = Active();
+    ASSERT_NE(frame, nullptr);
+
+    frame->BodyView()->setPlainText("edited");
+    Frame().Action(ID_FILE_SAVE)->trigger();
+    EXPECT_EQ(ReadBytes(original), bytes);
+
+    const QString copy = TempPath("copy.eml");
+    WriteBytes(copy, "old content that is longer than nothing");
+    ASSERT_TRUE(app_->DoSaveAs(frame->Document(), copy));
+    EXPECT_EQ(ReadBytes(copy), bytes);
+    EXPECT_EQ(ReadBytes(original), bytes);
+    EXPECT_EQ(frame->windowTitle(), "copy.eml");
+    EXPECT_EQ(app_->RecentFileList()->Files().first(), QFileInfo(copy).absoluteFilePath());
+
+    // A copy onto its own file gives the same bytes back.
+    ASSERT_TRUE(app_->DoSaveAs(frame->Document(), copy));
+    EXPECT_EQ(ReadBytes(copy), bytes);
+}
+
+TEST_F(FilesTest, FailedSaveAsLeavesTargetAndDocumentAsTheyWere) {
+    const QString original = TempPath("original.eml");
+    WriteBytes(original, ReadBytes(ExamplePath("uuencoded.eml")));
+    Start({original});
+    OpenDocument& document = Active()->Document();
+    const QString target = TempPath("target.eml");
+    WriteBytes(target, "keep me");
+    ASSERT_TRUE(QFile::remove(original));
+    EXPECT_FALSE(app_->DoSaveAs(document, target));
+    EXPECT_EQ(ReadBytes(target), "keep me");
+    EXPECT_EQ(document.pathName, QFileInfo(original).absoluteFilePath());
+    EXPECT_FALSE(app_->DoSaveAs(document, TempPath("no/such/folder/x.eml")));
+}
+
+TEST_F(FilesTest, OpenDialogOffersEmailFilesThenAllFiles) {
+    Start();
+    EXPECT_EQ(CQuorlenApp::FileDialogFilter(), "Email Files (*.eml);;All Files (*)");
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            filters = dialog->nameFilters();
+            dialog->reject();
+        }
+    });
+    Frame().Action(ID_FILE_OPEN)->trigger();
+    EXPECT_EQ(filters, (QStringList{"Email Files (*.eml)", "All Files (*)"}));
+    EXPECT_TRUE(Frame().ChildFrames().isEmpty());
+}
+
+TEST_F(FilesTest, AboutBoxShowsNameVersionIconAndClosesOnOk) {
+    CAboutDlg dialog;
+    EXPECT_EQ(dialog.windowTitle(), "About Quorlen");
+    EXPECT_EQ(dialog.findChild<QLabel*>("versionText")->text(), "Quorlen Version 1.0");
+    EXPECT_FALSE(dialog.findChild<QLabel*>("noteText")->text().isEmpty());
+    bool hasIcon = false;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        hasIcon = hasIcon || !label->pixmap().isNull();
+    }
+    EXPECT_TRUE(hasIcon);
+    QPushButton* ok = dialog.findChild<QPushButton*>();
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(ok->text(), "OK");
+    EXPECT_TRUE(ok->isDefault());
+    // Every text fits its line.
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        if (!label->text().isEmpty()) {
+            EXPECT_LE(label->sizeHint().width(), label->width()) << label->text().toStdString();
+        }
+    }
+    QTimer::singleShot(0, ok, &QPushButton::click);
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+}
+
+}  // namespace
+}  // namespace shell_test
