@@ -124,6 +124,8 @@ void CMainFrame::CreateActions() {
         // Menus show the shortcut in their text already; the key works wherever the window has
         // the focus, also while no menu lists the command.
         action->setShortcutContext(Qt::WindowShortcut);
+        // Menus show texts only; the images belong to the toolbar.
+        action->setIconVisibleInMenu(false);
         const QString image = resources::ToolbarImage(id);
         if (!image.isEmpty()) {
             action->setIcon(QIcon(image));

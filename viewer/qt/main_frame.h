@@ -89,6 +89,8 @@ class CMainFrame : public QMainWindow, public StatusLine {
     void ArrangeIconics();
     void TileHorizontally();
     void PlaceNewFrame(CChildFrame* frame);
+    QRect CascadeGeometry(int index, int count) const;
+    void Cascade();
 
     CQuorlenApp& app_;
     QMdiArea* mdiArea_ = nullptr;

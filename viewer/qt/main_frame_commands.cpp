@@ -89,7 +89,7 @@ void CMainFrame::OnCommand(int32_t id) {
             app_.OnWindowNew(child);
             break;
         case ID_WINDOW_CASCADE:
-            mdiArea_->cascadeSubWindows();
+            Cascade();
             break;
         case ID_WINDOW_TILE_HORZ:
             TileHorizontally();

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int kCascadeStep = 28;
-constexpr int kCascadePositions = 6;
+constexpr int kCascadePositions = 4;
 const char* const kWindowListProperty = "quorlenWindowList";
 
 QStringList DroppedFiles(const QMimeData* data) {
@@ -87,11 +87,40 @@ void CMainFrame::PlaceNewFrame(CChildFrame* frame) {
         unplacedFrames_.append(frame);
         return;
     }
+    frame->setGeometry(CascadeGeometry(placedFrames_++ % kCascadePositions, kCascadePositions));
+}
+
+// The place of window `index` of `count` cascaded ones: each a step further down and right, all
+// of one size so that every title bar stays in sight.
+QRect CMainFrame::CascadeGeometry(int index, int count) const {
     const QSize area = mdiArea_->viewport()->size();
-    const int offset = (placedFrames_++ % kCascadePositions) * kCascadeStep;
-    const int span = (kCascadePositions - 1) * kCascadeStep;
-    const QSize size(qMax(area.width() - span, 320), qMax(area.height() - span, 200));
-    frame->setGeometry(offset, offset, size.width(), size.height());
+    const int steps = qMax(1, qMin(count, kCascadePositions)) - 1;
+    const QSize size(qMax(area.width() - steps * kCascadeStep, 320),
+                     qMax(area.height() - steps * kCascadeStep, 200));
+    const int offset = (index % (steps + 1)) * kCascadeStep;
+    return {offset, offset, size.width(), size.height()};
+}
+
+void CMainFrame::Cascade() {
+    QList<CChildFrame*> frames;
+    for (CChildFrame* frame : ChildFrames()) {
+        if (!frame->isMinimized()) {
+            frames.append(frame);
+        }
+    }
+    CChildFrame* active = MDIGetActive();
+    // The active window ends on top, in front of the others.
+    if (frames.removeOne(active)) {
+        frames.append(active);
+    }
+    for (int i = 0; i < frames.size(); ++i) {
+        CChildFrame* frame = frames.at(i);
+        if (frame->isMaximized()) {
+            frame->showNormal();
+        }
+        frame->setGeometry(CascadeGeometry(i, static_cast<int>(frames.size())));
+        frame->raise();
+    }
 }
 
 void CMainFrame::ActivateFrame(CChildFrame* frame) {
@@ -227,7 +256,8 @@ void CMainFrame::FillWindowList(QMenu* menu) {
                                    : QStringLiteral("%1 %2").arg(i + 1).arg(title);
         QAction* action = menu->addAction(text);
         action->setProperty(kWindowListProperty, true);
-        action->setCheckable(true);
+        // Only the active window carries a check mark.
+        action->setCheckable(frame == active);
         action->setChecked(frame == active);
         action->setStatusTip(QStringLiteral("Activate this window"));
         QPointer<CChildFrame> target(frame);
