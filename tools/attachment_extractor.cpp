@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <utility>
 
-#include "datasource/file_data_source.h"
 #include "foundation/result_codes.h"
 #include "platform/code_page.h"
+#include "tools/buffered_destination.h"
 #include "tools/utf8.h"
 
 namespace dump {
@@ -17,7 +17,6 @@ namespace dump {
 namespace {
 
 constexpr int32_t kNameBufferSize = 260;
-constexpr int32_t kReadAhead = 4096;
 
 bool IsControl(char16_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
@@ -149,9 +148,13 @@ std::string AttachmentExtractor::Extract(CKV_Encode& codec, int32_t index) {
     std::u16string widePath;
     if (directoryUsable_ && fits && FromUtf8(path, widePath)) {
         RemoveExisting(path);
-        CKV_FileDataSource destination(widePath.c_str(), kReadAhead);
+        BufferedDestination destination(widePath.c_str());
         result = codec.ExtractAttachment(index, &destination, 0);
-        destination.Close();
+        // The decoder may have finished before the last block was handed over.
+        const bool closed = destination.Close() == 0;
+        if (result == quorlen::kSuccess && (destination.Failed() || !closed)) {
+            result = quorlen::kFailedToWriteDataSource;
+        }
         written = FileSizeOf(path);
     }
     return std::to_string(index) + " " + std::to_string(result) + " " + std::to_string(written) +

@@ -1,8 +1,10 @@
 // Opening a message file: the raw text through Serialize, then the message through a data source.
 #include "viewer/quorlen_doc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "foundation/result_codes.h"
 #include "platform/code_page.h"
 #include "platform/file_api.h"
+#include "platform/memory_advice.h"
 
 namespace {
 
@@ -91,37 +94,69 @@ class LineEndProbe {
     bool lastWasCr_ = false;
 };
 
-// The loading archive over an open file: fills each request as far as the file allows, so that
-// the chunks are those of the file, and remembers a failed read.
+// The loading archive over an open file: reads the file in large blocks and fills each request
+// from them as far as the file allows, so that the chunks are those of the file, and remembers
+// a failed read.
 class FileByteReader : public ByteReader {
   public:
+    static constexpr uint32_t kBlockSize = 64 * 1024;
+
     FileByteReader(platform::FileHandle handle, LineEndProbe& probe)
-        : handle_(handle), probe_(probe) {}
+        : handle_(handle), probe_(probe), block_(std::make_unique<char[]>(kBlockSize)) {}
 
     uint32_t Read(void* buffer, uint32_t count) override {
         char* bytes = static_cast<char*>(buffer);
         uint32_t total = 0;
-        while (total < count && !failed_) {
-            int32_t got = platform::ReadFile(handle_, bytes + total, count - total);
-            if (got < 0) {
-                failed_ = true;
-            } else if (got == 0) {
-                break;
-            } else {
-                total += static_cast<uint32_t>(got);
-            }
+        while (total < count && (held_ > 0 || Refill())) {
+            const uint32_t take = std::min(count - total, held_);
+            std::memcpy(bytes + total, block_.get() + start_, take);
+            start_ += take;
+            held_ -= take;
+            total += take;
         }
-        probe_.Feed(bytes, total);
         return total;
     }
 
     bool Failed() const { return failed_; }
 
   private:
+    // False at the end of the file or after a failed read.
+    bool Refill() {
+        if (failed_ || ended_) {
+            return false;
+        }
+        const int32_t got = platform::ReadFile(handle_, block_.get(), kBlockSize);
+        if (got <= 0) {
+            failed_ = got < 0;
+            ended_ = true;
+            return false;
+        }
+        start_ = 0;
+        held_ = static_cast<uint32_t>(got);
+        probe_.Feed(block_.get(), held_);
+        return true;
+    }
+
     platform::FileHandle handle_;
     LineEndProbe& probe_;
+    std::unique_ptr<char[]> block_;
+    uint32_t start_ = 0;
+    uint32_t held_ = 0;
     bool failed_ = false;
+    bool ended_ = false;
 };
+
+// Room for the raw text of a file of `size` bytes: a byte gives at most one UTF-16 unit, and the
+// conversion asks for a little more than it fills. The text is written from front to back at
+// once, so large pages are asked for behind it.
+void ReserveRawText(std::u16string& rawText, int32_t size) {
+    constexpr size_t kSlack = 64;
+    if (size <= 0) {
+        return;
+    }
+    rawText.reserve(static_cast<size_t>(size) + kSlack);
+    platform::AdviseLargePages(rawText.data(), rawText.capacity() * sizeof(char16_t));
+}
 
 // Closes the file however the reading ends.
 class FileCloser {
@@ -199,6 +234,7 @@ bool CQuorlenDoc::OnOpenDocument(const char16_t* path, StatusLine* status) {
             FileCloser closer(handle);
             FileByteReader reader(handle, probe);
             rawText.clear();
+            ReserveRawText(rawText, platform::FileSize(handle));
             Serialize(reader);
             readFailed = reader.Failed();
         }

@@ -1,0 +1,97 @@
+#include "tools/buffered_destination.h"
+
+#include <cstring>
+#include <new>
+#include <string_view>
+
+namespace dump {
+
+namespace {
+
+// The file's own read-ahead; reading back is rare here.
+constexpr int32_t kReadAhead = 4096;
+
+}  // namespace
+
+BufferedDestination::BufferedDestination(const char16_t* path)
+    : path_(path != nullptr ? path : u""), file_(path, kReadAhead) {
+    pending_.reserve(kBlockSize);
+}
+
+BufferedDestination::~BufferedDestination() {
+    Flush();
+}
+
+std::unique_ptr<CKV_DataSource> BufferedDestination::Clone() {
+    std::unique_ptr<BufferedDestination> clone(new (std::nothrow)
+                                                   BufferedDestination(path_.c_str()));
+    return clone;
+}
+
+bool BufferedDestination::Flush() {
+    if (pending_.empty() || failed_) {
+        pending_.clear();
+        return !failed_;
+    }
+    const auto count = static_cast<uint32_t>(pending_.size());
+    const int32_t written = file_.Write(pending_.data(), count);
+    pending_.clear();
+    if (written < 0 || static_cast<uint32_t>(written) != count) {
+        failed_ = true;
+    }
+    return !failed_;
+}
+
+int32_t BufferedDestination::Open(int32_t mode) {
+    Flush();
+    failed_ = false;
+    return file_.Open(mode);
+}
+
+int32_t BufferedDestination::Close() {
+    const bool flushed = Flush();
+    const int32_t closed = file_.Close();
+    return flushed && closed == 0 ? 0 : -1;
+}
+
+int32_t BufferedDestination::Write(const char* buffer, uint32_t count) {
+    if (buffer == nullptr || failed_) {
+        return -1;
+    }
+    if (pending_.size() + count > kBlockSize && !Flush()) {
+        return -1;
+    }
+    if (count >= kBlockSize) {
+        const int32_t written = file_.Write(buffer, count);
+        if (written < 0 || static_cast<uint32_t>(written) != count) {
+            failed_ = true;
+        }
+        return written;
+    }
+    pending_.insert(pending_.end(), buffer, buffer + count);
+    return static_cast<int32_t>(count);
+}
+
+int32_t BufferedDestination::WriteLine(const char* text) {
+    if (text == nullptr || !Flush()) {
+        return -1;
+    }
+    return file_.WriteLine(text);
+}
+
+int32_t BufferedDestination::ReadLine(char* buffer, int32_t size) {
+    Flush();
+    return file_.ReadLine(buffer, size);
+}
+
+int32_t BufferedDestination::Read(char* buffer, uint32_t count) {
+    Flush();
+    return file_.Read(buffer, count);
+}
+
+int32_t BufferedDestination::Seek(int32_t offset, int32_t origin) {
+    Flush();
+    return file_.Seek(offset, origin);
+}
+
+}  // namespace dump
