@@ -25,7 +25,11 @@ int main(int argc, char** argv) {
             std::ifstream in(entry.path(), std::ios::binary);
             const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
-            LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+            // libFuzzer never passes a null pointer, not even for an empty input.
+            static const uint8_t kEmpty = 0;
+            const auto* data =
+                bytes.empty() ? &kEmpty : reinterpret_cast<const uint8_t*>(bytes.data());
+            LLVMFuzzerTestOneInput(data, bytes.size());
             ++files;
         }
     }
