@@ -1,5 +1,6 @@
 #include "viewer/qt/child_frame.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QSplitter>
@@ -34,6 +35,22 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
     }
 }
 
+// Maximizing and restoring move the focus about inside the window; the active pane stays the
+// same and gets the focus back.
+void CChildFrame::changeEvent(QEvent* event) {
+    if (event->type() != QEvent::WindowStateChange) {
+        QMdiSubWindow::changeEvent(event);
+        return;
+    }
+    const QPointer<QWidget> keep = activeView_;
+    stateChanging_ = true;
+    QMdiSubWindow::changeEvent(event);
+    stateChanging_ = false;
+    if (keep && keep != QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())) {
+        keep->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void CChildFrame::NoteClosed() {
     if (closed_) {
         return;
@@ -58,19 +75,24 @@ bool CChildFrame::OnCreateClient() {
     splitter_->setStretchFactor(1, 1);
     splitter_->setSizes({kTreePaneWidth, kBodyPaneWidth});
     setWidget(splitter_);
-    activeView_ = leftView_;
+    SetActiveView(leftView_);
     return true;
 }
 
 void CChildFrame::InitialUpdateFrame() {
     leftView_->OnInitialUpdate();
     bodyView_->OnInitialUpdate();
-    activeView_ = leftView_;
+    SetActiveView(leftView_);
 }
 
 void CChildFrame::SetActiveView(QWidget* view) {
+    if (stateChanging_) {
+        return;
+    }
     if (view == leftView_ || view == bodyView_) {
         activeView_ = view;
+        // When the window takes the focus back (activation, restoring), the same pane gets it.
+        splitter_->setFocusProxy(view);
     }
 }
 

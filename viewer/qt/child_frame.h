@@ -63,6 +63,7 @@ class CChildFrame : public QMdiSubWindow {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
@@ -79,5 +80,6 @@ class CChildFrame : public QMdiSubWindow {
     int windowNumber_ = 0;
     bool tracking_ = false;
     bool closed_ = false;
+    bool stateChanging_ = false;
     QList<int> sizesBeforeTracking_;
 };

@@ -105,6 +105,7 @@ class CMainFrame : public QMainWindow, public StatusLine {
     QPointer<QWidget> activatedView_;
     bool closingFrames_ = false;
     int placedFrames_ = 0;
+    QString frameTitle_;
     // Windows opened before the main window first showed wait for the area's real size.
     QList<QPointer<CChildFrame>> unplacedFrames_;
 };

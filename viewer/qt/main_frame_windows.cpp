@@ -161,11 +161,13 @@ void CMainFrame::UpdateFrameCounts(const OpenDocument& document) {
     OnUpdateFrameTitle();
 }
 
+// "Quorlen - welcome.eml" while a document window is current, maximized or not.
 void CMainFrame::OnUpdateFrameTitle() {
     QString title = resources::LoadString(IDR_MAINFRAME);
     if (CChildFrame* child = MDIGetActive()) {
         title += QStringLiteral(" - ") + child->windowTitle();
     }
+    frameTitle_ = title;
     setWindowTitle(title);
 }
 
@@ -333,6 +335,15 @@ bool CMainFrame::event(QEvent* event) {
             const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
             SetMessageText(tip.isEmpty() ? resources::LoadString(AFX_IDS_IDLEMESSAGE) : tip);
             return true;
+        }
+        case QEvent::WindowTitleChange: {
+            // A maximized document window puts its own title into the main window's; the
+            // main window keeps the one it chose.
+            const bool handled = QMainWindow::event(event);
+            if (!frameTitle_.isEmpty() && windowTitle() != frameTitle_) {
+                setWindowTitle(frameTitle_);
+            }
+            return handled;
         }
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate: {

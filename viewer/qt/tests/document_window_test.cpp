@@ -146,6 +146,31 @@ TEST_F(DocumentWindowTest, CloseEndsEveryWindowOfTheDocumentAndDisablesViewComma
     EXPECT_FALSE(Enabled(ID_VIEW_TEXT));
 }
 
+// Maximizing and restoring keep the main window's title and the window's active pane.
+TEST_F(DocumentWindowTest, MaximizedWindowsKeepTitleAndActivePane) {
+    Start({ExamplePath("welcome.eml")});
+    CChildFrame* welcome = Active();
+    Focus(welcome->BodyView());
+    welcome->showMaximized();
+    WaitFor([welcome] { return welcome->isMaximized(); });
+    EXPECT_EQ(Frame().windowTitle(), "Quorlen - welcome.eml");
+    EXPECT_EQ(welcome->GetActiveView(), welcome->BodyView());
+    EXPECT_TRUE(Enabled(ID_VIEW_RAW));
+
+    CChildFrame* uu = app_->OpenDocumentFile(ExamplePath("uuencoded.eml"));
+    ASSERT_NE(uu, nullptr);
+    EXPECT_TRUE(uu->isMaximized());
+    EXPECT_EQ(Frame().windowTitle(), "Quorlen - uuencoded.eml");
+    EXPECT_EQ(uu->GetActiveView(), uu->LeftView());
+    EXPECT_FALSE(Enabled(ID_VIEW_RAW));
+    uu->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(uu->GetActiveView(), uu->LeftView());
+    EXPECT_TRUE(uu->LeftView()->hasFocus());
+    EXPECT_FALSE(Enabled(ID_VIEW_RAW));
+    EXPECT_EQ(Frame().windowTitle(), "Quorlen - uuencoded.eml");
+}
+
 TEST_F(DocumentWindowTest, OpeningAnOpenFileBringsItsWindowForward) {
     Start({ExamplePath("welcome.eml")});
     CChildFrame* welcome = Active();
