@@ -224,20 +224,7 @@ int32_t CKV_MimeEncode::CopyPart(const MimePart& record, CKV_DataSource* destina
 }
 
 int32_t CKV_MimeEncode::DecodeBase64Quad(const char* quad, uint8_t* out) {
-    const auto value = [quad](int i) {
-        return static_cast<uint32_t>(quorlen::kBase64Values[static_cast<uint8_t>(quad[i])]);
-    };
-    const uint32_t x0 = value(0);
-    const uint32_t x1 = value(1);
-    const uint32_t x2 = value(2);
-    const uint32_t x3 = value(3);
-    out[0] = static_cast<uint8_t>(x0 * 4 + ((x1 >> 4) & 3));
-    out[1] = static_cast<uint8_t>(x1 * 16 + ((x2 >> 2) & 15));
-    out[2] = static_cast<uint8_t>(x2 * 64 + (x3 & 63));
-    if (quad[2] == '=') {
-        return 1;
-    }
-    return quad[3] == '=' ? 2 : 3;
+    return quorlen::DecodeBase64Group(quad, out);
 }
 
 int32_t CKV_MimeEncode::DecodeBase64Part(const MimePart& record, CKV_DataSource* destination) {
@@ -255,7 +242,18 @@ int32_t CKV_MimeEncode::DecodeBase64Part(const MimePart& record, CKV_DataSource*
     int32_t held = 0;
     for (auto block = reader.Next(); !block.empty(); block = reader.Next()) {
         size_t produced = 0;
-        for (const char c : block) {
+        for (size_t i = 0; i < block.size();) {
+            if (held == 0) {
+                // Clean groups (the bulk of every line) go at once; the rest one by one.
+                const size_t taken = quorlen::DecodeCleanBase64Groups(
+                    block.data() + i, block.size() - i, decoded.get() + produced);
+                i += taken;
+                produced += taken / 4 * 3;
+                if (i == block.size()) {
+                    break;
+                }
+            }
+            const char c = block[i++];
             if (c == '\r' || c == '\n' || c == ' ') {
                 continue;
             }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace quorlen {
@@ -37,6 +38,45 @@ inline constexpr int DecodeBase64Group(const char* quad, uint8_t* out) {
         return 1;
     }
     return quad[3] == '=' ? 2 : 3;
+}
+
+// Decoding whole groups at once: each character's share of a group's three bytes, one table per
+// place in the group (the first byte in the low eight bits). The characters a group must not
+// hold to be decoded this way (the skipped white space and '=') set kBase64Unclean instead.
+inline constexpr uint32_t kBase64Unclean = 1u << 24;
+
+inline constexpr std::array<std::array<uint32_t, 256>, 4> kBase64GroupShares = [] {
+    std::array<std::array<uint32_t, 256>, 4> shares{};
+    for (int c = 0; c < 256; ++c) {
+        const uint32_t v = kBase64Values[c];
+        const bool unclean = c == '\r' || c == '\n' || c == ' ' || c == '=';
+        const auto place = [unclean](uint32_t share) { return unclean ? kBase64Unclean : share; };
+        shares[0][c] = place((v << 2) & 0xFF);
+        shares[1][c] = place(((v >> 4) & 3) | ((v << 4) & 0xFF) << 8);
+        shares[2][c] = place(((v >> 2) & 15) << 8 | ((v << 6) & 0xFF) << 16);
+        shares[3][c] = place((v & 63) << 16);
+    }
+    return shares;
+}();
+
+// Decodes groups of four from `in` while they hold no unclean character, three bytes each to
+// `out` (as DecodeBase64Group would); answers how many characters it took.
+inline size_t DecodeCleanBase64Groups(const char* in, size_t count, uint8_t* out) {
+    const auto share = [in](size_t at, int place) {
+        return kBase64GroupShares[place][static_cast<uint8_t>(in[at + place])];
+    };
+    size_t taken = 0;
+    for (; taken + 4 <= count; taken += 4, out += 3) {
+        const uint32_t bytes =
+            share(taken, 0) | share(taken, 1) | share(taken, 2) | share(taken, 3);
+        if ((bytes & kBase64Unclean) != 0) {
+            break;
+        }
+        out[0] = static_cast<uint8_t>(bytes);
+        out[1] = static_cast<uint8_t>(bytes >> 8);
+        out[2] = static_cast<uint8_t>(bytes >> 16);
+    }
+    return taken;
 }
 
 // The four base64 characters of `count` (1 to 3) bytes; the missing bits are zero and each
