@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "codecs/encode.h"
 #include "foundation/string_list.h"
@@ -90,6 +91,10 @@ class CKV_MimeEncode : public CKV_Encode {
     void ClassifyContentType();
     int32_t ExtractBoundary(int32_t start, int32_t end, char* out, int32_t outSize);
     int32_t SplitParts(int32_t start, const char* delimiter);
+    // SplitParts for a delimiter met in a part's header, unless the same delimiter was already
+    // split from this start or an earlier one in this scan, or the scan's allowance for such
+    // searches is spent.
+    void SplitNestedParts(int32_t start, const char* delimiter);
     // Appends a record made from `pattern`; `endLink`, when given, is the list's null end link
     // (which saves the walk when many records are added in a row). Answers the new end link.
     MimePart** AddPartRecord(const MimePart& pattern, MimePart** endLink = nullptr);
@@ -109,4 +114,10 @@ class CKV_MimeEncode : public CKV_Encode {
     static int32_t DecodeBase64Quad(const char* quad, uint8_t* out);
 
     BoundarySource boundarySource_;
+    // Per scan: the earliest start each delimiter (upper-cased) was split from, the size of the
+    // source, the most records the scan may create and the bytes nested splits may still search.
+    std::unordered_map<std::string, int32_t> splitStarts_;
+    int32_t sourceSize_ = 0;
+    int32_t recordLimit_ = 0;
+    int64_t nestedSplitAllowance_ = 0;
 };

@@ -1,6 +1,7 @@
 // Analysis of a MIME message: recognition, the top-level type, the boundary, the parts and
 // their header fields. Everything is located with Find on the codec's clone of the source; the
 // message is never read into memory as a whole.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -38,6 +39,12 @@ constexpr int32_t kFirstLineSize = 2048;
 constexpr int32_t kContinuationLineSize = 1024;
 
 constexpr std::string_view kDelimiterPrefix = "\r\n--";
+// Every delimiter is at least as long as its prefix, so a message of n bytes holds at most
+// n / 4 occurrences of any one delimiter: no real message has more parts than that.
+constexpr int32_t kShortestDelimiter = static_cast<int32_t>(kDelimiterPrefix.size());
+// Each split named in a part's header searches to the end of the message. Together they may
+// search this many times the message; a real message needs a few such splits at most.
+constexpr int64_t kNestedSplitAllowance = 64;
 
 struct NamedValue {
     const char* word;
@@ -172,6 +179,15 @@ std::string_view UnquotedBoundary(std::string_view window) {
     return window.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
 }
 
+// Delimiters are found without regard to case, so they are told apart the same way.
+std::string UpperCased(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        c = platform::ToUpperAscii(c);
+    }
+    return upper;
+}
+
 bool IsAllSpace(const char* text) {
     for (; *text != 0; ++text) {
         if (!platform::IsSpace(static_cast<unsigned char>(*text))) {
@@ -240,6 +256,10 @@ int32_t CKV_MimeEncode::RecognizesSource() {
 
 int32_t CKV_MimeEncode::ScanSource(CKV_DataSource* source) {
     partCount = 0;
+    splitStarts_.clear();
+    sourceSize_ = 0;
+    recordLimit_ = 0;
+    nestedSplitAllowance_ = 0;
     if (decodeSource != nullptr) {
         decodeSource.reset();
         ClearAttachments();
@@ -266,6 +286,9 @@ int32_t CKV_MimeEncode::ScanSource(CKV_DataSource* source) {
     if (headerEnd < 0) {
         return quorlen::kOperationFailed;
     }
+    sourceSize_ = std::max(decodeSource->Seek(0, SeekFromEnd), 0);
+    recordLimit_ = sourceSize_ / kShortestDelimiter + 1;
+    nestedSplitAllowance_ = kNestedSplitAllowance * sourceSize_;
     if (contentClass == kContentClassMultipart) {
         if (ExtractBoundary(0, headerEnd, scanDelimiter, kBoundarySize) != 0) {
             return quorlen::kOperationFailed;
@@ -275,7 +298,7 @@ int32_t CKV_MimeEncode::ScanSource(CKV_DataSource* source) {
         partCount = 1;
         MimePart whole;
         whole.offset = headerEnd;
-        whole.length = decodeSource->Seek(0, SeekFromEnd) - headerEnd;
+        whole.length = sourceSize_ - headerEnd;
         AddPartRecord(whole);
     }
     AnalyseParts();
@@ -354,6 +377,11 @@ int32_t CKV_MimeEncode::ExtractBoundary(int32_t start, int32_t end, char* out, i
 
 int32_t CKV_MimeEncode::SplitParts(int32_t start, const char* delimiter) {
     const auto length = static_cast<int32_t>(std::strlen(delimiter));
+    const std::string key = UpperCased(delimiter);
+    const auto [mark, isNew] = splitStarts_.try_emplace(key, start);
+    if (!isNew) {
+        mark->second = std::min(mark->second, start);
+    }
     const int32_t first = FindInSource(delimiter, start, 0);
     if (first < 0) {
         return 0;
@@ -361,7 +389,7 @@ int32_t CKV_MimeEncode::SplitParts(int32_t start, const char* delimiter) {
     MimePart** endLink = nullptr;
     int32_t added = 0;
     int32_t partStart = first + length;
-    for (;;) {
+    while (partCount < recordLimit_) {
         const int32_t next = FindInSource(delimiter, partStart, 0);
         if (next < 0) {
             break;
@@ -375,6 +403,22 @@ int32_t CKV_MimeEncode::SplitParts(int32_t start, const char* delimiter) {
         partStart = next + length;
     }
     return added;
+}
+
+void CKV_MimeEncode::SplitNestedParts(int32_t start, const char* delimiter) {
+    // The occurrences after a later start are a tail of those already split (a delimiter holds
+    // its CR only in front, so occurrences never overlap): splitting again would only add
+    // copies of records the list has, and each copy could split again.
+    const auto mark = splitStarts_.find(UpperCased(delimiter));
+    if (mark != splitStarts_.end() && mark->second <= start) {
+        return;
+    }
+    const int64_t searched = static_cast<int64_t>(sourceSize_) - start;
+    if (searched > nestedSplitAllowance_) {
+        return;
+    }
+    nestedSplitAllowance_ -= searched;
+    SplitParts(start, delimiter);
 }
 
 MimePart** CKV_MimeEncode::AddPartRecord(const MimePart& pattern, MimePart** endLink) {
@@ -503,7 +547,7 @@ void CKV_MimeEncode::ParsePartHeaders(MimePart& record, int32_t position) {
         GetToken(value, " \t;", 0, word, kMaxFieldToken, 0);
         if (IsMultipartWord(word)) {
             if (ExtractBoundary(position, kNestedBoundaryReach, working, kFieldBufferSize) == 0) {
-                SplitParts(position, working);
+                SplitNestedParts(position, working);
             }
             SetText(record.contentType, word);
             return;
