@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMdiArea>
+#include <QMenu>
 #include <QSplitter>
 #include <QTest>
 
@@ -44,6 +45,21 @@ TEST_F(DocumentWindowTest, ViewCommandsFollowFocusBetweenPanes) {
         EXPECT_EQ(app_->Flags().m_bRawEnabled, 0);
         app_.reset();
     }
+}
+
+// Opening a menu leaves the body pane active, so its view commands stay available there.
+TEST_F(DocumentWindowTest, OpeningViewMenuKeepsBodyPaneActive) {
+    Start({ExamplePath("welcome.eml")});
+    Focus(Active()->BodyView());
+    QMenu* view = Frame().Menus(IDR_QUORLENTYPE).at(2);
+    ASSERT_EQ(view->title(), "&View");
+    view->popup(Frame().mapToGlobal(QPoint(40, 20)));
+    ASSERT_TRUE(WaitFor([view] { return view->isVisible(); }));
+    EXPECT_TRUE(Frame().Action(ID_VIEW_HTML)->isEnabled());
+    EXPECT_TRUE(Frame().Action(ID_VIEW_TEXT)->isEnabled());
+    view->hide();
+    EXPECT_TRUE(WaitFor([this] { return Enabled(ID_VIEW_RAW); }, 1000));
+    EXPECT_EQ(Frame().PaneText(0), "Ready");
 }
 
 TEST_F(DocumentWindowTest, TextHtmlAndRawSwitchThePaneText) {
