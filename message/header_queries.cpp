@@ -4,7 +4,6 @@
 
 #include "foundation/result_codes.h"
 #include "message/message.h"
-#include "platform/crt.h"
 
 namespace {
 
@@ -14,8 +13,22 @@ bool MatchesType(const HeaderField* field, FieldType type) {
     return type == kFieldAll || field->type == type;
 }
 
+// The same answer as StrICmp(a, b) == 0 (ASCII letters folded), without the ordering work: the
+// name queries run it against every record of the list.
+bool SameNameIgnoringCase(const char* a, const char* b) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    for (; lower(*a) == lower(*b); ++a, ++b) {
+        if (*a == '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool MatchesName(const HeaderField* field, const char* name) {
-    return field->name != nullptr && platform::StrICmp(field->name.get(), name) == 0;
+    return field->name != nullptr && SameNameIgnoringCase(field->name.get(), name);
 }
 
 // The record at which the count of records passing `matches` reaches index + 1, or null.
@@ -30,6 +43,27 @@ HeaderField* NthMatch(HeaderField* head, int32_t index, Predicate matches) {
         }
     }
     return nullptr;
+}
+
+// The values of `first` and every later record of the type (or, with a name, of that name),
+// joined into `out`; 0 when they do not fit in `limit` bytes with the terminator.
+int32_t JoinMatching(const HeaderField* first, FieldType type, const char* name, char* out,
+                     std::size_t limit) {
+    out[0] = '\0';
+    std::size_t total = 0;
+    for (const HeaderField* field = first; field != nullptr; field = field->next) {
+        const bool matches = name != nullptr ? MatchesName(field, name) : field->type == type;
+        if (!matches || field->value == nullptr) {
+            continue;
+        }
+        const std::size_t length = std::strlen(field->value.get());
+        if (total + length >= limit) {
+            return 0;  // `out` keeps the values that fitted
+        }
+        std::memcpy(out + total, field->value.get(), length + 1);
+        total += length;
+    }
+    return 1;
 }
 
 }  // namespace
@@ -114,28 +148,20 @@ const char* CKV_Msg::FindValueByName(const char* name, int32_t index) {
 }
 
 int32_t CKV_Msg::JoinValues(FieldType type, const char* name, char* out, std::size_t limit) {
-    out[0] = '\0';
-    std::size_t total = 0;
-    for (const HeaderField* field = headerList; field != nullptr; field = field->next) {
-        const bool matches = name != nullptr ? MatchesName(field, name) : field->type == type;
-        if (!matches || field->value == nullptr) {
-            continue;
-        }
-        const std::size_t length = std::strlen(field->value.get());
-        if (total + length >= limit) {
-            return 0;  // `out` keeps the values that fitted
-        }
-        std::memcpy(out + total, field->value.get(), length + 1);
-        total += length;
-    }
-    return 1;
+    return JoinMatching(headerList, type, name, out, limit);
 }
 
 int32_t CKV_Msg::JoinValuesByName(const char* name, char* out) {
-    if (out == nullptr || name == nullptr || CountFieldsByName(name) < 1) {
+    if (out == nullptr || name == nullptr) {
         return 0;
     }
-    return JoinValues(kFieldCustom, name, out, kJoinBufferSize);
+    // The join starts at the first record of the name; without one, `out` is left alone.
+    const HeaderField* first =
+        NthMatch(headerList, 0, [name](const HeaderField* f) { return MatchesName(f, name); });
+    if (first == nullptr) {
+        return 0;
+    }
+    return JoinMatching(first, kFieldCustom, name, out, kJoinBufferSize);
 }
 
 int32_t CKV_Msg::RemoveFields(FieldType type, const char* name) {

@@ -16,12 +16,20 @@ TreeSink::Item RecordedTree::InsertItem(std::u16string_view text, Item parent, P
     }
     Item item = static_cast<Item>(nodes_.size());
     nodes_.push_back(Node{std::u16string(text), {}, false});
-    std::vector<Item>& siblings = nodes_[parent].children;
+    Node& parentNode = nodes_[parent];
+    std::vector<Item>& siblings = parentNode.children;
     auto where = siblings.end();
-    if (position == Position::Sort) {
-        where = std::find_if(siblings.begin(), siblings.end(), [&](Item sibling) {
-            return CompareIgnoringCase(nodes_[sibling].text, text) > 0;
-        });
+    // Before the first sibling whose text compares greater.
+    auto greater = [this, text](Item sibling) {
+        return CompareIgnoringCase(nodes_[sibling].text, text) > 0;
+    };
+    if (position != Position::Sort) {
+        parentNode.childrenInOrder = false;
+    } else if (parentNode.childrenInOrder) {
+        where = std::partition_point(siblings.begin(), siblings.end(),
+                                     [&](Item sibling) { return !greater(sibling); });
+    } else {
+        where = std::find_if(siblings.begin(), siblings.end(), greater);
     }
     siblings.insert(where, item);
     return item;

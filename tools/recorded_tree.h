@@ -25,6 +25,9 @@ class RecordedTree : public TreeSink {
         std::u16string text;
         std::vector<Item> children;
         bool expanded = false;
+        // While every child came in sorted, the children stay in order and a sorted insertion
+        // may search them by halves.
+        bool childrenInOrder = true;
     };
 
     std::vector<Node> nodes_;  // nodes_[kRoot] is the invisible root
