@@ -21,7 +21,9 @@ std::string_view LineText(const char* line) {
 
 // The data characters of a line: what precedes its line end.
 std::string_view DataCharacters(std::string_view line) {
-    return line.substr(0, line.find_first_of("\r\n"));
+    const auto lineEnd =
+        std::find_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; });
+    return line.substr(0, static_cast<size_t>(lineEnd - line.begin()));
 }
 
 enum class LineOutcome { kDecoded, kCountZero, kWriteFailed };

@@ -14,9 +14,9 @@ constexpr int32_t kReadAhead = 4096;
 }  // namespace
 
 BufferedDestination::BufferedDestination(const char16_t* path)
-    : path_(path != nullptr ? path : u""), file_(path, kReadAhead) {
-    pending_.reserve(kBlockSize);
-}
+    : path_(path != nullptr ? path : u""),
+      file_(path, kReadAhead),
+      block_(new (std::nothrow) char[kBlockSize]) {}
 
 BufferedDestination::~BufferedDestination() {
     Flush();
@@ -29,13 +29,13 @@ std::unique_ptr<CKV_DataSource> BufferedDestination::Clone() {
 }
 
 bool BufferedDestination::Flush() {
-    if (pending_.empty() || failed_) {
-        pending_.clear();
+    if (held_ == 0 || failed_) {
+        held_ = 0;
         return !failed_;
     }
-    const auto count = static_cast<uint32_t>(pending_.size());
-    const int32_t written = file_.Write(pending_.data(), count);
-    pending_.clear();
+    const auto count = static_cast<uint32_t>(held_);
+    const int32_t written = file_.Write(block_.get(), count);
+    held_ = 0;
     if (written < 0 || static_cast<uint32_t>(written) != count) {
         failed_ = true;
     }
@@ -58,17 +58,19 @@ int32_t BufferedDestination::Write(const char* buffer, uint32_t count) {
     if (buffer == nullptr || failed_) {
         return -1;
     }
-    if (pending_.size() + count > kBlockSize && !Flush()) {
+    if (count > kBlockSize - held_ && !Flush()) {
         return -1;
     }
-    if (count >= kBlockSize) {
+    // A block as large as the store, or no store at all: straight to the file.
+    if (count >= kBlockSize || !block_) {
         const int32_t written = file_.Write(buffer, count);
         if (written < 0 || static_cast<uint32_t>(written) != count) {
             failed_ = true;
         }
         return written;
     }
-    pending_.insert(pending_.end(), buffer, buffer + count);
+    std::memcpy(block_.get() + held_, buffer, count);
+    held_ += count;
     return static_cast<int32_t>(count);
 }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
+#include <string>
 
 #include "datasource/data_source.h"
 #include "datasource/file_data_source.h"
@@ -37,7 +37,8 @@ class BufferedDestination : public CKV_DataSource {
 
     std::u16string path_;
     CKV_FileDataSource file_;
-    std::vector<char> pending_;
+    std::unique_ptr<char[]> block_;
+    size_t held_ = 0;  // bytes of block_ not yet handed to the file
     bool failed_ = false;
 };
 

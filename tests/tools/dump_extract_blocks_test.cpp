@@ -1,0 +1,163 @@
+// --extract of attachments larger than the blocks the tool writes in: every byte arrives, and a
+// file that cannot grow is a failed extraction, never a success.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/char_tables.h"
+#include "run_dump.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using dump_test::ReadWholeFile;
+using dump_test::TempDir;
+
+// Over 700 KB: several of the tool's write blocks, with a partial one at the end.
+std::string Payload() {
+    std::string bytes;
+    for (uint32_t i = 0; i < 700001; ++i) {
+        bytes += static_cast<char>((i * 7 + i / 251) & 0xFF);
+    }
+    return bytes;
+}
+
+std::string Base64Lines(const std::string& bytes) {
+    std::string out;
+    std::string line;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const int count = static_cast<int>(std::min<size_t>(3, bytes.size() - i));
+        const auto group =
+            quorlen::EncodeBase64Group(reinterpret_cast<const uint8_t*>(bytes.data() + i), count);
+        line.append(group.data(), group.size());
+        if (line.size() == 76) {
+            out += line + "\r\n";
+            line.clear();
+        }
+    }
+    return out + line + "\r\n";
+}
+
+std::string MimeMessage(const std::string& payload) {
+    return "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+           "--b1\r\nContent-Type: text/plain\r\n\r\nhello\r\n"
+           "--b1\r\nContent-Type: application/octet-stream; name=\"blob.bin\"\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\n" +
+           Base64Lines(payload) + "--b1--\r\n";
+}
+
+char UuChar(uint32_t value) {
+    return value == 0 ? '`' : static_cast<char>(' ' + value);
+}
+
+std::string UuMessage(const std::string& payload) {
+    std::string out =
+        "From: a@example.org\r\nSubject: uu\r\n\r\nSome text.\r\nbegin 644 blob.bin\r\n";
+    for (size_t i = 0; i < payload.size(); i += 45) {
+        const size_t n = std::min<size_t>(45, payload.size() - i);
+        out += UuChar(static_cast<uint32_t>(n));
+        for (size_t k = 0; k < n; k += 3) {
+            uint32_t group = 0;
+            for (size_t b = 0; b < 3; ++b) {
+                const size_t at = i + k + b;
+                group = group << 8 | (k + b < n ? static_cast<uint8_t>(payload[at]) : 0u);
+            }
+            for (int shift = 18; shift >= 0; shift -= 6) {
+                out += UuChar(group >> shift & 63);
+            }
+        }
+        out += "\r\n";
+    }
+    return out + "`\r\nend\r\n";
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs the tool with --extract, its files limited to `fileLimit` bytes (0: no limit) and the
+// signal for a file grown too far ignored, so that the write itself fails.
+dump_test::DumpResult ExtractWithFileLimit(const fs::path& folder, const fs::path& message,
+                                           rlim_t fileLimit) {
+    TempDir capture;
+    const fs::path outPath = capture.Path() / "out";
+    std::string program = QUORLEN_DUMP_PATH;
+    std::string option = "--extract";
+    std::string folderText = folder.string();
+    std::string messageText = message.string();
+    std::vector<char*> argv = {program.data(), option.data(), folderText.data(), messageText.data(),
+                               nullptr};
+    const pid_t child = fork();
+    if (child == 0) {
+        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (fileLimit != 0) {
+            const rlimit limit{fileLimit, fileLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        setenv("LC_ALL", "en_US.UTF-8", 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    dump_test::DumpResult result;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        result.exitStatus = WEXITSTATUS(status);
+    }
+    result.out = ReadWholeFile(outPath);
+    return result;
+}
+
+struct Case {
+    const char* what;
+    std::string (*message)(const std::string&);
+};
+const Case kCases[] = {{"base64", MimeMessage}, {"uuencode", UuMessage}};
+
+TEST(DumpExtractBlocks, LargeAttachmentArrivesWhole) {
+    const std::string payload = Payload();
+    for (const Case& c : kCases) {
+        TempDir work;
+        const fs::path message = work.Path() / "message.eml";
+        WriteFile(message, c.message(payload));
+        const fs::path folder = work.Path() / "out";
+        const dump_test::DumpResult result = ExtractWithFileLimit(folder, message, 0);
+        ASSERT_EQ(result.exitStatus, 0) << c.what;
+        EXPECT_EQ(result.out, "0 0 " + std::to_string(payload.size()) + " " +
+                                  (folder / "blob.bin").string() + "\n")
+            << c.what;
+        EXPECT_TRUE(ReadWholeFile(folder / "blob.bin") == payload) << c.what;
+    }
+}
+
+TEST(DumpExtractBlocks, FileThatCannotGrowIsAFailedWrite) {
+    const std::string payload = Payload();
+    // Files may grow to the limit: one that stops the extraction midway, and one that only the
+    // last block, handed over when the decoder has finished, runs into.
+    for (const rlim_t limit : {rlim_t{300000}, rlim_t{payload.size() - 1}}) {
+        for (const Case& c : kCases) {
+            TempDir work;
+            const fs::path message = work.Path() / "message.eml";
+            WriteFile(message, c.message(payload));
+            const fs::path folder = work.Path() / "out";
+            const dump_test::DumpResult result = ExtractWithFileLimit(folder, message, limit);
+            ASSERT_EQ(result.exitStatus, 0) << c.what;
+            // Index 0 and the write failure's code.
+            EXPECT_EQ(result.out.rfind("0 83 ", 0), 0u)
+                << c.what << ", " << limit << ": " << result.out;
+            EXPECT_LE(fs::file_size(folder / "blob.bin"), limit) << c.what;
+        }
+    }
+}
+
+}  // namespace
