@@ -6,6 +6,7 @@
 
 #include "message/message.h"
 #include "viewer/status_line.h"
+#include "viewer/tree_recording.h"
 
 // A loading archive: hands out the file's bytes in order and answers 0 at the end.
 class ByteReader {
@@ -21,6 +22,8 @@ class CQuorlenDoc {
 
     CKV_Msg message;
     std::u16string rawText;
+    // The structure tree as the first window built it; later windows on the document show it.
+    TreeRecording structureTree;
 
     CQuorlenDoc() = default;
     CQuorlenDoc(const CQuorlenDoc&) = delete;

@@ -163,7 +163,18 @@ CKV_Encode* TreeBuilder::AttachmentCodec(CKV_Msg& message) {
 }
 
 void TreeBuilder::OnInitialUpdate(CQuorlenDoc& document, TreeSink& tree) {
-    CKV_Msg& message = document.message;
+    // Building the tree decodes the header values in place, and the decoded bytes keep no trace
+    // of their character set: a second build would convert them with whichever charset the
+    // message met last. Another window on the document therefore shows the first one's tree.
+    if (!document.structureTree.Empty()) {
+        document.structureTree.Replay(tree);
+        return;
+    }
+    TreeRecording::Recorder recorder(document.structureTree, tree);
+    Build(document.message, recorder);
+}
+
+void TreeBuilder::Build(CKV_Msg& message, TreeSink& tree) {
     Item attributes = tree.InsertItem(u"Message attributes", TreeSink::kRoot, Position::Last);
     Item headers = tree.InsertItem(u"Message headers", attributes, Position::Last);
     Item attachments = tree.InsertItem(u"Attachment information", attributes, Position::Last);

@@ -9,7 +9,10 @@
 class TreeBuilder {
   public:
     // The tree of the document's message, built once when the view gets its initial update.
+    // Later windows on the same document get the tree the first one built.
     static void OnInitialUpdate(CQuorlenDoc& document, TreeSink& tree);
+    // The tree of a message, built from its header records and its codec's attachments.
+    static void Build(CKV_Msg& message, TreeSink& tree);
 
     // The codec whose attachments the tree lists: the one that recognised the message, else the
     // default one; null when that slot is empty.

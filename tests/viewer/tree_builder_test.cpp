@@ -142,4 +142,26 @@ TEST(TreeBuilder, SecondTreeOfTheSameDocumentIsTheSame) {
     EXPECT_EQ(second.At(second.ChildrenOf(subject)[0]).text, u"\u00e9");
 }
 
+TEST(TreeBuilder, SecondWindowShowsValuesDecodedInAnotherCharsetAsTheFirstDid) {
+    // From is decoded from ISO-8859-1 and shown in it; the Subject then records UTF-8 as the
+    // message's header charset. A tree built anew would convert From's decoded bytes as UTF-8.
+    TempFile file(
+        "From: =?ISO-8859-1?Q?Ren=E9e?= <r@example.com>\r\n"
+        "Subject: =?UTF-8?B?w6k=?=\r\n\r\n");
+    CQuorlenDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
+    CallRecordingTree first;
+    CallRecordingTree second;
+    TreeBuilder::OnInitialUpdate(document, first);
+    TreeBuilder::OnInitialUpdate(document, second);
+    ASSERT_EQ(first.inserts.size(), second.inserts.size());
+    for (size_t i = 0; i < first.inserts.size(); ++i) {
+        EXPECT_EQ(first.inserts[i].text, second.inserts[i].text);
+        EXPECT_EQ(first.inserts[i].parent, second.inserts[i].parent);
+    }
+    TreeSink::Item from = second.ChildrenOf(kHeaders)[0];
+    EXPECT_EQ(second.At(second.ChildrenOf(from)[0]).text, u"Ren\u00e9e <r@example.com>");
+    EXPECT_EQ(first.expanded, second.expanded);
+}
+
 }  // namespace

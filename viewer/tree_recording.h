@@ -1,0 +1,43 @@
+// The calls that built a structure tree, kept so that another window on the same document can
+// show the very same tree.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "viewer/tree_sink.h"
+
+class TreeRecording {
+  public:
+    bool Empty() const { return calls_.empty(); }
+    // Builds the recorded tree into another sink, call by call.
+    void Replay(TreeSink& tree) const;
+
+    // Forwards every call to `tree` and records it.
+    class Recorder : public TreeSink {
+      public:
+        Recorder(TreeRecording& recording, TreeSink& tree) : recording_(recording), tree_(tree) {}
+        Item InsertItem(std::u16string_view text, Item parent, Position position) override;
+        void Expand(Item item) override;
+
+      private:
+        // The recorded index of an item handle of `tree_` (0 for the root).
+        size_t IndexOf(Item item) const;
+
+        TreeRecording& recording_;
+        TreeSink& tree_;
+        std::unordered_map<Item, size_t> indexes_;  // handle of `tree_` → recorded index
+    };
+
+  private:
+    struct Call {
+        bool expand = false;
+        size_t item = 0;  // the parent of an insertion, or the item expanded; 0 is the root
+        TreeSink::Position position = TreeSink::Position::Last;
+        std::u16string text;
+    };
+    std::vector<Call> calls_;
+};
