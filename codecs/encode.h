@@ -18,7 +18,7 @@ inline constexpr int32_t kEncodingBinHex = 5;
 inline constexpr int32_t kEncodingMultipart = 6;
 
 class CKV_Encode {
-public:
+  public:
     static constexpr int32_t kCharsetNameSize = 41;  // 40 characters and the terminator
 
     int32_t textBodyFlag = 0;
