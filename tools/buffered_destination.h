@@ -13,7 +13,7 @@ namespace dump {
 
 class BufferedDestination : public CKV_DataSource {
   public:
-    static constexpr size_t kBlockSize = 256 * 1024;
+    static constexpr size_t kBlockSize = 64 * 1024;
 
     explicit BufferedDestination(const char16_t* path);
     ~BufferedDestination() override;
