@@ -83,14 +83,23 @@ std::optional<int> OpenFlags(uint32_t access, uint32_t disposition) {
     return flags | O_CLOEXEC;
 }
 
-// Directories are no files to read, and positions are 32-bit: a file of 2 GiB or more is refused
-// rather than read with wrapped positions.
+// Only regular files are read: a directory holds no bytes, and a pipe or a device (a FIFO that
+// waits for a writer, /dev/zero that never ends) would hang the reader or feed it without end.
+// Positions are 32-bit: a file of 2 GiB or more is refused rather than read with wrapped
+// positions.
 bool IsUsableFile(int fd) {
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;
     }
     return info.st_size <= kMaxPosition;
+}
+
+// The file was opened without blocking, so that a FIFO cannot hold the open up; reads and writes
+// of the regular file it turned out to be block as usual.
+bool ClearNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 int64_t CurrentPosition(FileHandle handle) {
@@ -112,12 +121,12 @@ FileHandle OpenFile(std::u16string_view path, uint32_t access, uint32_t disposit
     }
     int fd = -1;
     do {
-        fd = ::open(utf8->c_str(), *flags, kCreateMode);
+        fd = ::open(utf8->c_str(), *flags | O_NONBLOCK, kCreateMode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return kInvalidFileHandle;
     }
-    if (!IsUsableFile(fd)) {
+    if (!IsUsableFile(fd) || !ClearNonBlocking(fd)) {
         ::close(fd);
         return kInvalidFileHandle;
     }

@@ -23,8 +23,9 @@ inline constexpr int32_t kFileBegin = 0;
 inline constexpr int32_t kFileCurrent = 1;
 inline constexpr int32_t kFileEnd = 2;
 
-// Opens with shared reading; a created file gets mode 0644 (less the umask). A directory, a
-// file of 2 GiB or more, or a path that is not valid UTF-16 is refused. Answers
+// Opens with shared reading; a created file gets mode 0644 (less the umask). Anything but a
+// regular file (a directory, a FIFO, a device), a file of 2 GiB or more, or a path that is not
+// valid UTF-16 is refused. Answers
 // kInvalidFileHandle on failure.
 FileHandle OpenFile(std::u16string_view path, uint32_t access, uint32_t disposition);
 void CloseFile(FileHandle handle);

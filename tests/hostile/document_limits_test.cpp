@@ -1,0 +1,344 @@
+// Hostile message files opened as the viewer opens them, and through quorlen-dump with bounds on
+// time and peak memory: each gives a defined answer. The large files are made at run time.
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/err.h"
+#include "foundation/result_codes.h"
+#include "hostile_support.h"
+#include "viewer/body_view_logic.h"
+#include "viewer/quorlen_doc.h"
+#include "viewer/tree_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using hostile::MultipartHead;
+using hostile::Repeat;
+
+constexpr double kDumpSeconds = hostile::kSanitized ? 60.0 : 20.0;
+constexpr long kBaseKilobytes = (hostile::kSanitized ? 320 : 64) * 1024;
+
+class CountingTree : public TreeSink {
+  public:
+    Item InsertItem(std::u16string_view, Item, Position) override { return ++items; }
+    void Expand(Item) override {}
+    Item items = 0;
+};
+
+class KeptPane : public TextPane {
+  public:
+    void SetText(std::u16string_view value) override { text = value; }
+    void SetFont(int32_t, int32_t, int32_t, std::u16string_view) override {}
+    std::u16string text;
+};
+
+class KeptStatus : public StatusLine {
+  public:
+    void SetPaneText(int32_t, std::u16string_view value) override { text = value; }
+    std::u16string text;
+};
+
+// What the viewer shows of a file: whether it opened, the status line, and once open the tree,
+// the attachments and the three readings of the body pane.
+struct Shown {
+    bool opened = false;
+    std::u16string status;
+    int32_t treeItems = 0;
+    int32_t attachments = 0;
+    std::u16string text;
+    std::u16string raw;
+};
+
+std::u16string WidePath(const fs::path& path) {
+    const std::string narrow = path.string();
+    return std::u16string(narrow.begin(), narrow.end());
+}
+
+Shown OpenAsTheViewerDoes(const fs::path& path, bool withTree = true) {
+    Shown shown;
+    CQuorlenDoc document;
+    KeptStatus status;
+    shown.opened = document.OnOpenDocument(WidePath(path).c_str(), &status);
+    shown.status = status.text;
+    if (!shown.opened) {
+        return shown;
+    }
+    if (withTree) {
+        CountingTree tree;
+        TreeBuilder::OnInitialUpdate(document, tree);
+        shown.treeItems = tree.items;
+    }
+    if (CKV_Encode* codec = TreeBuilder::AttachmentCodec(document.message)) {
+        shown.attachments = codec->AttachmentCount();
+    }
+    KeptPane pane;
+    ViewModeFlags flags;
+    BodyViewLogic view(document, pane, status, flags);
+    view.OnInitialUpdate();
+    view.OnActivateView(true);
+    view.ShowHtmlBody();
+    view.ShowTextBody();
+    shown.text = pane.text;
+    view.ShowRaw();
+    shown.raw = pane.text;
+    return shown;
+}
+
+std::u16string MessageOf(quorlen::ResultCode code) {
+    return CKV_ERR::GetErrorString(code);
+}
+
+// quorlen-dump with every section over the file, bounded in time and in memory as the corpus
+// sweep bounds it; answers the exit code.
+int DumpWithinBounds(const fs::path& file, const fs::path& extractDir) {
+    const hostile::ChildRun run =
+        hostile::RunDump({"--tree", "--text", "--html", "--raw", "--info", "--extract",
+                          extractDir.string(), file.string()},
+                         kDumpSeconds);
+    std::error_code error;
+    const auto size = static_cast<long>(fs::is_regular_file(file, error) ? fs::file_size(file) : 0);
+    EXPECT_FALSE(run.killed) << file << " ran past " << kDumpSeconds << " s";
+    EXPECT_LE(run.peakKilobytes, 20 * size / 1024 + kBaseKilobytes)
+        << file << " used " << run.peakKilobytes << " KB";
+    return run.exitCode;
+}
+
+struct Case {
+    const char* name;
+    std::function<std::string()> make;
+    bool opens;
+    std::function<void(const Shown&)> check;
+    // The tree re-decodes every value of a field type before each of its values, so its cost
+    // grows with the square of the header records: 100 000 of them take minutes. Such a case
+    // checks the load and the body pane only.
+    bool withTree = true;
+};
+
+std::string PlainHead() {
+    return "From: a@example.com\r\nSubject: hostile\r\n";
+}
+
+std::string TextPart(std::string_view boundary, std::string_view text) {
+    return "--" + std::string(boundary) + "\r\nContent-Type: text/plain\r\n\r\n" +
+           std::string(text) + "\r\n";
+}
+
+std::string DeeplyNested(int depth) {
+    std::string message = PlainHead() + MultipartHead("n0");
+    for (int i = 0; i < depth; ++i) {
+        message += "--n" + std::to_string(i) + "\r\nContent-Type: multipart/mixed; boundary=\"n" +
+                   std::to_string(i + 1) + "\"\r\n\r\n";
+    }
+    message +=
+        TextPart("n" + std::to_string(depth), "deep") + "--n" + std::to_string(depth) + "--\r\n";
+    for (int i = depth - 1; i >= 0; --i) {
+        message += "--n" + std::to_string(i) + "--\r\n";
+    }
+    return message;
+}
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {"header_line_of_1_MB",
+         [] { return PlainHead() + "X-Long: " + std::string(1 << 20, 'a') + "\r\n\r\nbody\r\n"; },
+         true,
+         [](const Shown& shown) {
+             // Lines are read 1000 bytes at a time: the rest of the line becomes records of
+             // its own, and the body is still found after the blank line.
+             EXPECT_EQ(shown.text, u"body\r\n");
+             EXPECT_GT(shown.raw.size(), size_t{1} << 20);
+         }},
+        {"100000_header_lines_then_a_body",
+         [] {
+             return PlainHead() + Repeat("Received: by relay.example.com\r\n", 100000) +
+                    "\r\nbody\r\n";
+         },
+         true, [](const Shown& shown) { EXPECT_EQ(shown.text, u"body\r\n"); }, false},
+        {"boundary_of_10000_characters",
+         [] {
+             const std::string boundary(10000, 'b');
+             return PlainHead() + MultipartHead(boundary) + TextPart(boundary, "hello") + "--" +
+                    boundary + "--\r\n";
+         },
+         true,
+         [](const Shown& shown) {
+             // The delimiter keeps the boundary's first characters, which still split the parts.
+             EXPECT_EQ(shown.text, u"hello");
+         }},
+        {"10000_parts",
+         [] {
+             std::string message = PlainHead() + MultipartHead("p") + TextPart("p", "the text");
+             for (int i = 0; i < 10000; ++i) {
+                 message += "--p\r\nContent-Type: application/octet-stream; name=\"f" +
+                            std::to_string(i) + ".bin\"\r\n\r\nx\r\n";
+             }
+             return message + "--p--\r\n";
+         },
+         true,
+         [](const Shown& shown) {
+             EXPECT_EQ(shown.attachments, 10000);
+             EXPECT_EQ(shown.text, u"the text");
+         }},
+        {"part_header_of_1_MB_of_folded_lines",
+         [] {
+             return PlainHead() + MultipartHead("p") + TextPart("p", "the text") +
+                    "--p\r\nContent-Type: application/octet-stream;\r\n" +
+                    Repeat("\tx-pad=\"" + std::string(60, 'y') + "\";\r\n", (1 << 20) / 70) +
+                    "\tname=\"end.bin\"\r\n\r\ndata\r\n--p--\r\n";
+         },
+         true,
+         [](const Shown& shown) {
+             EXPECT_EQ(shown.attachments, 1);
+             EXPECT_EQ(shown.text, u"the text");
+         }},
+        {"encoded_word_of_1_MB",
+         [] {
+             return "From: a@example.com\r\nSubject: =?utf-8?B?" + Repeat("QUJD", 1 << 18) +
+                    "?=\r\n\r\nbody\r\n";
+         },
+         true, [](const Shown& shown) { EXPECT_EQ(shown.text, u"body\r\n"); }},
+        {"file_of_NUL_bytes", [] { return std::string(1 << 20, '\0'); }, true,
+         [](const Shown& shown) {
+             // The raw text ends at the first NUL of each chunk, so nothing shows.
+             EXPECT_TRUE(shown.raw.empty());
+             EXPECT_EQ(shown.attachments, 0);
+         }},
+        {"truncated_base64_part",
+         [] {
+             return PlainHead() + MultipartHead("p") + TextPart("p", "hi") +
+                    "--p\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n"
+                    "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\nJVBER\r\n--p--\r\n";
+         },
+         true, [](const Shown& shown) { EXPECT_EQ(shown.attachments, 1); }},
+        {"base64_part_cut_off_with_the_file",
+         [] {
+             return PlainHead() + MultipartHead("p") + TextPart("p", "hi") +
+                    "--p\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n"
+                    "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\nJVBER";
+         },
+         true,
+         [](const Shown& shown) {
+             // Text after the last delimiter is no part.
+             EXPECT_EQ(shown.attachments, 0);
+             EXPECT_EQ(shown.text, u"hi");
+         }},
+        {"begin_without_end",
+         [] {
+             return PlainHead() + "\r\nsee attached\r\nbegin 644 a.bin\r\n" +
+                    Repeat("M86)C9&5F9VAI:FML;6YO<'%R<W1U=G=X>7HP,3(S-#4V-S@Y\r\n", 1000);
+         },
+         true,
+         [](const Shown& shown) {
+             EXPECT_EQ(shown.attachments, 0);
+             EXPECT_EQ(shown.text.substr(0, 14), u"see attached\r\n");
+         }},
+        {"1000_nested_multiparts", [] { return DeeplyNested(1000); }, true, nullptr},
+    };
+    return cases;
+}
+
+}  // namespace
+
+class HostileFile : public testing::TestWithParam<size_t> {};
+
+TEST_P(HostileFile, OpensWithADefinedAnswerAndDumpsWithinBounds) {
+    const Case& test = Cases()[GetParam()];
+    hostile::ScratchDir scratch;
+    const fs::path file = scratch.path() / (std::string(test.name) + ".eml");
+    hostile::WriteFile(file, test.make());
+
+    const Shown shown = OpenAsTheViewerDoes(file, test.withTree);
+    EXPECT_EQ(shown.opened, test.opens);
+    if (shown.opened && test.check) {
+        test.check(shown);
+    }
+    if (!test.withTree) {
+        return;  // quorlen-dump always builds the tree
+    }
+    const fs::path extracted = scratch.path() / "extracted";
+    fs::create_directories(extracted);
+    EXPECT_EQ(DumpWithinBounds(file, extracted), test.opens ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, HostileFile, testing::Range(size_t{0}, Cases().size()),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return std::string(Cases()[info.param].name);
+                         });
+
+TEST(HostileFileSystem, SparseFileOf3GBIsRefusedAtOnce) {
+    hostile::ScratchDir scratch;
+    const fs::path file = scratch.path() / "sparse.eml";
+    hostile::WriteFile(file, PlainHead() + "\r\nbody\r\n");
+    std::error_code error;
+    fs::resize_file(file, uintmax_t{3} << 30, error);
+    if (error) {
+        GTEST_SKIP() << "no sparse file of 3 GB here: " << error.message();
+    }
+    const Shown shown = OpenAsTheViewerDoes(file);
+    EXPECT_FALSE(shown.opened);
+    EXPECT_EQ(shown.status, MessageOf(quorlen::kCantOpenMessageSource));
+
+    const fs::path extracted = scratch.path() / "extracted";
+    fs::create_directories(extracted);
+    const hostile::ChildRun run = hostile::RunDump(
+        {"--tree", "--raw", "--extract", extracted.string(), file.string()}, kDumpSeconds);
+    EXPECT_FALSE(run.killed);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_LE(run.peakKilobytes, kBaseKilobytes);
+}
+
+TEST(HostileFileSystem, PipesAndDevicesAreNoMessageFiles) {
+    // A FIFO would hold the open until a writer comes, and a device like /dev/zero never ends.
+    hostile::ScratchDir scratch;
+    const fs::path fifo = scratch.path() / "pipe.eml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const fs::path& path : {fifo, fs::path("/dev/zero"), fs::path("/dev/urandom")}) {
+        const hostile::ChildRun run = hostile::RunInChild(
+            [&path] {
+                const Shown shown = OpenAsTheViewerDoes(path);
+                return !shown.opened && shown.status == MessageOf(quorlen::kCantOpenMessageSource)
+                           ? 0
+                           : 1;
+            },
+            kDumpSeconds);
+        EXPECT_FALSE(run.killed) << path;
+        EXPECT_EQ(run.exitCode, 0) << path;
+        EXPECT_LE(run.peakKilobytes, kBaseKilobytes) << path;
+    }
+}
+
+TEST(HostileFileSystem, FileThatDisappearsBetweenTheTwoReads) {
+    // The file is removed as soon as the document opens it for the raw text: that read goes on
+    // over the open file, and the message load, which opens the path again, finds nothing.
+    hostile::ScratchDir scratch;
+    const fs::path file = scratch.path() / "vanishing.eml";
+    hostile::WriteFile(file, PlainHead() + "\r\n" + Repeat("a line of the body\r\n", 400000));
+
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, file.c_str(), IN_OPEN), 0);
+    std::atomic<bool> removed{false};
+    std::thread remover([&] {
+        alignas(inotify_event) char events[4096];
+        if (read(watch, events, sizeof events) > 0) {
+            removed = ::unlink(file.c_str()) == 0;
+        }
+    });
+    const Shown shown = OpenAsTheViewerDoes(file);
+    remover.join();
+    close(watch);
+    ASSERT_TRUE(removed);
+    EXPECT_FALSE(shown.opened);
+    EXPECT_EQ(shown.status, MessageOf(quorlen::kCantOpenMessageSource));
+}
