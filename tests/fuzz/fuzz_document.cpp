@@ -10,9 +10,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "viewer/body_view_logic.h"
 #include "viewer/quorlen_doc.h"
-#include "viewer/tree_builder.h"
+#include "viewer_walk.h"
 
 namespace {
 
@@ -32,6 +31,7 @@ class NullPane : public TextPane {
   public:
     void SetText(std::u16string_view text) override { length = text.size(); }
     void SetFont(int32_t, int32_t, int32_t, std::u16string_view) override {}
+    std::u16string Text() const { return {}; }
     size_t length = 0;
 };
 
@@ -76,14 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     RecordingTree tree;
-    TreeBuilder::OnInitialUpdate(document, tree);
     NullPane pane;
-    ViewModeFlags flags;
-    BodyViewLogic view(document, pane, status, flags);
-    view.OnInitialUpdate();
-    view.OnActivateView(true);
-    view.ShowHtmlBody();
-    view.ShowTextBody();
-    view.ShowRaw();
+    fuzz::ShowEveryReading(document, &tree, pane, status);
     return 0;
 }

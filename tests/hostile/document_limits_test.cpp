@@ -14,8 +14,8 @@
 
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
+#include "fuzz/viewer_walk.h"
 #include "hostile_support.h"
-#include "viewer/body_view_logic.h"
 #include "viewer/quorlen_doc.h"
 #include "viewer/tree_builder.h"
 
@@ -40,6 +40,7 @@ class KeptPane : public TextPane {
   public:
     void SetText(std::u16string_view value) override { text = value; }
     void SetFont(int32_t, int32_t, int32_t, std::u16string_view) override {}
+    const std::u16string& Text() const { return text; }
     std::u16string text;
 };
 
@@ -74,24 +75,16 @@ Shown OpenAsTheViewerDoes(const fs::path& path, bool withTree = true) {
     if (!shown.opened) {
         return shown;
     }
-    if (withTree) {
-        CountingTree tree;
-        TreeBuilder::OnInitialUpdate(document, tree);
-        shown.treeItems = tree.items;
-    }
+    CountingTree tree;
+    KeptPane pane;
+    const fuzz::PaneTexts texts =
+        fuzz::ShowEveryReading(document, withTree ? &tree : nullptr, pane, status);
+    shown.treeItems = tree.items;
     if (CKV_Encode* codec = TreeBuilder::AttachmentCodec(document.message)) {
         shown.attachments = codec->AttachmentCount();
     }
-    KeptPane pane;
-    ViewModeFlags flags;
-    BodyViewLogic view(document, pane, status, flags);
-    view.OnInitialUpdate();
-    view.OnActivateView(true);
-    view.ShowHtmlBody();
-    view.ShowTextBody();
-    shown.text = pane.text;
-    view.ShowRaw();
-    shown.raw = pane.text;
+    shown.text = texts.text;
+    shown.raw = texts.raw;
     return shown;
 }
 
@@ -255,7 +248,7 @@ class HostileFile : public testing::TestWithParam<size_t> {};
 TEST_P(HostileFile, OpensWithADefinedAnswerAndDumpsWithinBounds) {
     const Case& test = Cases()[GetParam()];
     hostile::ScratchDir scratch;
-    const fs::path file = scratch.path() / (std::string(test.name) + ".eml");
+    const fs::path file = scratch.Path() / (std::string(test.name) + ".eml");
     hostile::WriteFile(file, test.make());
 
     const Shown shown = OpenAsTheViewerDoes(file, test.withTree);
@@ -266,7 +259,7 @@ TEST_P(HostileFile, OpensWithADefinedAnswerAndDumpsWithinBounds) {
     if (!test.withTree) {
         return;  // quorlen-dump always builds the tree
     }
-    const fs::path extracted = scratch.path() / "extracted";
+    const fs::path extracted = scratch.Path() / "extracted";
     fs::create_directories(extracted);
     EXPECT_EQ(DumpWithinBounds(file, extracted), test.opens ? 0 : 1);
 }
@@ -278,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Limits, HostileFile, testing::Range(size_t{0}, Cases().
 
 TEST(HostileFileSystem, SparseFileOf3GBIsRefusedAtOnce) {
     hostile::ScratchDir scratch;
-    const fs::path file = scratch.path() / "sparse.eml";
+    const fs::path file = scratch.Path() / "sparse.eml";
     hostile::WriteFile(file, PlainHead() + "\r\nbody\r\n");
     std::error_code error;
     fs::resize_file(file, uintmax_t{3} << 30, error);
@@ -289,7 +282,7 @@ TEST(HostileFileSystem, SparseFileOf3GBIsRefusedAtOnce) {
     EXPECT_FALSE(shown.opened);
     EXPECT_EQ(shown.status, MessageOf(quorlen::kCantOpenMessageSource));
 
-    const fs::path extracted = scratch.path() / "extracted";
+    const fs::path extracted = scratch.Path() / "extracted";
     fs::create_directories(extracted);
     const hostile::ChildRun run = hostile::RunDump(
         {"--tree", "--raw", "--extract", extracted.string(), file.string()}, kDumpSeconds);
@@ -301,7 +294,7 @@ TEST(HostileFileSystem, SparseFileOf3GBIsRefusedAtOnce) {
 TEST(HostileFileSystem, PipesAndDevicesAreNoMessageFiles) {
     // A FIFO would hold the open until a writer comes, and a device like /dev/zero never ends.
     hostile::ScratchDir scratch;
-    const fs::path fifo = scratch.path() / "pipe.eml";
+    const fs::path fifo = scratch.Path() / "pipe.eml";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const fs::path& path : {fifo, fs::path("/dev/zero"), fs::path("/dev/urandom")}) {
         const hostile::ChildRun run = hostile::RunInChild(
@@ -322,7 +315,7 @@ TEST(HostileFileSystem, FileThatDisappearsBetweenTheTwoReads) {
     // The file is removed as soon as the document opens it for the raw text: that read goes on
     // over the open file, and the message load, which opens the path again, finds nothing.
     hostile::ScratchDir scratch;
-    const fs::path file = scratch.path() / "vanishing.eml";
+    const fs::path file = scratch.Path() / "vanishing.eml";
     hostile::WriteFile(file, PlainHead() + "\r\n" + Repeat("a line of the body\r\n", 400000));
 
     const int watch = inotify_init1(IN_CLOEXEC);

@@ -19,6 +19,7 @@
 
 #include "codecs/mime_encode.h"
 #include "datasource/buffer_data_source.h"
+#include "tools/run_dump.h"
 
 namespace hostile {
 
@@ -79,25 +80,7 @@ struct Scanned {
 };
 
 // A temporary folder removed with everything in it.
-class ScratchDir {
-  public:
-    ScratchDir() {
-        path_ = std::filesystem::temp_directory_path() /
-                ("quorlen-hostile-" + std::to_string(getpid()) + "-" + std::to_string(next_++));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code error;
-        std::filesystem::remove_all(path_, error);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    static inline int next_ = 0;
-    std::filesystem::path path_;
-};
+using ScratchDir = dump_test::TempDir;
 
 // How a child process ended.
 struct ChildRun {
