@@ -27,7 +27,8 @@ using hostile::MultipartHead;
 using hostile::Repeat;
 
 constexpr double kDumpSeconds = hostile::kSanitized ? 60.0 : 20.0;
-constexpr long kBaseKilobytes = (hostile::kSanitized ? 320 : 64) * 1024;
+// The sanitizers keep up to 256 MB of freed memory in quarantine, on top of their own tables.
+constexpr long kBaseKilobytes = (hostile::kSanitized ? 512 : 64) * 1024;
 
 class CountingTree : public TreeSink {
   public:
