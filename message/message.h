@@ -77,6 +77,10 @@ class CKV_Msg {
     int32_t DecodeFieldValues(FieldType type, char* charsetOut);
     int32_t DecodeValuesByName(const char* name, char* charsetOut);
     int32_t DecodeCustomValues(const char16_t* name, char* charsetOut);
+    // Decodes the encoded words of one record in place; the charset of a decoded word becomes
+    // headerCharsetName. True when the value was replaced by its decoded text (a text that
+    // failed to decode stays as it was, and fails again on a later call).
+    bool DecodeRecord(HeaderField* field, char* charsetOut);
     int32_t GetFieldValueWide(FieldType type, int32_t index, char16_t* out, uint32_t* length);
     int32_t GetCustomValueWide(const char16_t* name, char16_t* out);
     int32_t GetTextBody(char* out, uint32_t size, uint32_t* length);
@@ -103,15 +107,12 @@ class CKV_Msg {
     // Decodes the encoded words of every record that `matches`, in list order.
     template <typename Predicate>
     void DecodeMatching(char* charsetOut, Predicate matches) {
-        char scratch[kCharsetNameSize] = {};
-        char* charset = charsetOut != nullptr ? charsetOut : scratch;
         for (HeaderField* field = headerList; field != nullptr; field = field->next) {
-            if (field->value != nullptr && matches(field)) {
-                DecodeRecord(field, charset);
+            if (matches(field)) {
+                DecodeRecord(field, charsetOut);
             }
         }
     }
-    void DecodeRecord(HeaderField* field, char* charsetOut);
     static int32_t BodyNarrow(const char* body, char* out, uint32_t size, uint32_t* length);
     static int32_t BodyWide(const char* body, uint32_t codePage, uint32_t size, char16_t* out,
                             uint32_t* length);

@@ -57,23 +57,26 @@ int32_t CKV_Msg::DecodeCustomValues(const char16_t* name, char* charsetOut) {
     return DecodeValuesByName(narrow.c_str(), charsetOut);
 }
 
-void CKV_Msg::DecodeRecord(HeaderField* field, char* charsetOut) {
+bool CKV_Msg::DecodeRecord(HeaderField* field, char* charsetOut) {
     CKV_HeaderEncoding encoding;
-    if (encoding.HoldsEncodedWords(field->value.get()) == 0) {
-        return;
+    if (field == nullptr || encoding.HoldsEncodedWords(field->value.get()) == 0) {
+        return false;
     }
-    charsetOut[0] = '\0';
-    const char* decoded = encoding.DecodeWords(field->value.get(), charsetOut);
+    char scratch[kCharsetNameSize] = {};
+    char* charset = charsetOut != nullptr ? charsetOut : scratch;
+    charset[0] = '\0';
+    const char* decoded = encoding.DecodeWords(field->value.get(), charset);
     if (decoded == nullptr) {
-        return;
+        return false;
     }
     const std::size_t length = std::strlen(decoded);
     auto copy = std::make_unique<char[]>(length + 1);
     std::memcpy(copy.get(), decoded, length + 1);
     field->value = std::move(copy);
-    if (charsetOut[0] != '\0') {
-        CopyCharsetName(headerCharsetName, charsetOut);
+    if (charset[0] != '\0') {
+        CopyCharsetName(headerCharsetName, charset);
     }
+    return true;
 }
 
 int32_t CKV_Msg::GetFieldValueWide(FieldType type, int32_t index, char16_t* out, uint32_t* length) {

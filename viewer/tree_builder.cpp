@@ -1,13 +1,17 @@
 // The structure tree: header fields by type, custom fields by name, then the attachments.
 #include "viewer/tree_builder.h"
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "foundation/t_string_list.h"
+#include "headerencoding/header_encoding.h"
 #include "platform/code_page.h"
-#include "platform/crt.h"
 
 namespace {
 
@@ -24,10 +28,19 @@ std::u16string AnsiText(std::string_view narrow) {
     return wide;
 }
 
-// A header value converted as the wide-text queries convert it.
-std::u16string HeaderText(const CKV_Msg& message, std::string_view narrow) {
+// A header value converted with the header code page as it is at this moment. A value that fits
+// the query buffer (`bufferSize` with its terminator) converts as the wide-text queries convert
+// it; a longer one is shown whole all the same.
+std::u16string HeaderText(const CKV_Msg& message, const std::string& narrow, int32_t bufferSize) {
+    static_assert(kQueryBuffer <= kJoinBuffer);
+    const uint32_t codePage = message.HeaderCodePage();
+    if (narrow.size() < static_cast<std::size_t>(bufferSize)) {
+        std::array<char16_t, kJoinBuffer> wide{};
+        platform::MultiByteToWide(codePage, narrow.c_str(), wide.data(), bufferSize);
+        return wide.data();
+    }
     std::u16string wide;
-    platform::AppendMultiByteAsWide(message.HeaderCodePage(), narrow, wide);
+    platform::AppendMultiByteAsWide(codePage, narrow, wide);
     return wide;
 }
 
@@ -38,99 +51,134 @@ std::u16string FieldName(CKV_Msg& message, FieldType type) {
     return AnsiText(narrow);
 }
 
-// The k-th value of a type. A value too long for the query's buffer is shown all the same.
-std::u16string FieldValueText(CKV_Msg& message, FieldType type, int32_t index) {
-    char16_t wide[kQueryBuffer] = {};
-    uint32_t length = 0;
-    if (message.GetFieldValueWide(type, index, wide, &length) == 0) {
-        return wide;
-    }
-    const char* value = message.FindFieldValue(type, index);
-    return value == nullptr ? std::u16string() : HeaderText(message, value);
+std::string_view NameOf(const HeaderField* field) {
+    return field->name != nullptr ? std::string_view(field->name.get()) : std::string_view();
 }
 
-// The name of the k-th custom record, also when it is too long for the query's buffer.
-std::string CustomFieldName(CKV_Msg& message, int32_t index) {
-    char narrow[kQueryBuffer] = {};
-    uint32_t length = 0;
-    if (message.GetCustomFieldName(index, narrow, &length) == 0) {
-        return narrow;
-    }
-    int32_t seen = 0;
-    for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
-        if (field->type == kFieldCustom && seen++ == index) {
-            return field->name ? std::string(field->name.get()) : std::string();
+// The name queries compare names with ASCII letters folded.
+std::string FoldedName(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
         }
     }
-    return std::string();
+    return folded;
 }
 
-// The values of every custom field of that name (compared ignoring case), joined.
-std::string JoinedValues(CKV_Msg& message, const std::string& name) {
+// The records of one name compared ignoring case, in list order, and their values joined as
+// last read; the join is read again once one of the values has been decoded.
+struct JoinGroup {
+    std::vector<const HeaderField*> records;
     std::string joined;
-    int32_t count = message.CountFieldsByName(name.c_str());
-    for (int32_t i = 0; i < count; ++i) {
-        if (const char* value = message.FindValueByName(name.c_str(), i)) {
-            joined += value;
+    bool current = false;
+
+    const std::string& Joined() {
+        if (!current) {
+            joined.clear();
+            for (const HeaderField* field : records) {
+                if (field->value != nullptr) {
+                    joined += field->value.get();
+                }
+            }
+            current = true;
+        }
+        return joined;
+    }
+};
+
+// One item under "Message headers" for each custom name, told apart by its shown text.
+struct CustomName {
+    std::u16string wideName;
+    std::vector<HeaderField*>* sameName;  // the records of exactly this name, in list order
+    JoinGroup* join;
+};
+
+// The header list grouped in one walk, so that each step of the build reads only its records.
+class HeaderGroups {
+  public:
+    explicit HeaderGroups(CKV_Msg& message) {
+        std::unordered_set<std::u16string> shownNames;
+        for (HeaderField* field = message.headerList; field != nullptr; field = field->next) {
+            if (field->type >= kFieldMessageId && field->type <= kLastKnownField) {
+                byType_[static_cast<std::size_t>(field->type)].push_back(field);
+            }
+            if (field->name != nullptr) {
+                exact_[NameOf(field)].push_back(field);
+                joins_[FoldedName(NameOf(field))].records.push_back(field);
+            }
+            if (field->type != kFieldCustom) {
+                continue;
+            }
+            // Exact comparison: names that differ only in letter case get items of their own.
+            std::u16string wideName = AnsiText(NameOf(field));
+            if (shownNames.insert(wideName).second) {
+                customs_.push_back({std::move(wideName), &exact_[NameOf(field)],
+                                    &joins_[FoldedName(NameOf(field))]});
+            }
         }
     }
-    return joined;
-}
 
-// The joined, decoded values of one custom name. The wide queries take the name back to bytes;
-// where that does not give the record's own name, or the joined text outgrows the query's
-// buffer, the record's own name serves, so that no value is hidden or shown under another name.
-std::u16string CustomValueText(CKV_Msg& message, const std::u16string& wideName,
-                               const std::string& narrowName, char* charset) {
-    if (platform::WideToNarrowC(wideName) == narrowName) {
-        message.DecodeCustomValues(wideName.c_str(), charset);
-        char16_t wide[kJoinBuffer] = {};
-        if (message.GetCustomValueWide(wideName.c_str(), wide) != 0) {
-            return wide;
-        }
-    } else {
-        message.DecodeValuesByName(narrowName.c_str(), charset);
+    const std::vector<HeaderField*>& OfType(FieldType type) const {
+        return byType_[static_cast<std::size_t>(type)];
     }
-    return HeaderText(message, JoinedValues(message, narrowName));
+    std::vector<CustomName>& Customs() { return customs_; }
+
+  private:
+    std::array<std::vector<HeaderField*>, kLastKnownField + 1> byType_;
+    std::unordered_map<std::string_view, std::vector<HeaderField*>> exact_;
+    std::unordered_map<std::string, JoinGroup> joins_;
+    std::vector<CustomName> customs_;
+};
+
+// One decoding pass over the records that may still change: a record drops out once its value
+// holds no encoded words, or failed to decode (it would fail again).
+void DecodePending(CKV_Msg& message, std::vector<HeaderField*>& pending, char* charset) {
+    CKV_HeaderEncoding encoding;
+    std::erase_if(pending, [&](HeaderField* field) {
+        return !message.DecodeRecord(field, charset) ||
+               encoding.HoldsEncodedWords(field->value.get()) == 0;
+    });
 }
 
-void AddKnownFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charset) {
+void AddKnownFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charset,
+                    const HeaderGroups& groups) {
     for (FieldType type = kFieldMessageId; type <= kLastKnownField; ++type) {
-        int32_t count = message.CountFields(type);
-        if (count <= 0) {
+        const std::vector<HeaderField*>& records = groups.OfType(type);
+        if (records.empty()) {
             continue;
         }
         Item typeItem = tree.InsertItem(FieldName(message, type), headers, Position::Sort);
-        for (int32_t k = 0; k < count; ++k) {
+        std::vector<HeaderField*> pending = records;
+        for (const HeaderField* record : records) {
             // Decoding runs before every value, so a decoded text that itself holds encoded
             // words is decoded again before the next value is read.
-            message.DecodeFieldValues(type, charset);
-            tree.InsertItem(FieldValueText(message, type, k), typeItem, Position::Last);
+            DecodePending(message, pending, charset);
+            const std::string value = record->value != nullptr ? record->value.get() : "";
+            tree.InsertItem(HeaderText(message, value, kQueryBuffer), typeItem, Position::Last);
         }
         tree.Expand(typeItem);
     }
 }
 
+// Each custom name decodes the records of exactly its name, then shows the values of every
+// record of the name compared ignoring case, joined.
 void AddCustomFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charset,
-                     CKV_TStringList& shown) {
-    int32_t count = message.CountFields(kFieldCustom);
-    for (int32_t k = 0; k < count; ++k) {
-        std::string narrowName = CustomFieldName(message, k);
-        std::u16string wideName = AnsiText(narrowName);
-        // Exact comparison: names that differ only in letter case get items of their own.
-        if (shown.Find(wideName.c_str()) != nullptr) {
-            continue;
+                     HeaderGroups& groups) {
+    for (CustomName& custom : groups.Customs()) {
+        Item item = tree.InsertItem(custom.wideName, headers, Position::Sort);
+        for (HeaderField* field : *custom.sameName) {
+            if (message.DecodeRecord(field, charset)) {
+                custom.join->current = false;
+            }
         }
-        shown.AddString(wideName.c_str());
-        Item item = tree.InsertItem(wideName, headers, Position::Sort);
-        tree.InsertItem(CustomValueText(message, wideName, narrowName, charset), item,
+        tree.InsertItem(HeaderText(message, custom.join->Joined(), kJoinBuffer), item,
                         Position::Last);
         tree.Expand(item);
     }
 }
 
-void AddAttachments(CKV_Msg& message, TreeSink& tree, Item attachments,
-                    CKV_TStringList& parameters) {
+void AddAttachments(CKV_Msg& message, TreeSink& tree, Item attachments) {
     CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
     if (codec == nullptr) {
         return;
@@ -139,8 +187,8 @@ void AddAttachments(CKV_Msg& message, TreeSink& tree, Item attachments,
     if (count <= 0) {
         return;
     }
-    // From here on the list only receives the attachments' parameters, which are not shown.
-    parameters.ClearList();
+    // The attachments' parameters are asked for, but not shown.
+    CKV_TStringList parameters;
     for (int32_t i = 0; i < count; ++i) {
         char16_t name[kQueryBuffer] = {};
         char16_t type[kQueryBuffer] = {};
@@ -180,10 +228,10 @@ void TreeBuilder::Build(CKV_Msg& message, TreeSink& tree) {
     Item attachments = tree.InsertItem(u"Attachment information", attributes, Position::Last);
 
     char charset[CKV_Msg::kCharsetNameSize] = {};
-    CKV_TStringList shown;
-    AddKnownFields(message, tree, headers, charset);
-    AddCustomFields(message, tree, headers, charset, shown);
+    HeaderGroups groups(message);
+    AddKnownFields(message, tree, headers, charset, groups);
+    AddCustomFields(message, tree, headers, charset, groups);
     // "Message headers" stays closed; the items under it are already open.
     tree.Expand(attributes);
-    AddAttachments(message, tree, attachments, shown);
+    AddAttachments(message, tree, attachments);
 }
