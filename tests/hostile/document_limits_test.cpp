@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,27 +313,53 @@ TEST(HostileFileSystem, PipesAndDevicesAreNoMessageFiles) {
     }
 }
 
-TEST(HostileFileSystem, FileThatDisappearsBetweenTheTwoReads) {
-    // The file is removed as soon as the document opens it for the raw text: that read goes on
-    // over the open file, and the message load, which opens the path again, finds nothing.
-    hostile::ScratchDir scratch;
-    const fs::path file = scratch.Path() / "vanishing.eml";
-    hostile::WriteFile(file, PlainHead() + "\r\n" + Repeat("a line of the body\r\n", 400000));
+namespace {
 
+// Opens the file as the viewer does while a watcher removes it the moment it is first opened.
+// Answers what was shown, or nothing when the watcher could not be set up.
+std::optional<Shown> OpenWhileRemovedOnFirstOpen(const fs::path& file) {
     const int watch = inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, file.c_str(), IN_OPEN), 0);
-    std::atomic<bool> removed{false};
+    if (watch < 0) {
+        return std::nullopt;
+    }
+    if (inotify_add_watch(watch, file.c_str(), IN_OPEN) < 0) {
+        close(watch);
+        return std::nullopt;
+    }
     std::thread remover([&] {
         alignas(inotify_event) char events[4096];
         if (read(watch, events, sizeof events) > 0) {
-            removed = ::unlink(file.c_str()) == 0;
+            ::unlink(file.c_str());
         }
     });
-    const Shown shown = OpenAsTheViewerDoes(file);
+    Shown shown = OpenAsTheViewerDoes(file);
     remover.join();
     close(watch);
-    ASSERT_TRUE(removed);
-    EXPECT_FALSE(shown.opened);
-    EXPECT_EQ(shown.status, MessageOf(quorlen::kCantOpenMessageSource));
+    return shown;
+}
+
+}  // namespace
+
+TEST(HostileFileSystem, FileThatDisappearsBetweenTheTwoReads) {
+    // The file is removed as soon as the document opens it for the raw text: that read goes on
+    // over the open file (8 MB, so it lasts), and the message load, which opens the path again,
+    // finds nothing. Should the first read win the race after all, the file opened whole.
+    const std::string message = PlainHead() + "\r\n" + Repeat("a line of the body\r\n", 400000);
+    hostile::ScratchDir scratch;
+    bool vanished = false;
+    for (int attempt = 0; attempt < 3 && !vanished; ++attempt) {
+        const fs::path file = scratch.Path() / ("vanishing-" + std::to_string(attempt) + ".eml");
+        hostile::WriteFile(file, message);
+        const std::optional<Shown> shown = OpenWhileRemovedOnFirstOpen(file);
+        if (!shown) {
+            GTEST_SKIP() << "no inotify here";
+        }
+        if (shown->opened) {
+            EXPECT_EQ(shown->raw.size(), message.size());
+            continue;
+        }
+        EXPECT_EQ(shown->status, MessageOf(quorlen::kCantOpenMessageSource));
+        vanished = true;
+    }
+    EXPECT_TRUE(vanished) << "the file never disappeared before the second read";
 }
