@@ -68,7 +68,7 @@ std::u16string WidePath(const fs::path& path) {
     return std::u16string(narrow.begin(), narrow.end());
 }
 
-Shown OpenAsTheViewerDoes(const fs::path& path, bool withTree = true) {
+Shown OpenAsTheViewerDoes(const fs::path& path) {
     Shown shown;
     CQuorlenDoc document;
     KeptStatus status;
@@ -79,8 +79,7 @@ Shown OpenAsTheViewerDoes(const fs::path& path, bool withTree = true) {
     }
     CountingTree tree;
     KeptPane pane;
-    const fuzz::PaneTexts texts =
-        fuzz::ShowEveryReading(document, withTree ? &tree : nullptr, pane, status);
+    const fuzz::PaneTexts texts = fuzz::ShowEveryReading(document, &tree, pane, status);
     shown.treeItems = tree.items;
     if (CKV_Encode* codec = TreeBuilder::AttachmentCodec(document.message)) {
         shown.attachments = codec->AttachmentCount();
@@ -114,10 +113,6 @@ struct Case {
     std::function<std::string()> make;
     bool opens;
     std::function<void(const Shown&)> check;
-    // The tree re-decodes every value of a field type before each of its values, so its cost
-    // grows with the square of the header records: 100 000 of them take minutes. Such a case
-    // checks the load and the body pane only.
-    bool withTree = true;
 };
 
 std::string PlainHead() {
@@ -159,7 +154,7 @@ const std::vector<Case>& Cases() {
              return PlainHead() + Repeat("Received: by relay.example.com\r\n", 100000) +
                     "\r\nbody\r\n";
          },
-         true, [](const Shown& shown) { EXPECT_EQ(shown.text, u"body\r\n"); }, false},
+         true, [](const Shown& shown) { EXPECT_EQ(shown.text, u"body\r\n"); }},
         {"boundary_of_10000_characters",
          [] {
              const std::string boundary(10000, 'b');
@@ -253,13 +248,10 @@ TEST_P(HostileFile, OpensWithADefinedAnswerAndDumpsWithinBounds) {
     const fs::path file = scratch.Path() / (std::string(test.name) + ".eml");
     hostile::WriteFile(file, test.make());
 
-    const Shown shown = OpenAsTheViewerDoes(file, test.withTree);
+    const Shown shown = OpenAsTheViewerDoes(file);
     EXPECT_EQ(shown.opened, test.opens);
     if (shown.opened && test.check) {
         test.check(shown);
-    }
-    if (!test.withTree) {
-        return;  // quorlen-dump always builds the tree
     }
     const fs::path extracted = scratch.Path() / "extracted";
     fs::create_directories(extracted);
