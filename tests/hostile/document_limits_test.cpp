@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "codecs/mime_test_support.h"
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
 #include "fuzz/viewer_walk.h"
@@ -59,6 +60,8 @@ struct Shown {
     std::u16string status;
     int32_t treeItems = 0;
     int32_t attachments = 0;
+    int32_t firstExtracted = -1;  // the answer of extracting attachment 0
+    std::string firstBytes;
     std::u16string text;
     std::u16string raw;
 };
@@ -83,6 +86,11 @@ Shown OpenAsTheViewerDoes(const fs::path& path) {
     shown.treeItems = tree.items;
     if (CKV_Encode* codec = TreeBuilder::AttachmentCodec(document.message)) {
         shown.attachments = codec->AttachmentCount();
+        if (shown.attachments > 0) {
+            mimetest::Sink sink;
+            shown.firstExtracted = codec->ExtractAttachment(0, &sink, 0);
+            shown.firstBytes = sink.bytes;
+        }
     }
     shown.text = texts.text;
     shown.raw = texts.raw;
@@ -210,7 +218,13 @@ const std::vector<Case>& Cases() {
                     "--p\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n"
                     "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\nJVBER\r\n--p--\r\n";
          },
-         true, [](const Shown& shown) { EXPECT_EQ(shown.attachments, 1); }},
+         true,
+         [](const Shown& shown) {
+             // The whole groups decode; the cut-off group ends the bytes without a failure.
+             ASSERT_EQ(shown.attachments, 1);
+             EXPECT_EQ(shown.firstExtracted, 0);
+             EXPECT_EQ(shown.firstBytes.substr(0, 9), "%PDF-1.4\n");
+         }},
         {"base64_part_cut_off_with_the_file",
          [] {
              return PlainHead() + MultipartHead("p") + TextPart("p", "hi") +
