@@ -46,18 +46,50 @@ CLeftView::CLeftView(CQuorlenDoc& document, QWidget* parent)
 }
 
 void CLeftView::OnInitialUpdate() {
+    building_ = true;
     TreeBuilder::OnInitialUpdate(document_, *this);
+    building_ = false;
+    addTopLevelItems(pendingTopLevel_);
+    for (QTreeWidgetItem* item : pendingExpanded_) {
+        item->setExpanded(true);
+    }
+    pendingTopLevel_.clear();
+    pendingExpanded_.clear();
 }
 
 TreeSink::Item CLeftView::InsertItem(std::u16string_view text, Item parent, Position position) {
     const QString label = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-    // Sorted insertion goes before the first sibling that compares greater, in the order that
-    // every tree of the program shares.
     auto* item = new QTreeWidgetItem(QStringList{label});
+    if (parent == kRoot && building_) {
+        // Top-level items are put in order once the build is over (only Last is used there).
+        pendingTopLevel_.append(item);
+        return reinterpret_cast<Item>(item);
+    }
     QTreeWidgetItem* parentItem = parent == kRoot ? invisibleRootItem() : ToItem(parent);
-    int index = parentItem->childCount();
-    if (position == Position::Sort) {
-        for (int i = 0; i < parentItem->childCount(); ++i) {
+    const int count = parentItem->childCount();
+    int index = count;
+    if (position == Position::Last) {
+        if (count > 0) {
+            unorderedParents_.insert(parentItem);
+        }
+    } else if (!unorderedParents_.contains(parentItem)) {
+        // Every child came in sorted, so they are in order: the first one that compares greater
+        // is found by halving.
+        int low = 0;
+        int high = count;
+        while (low < high) {
+            const int middle = low + (high - low) / 2;
+            if (CompareIgnoringCase(View(parentItem->child(middle)->text(0)), text) > 0) {
+                high = middle;
+            } else {
+                low = middle + 1;
+            }
+        }
+        index = low;
+    } else {
+        // Sorted insertion goes before the first sibling that compares greater, in the order
+        // that every tree of the program shares.
+        for (int i = 0; i < count; ++i) {
             if (CompareIgnoringCase(View(parentItem->child(i)->text(0)), text) > 0) {
                 index = i;
                 break;
@@ -69,7 +101,12 @@ TreeSink::Item CLeftView::InsertItem(std::u16string_view text, Item parent, Posi
 }
 
 void CLeftView::Expand(Item item) {
-    if (item != kRoot) {
+    if (item == kRoot) {
+        return;
+    }
+    if (building_) {
+        pendingExpanded_.append(ToItem(item));
+    } else {
         ToItem(item)->setExpanded(true);
     }
 }
