@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -112,8 +113,9 @@ class Converter {
         }
     }
 
-    // False when the system cannot convert this code page.
-    bool Append(std::string_view src, std::u16string& out) {
+    // False when the system cannot convert this code page. `shortcut` lets a leading ASCII
+    // run skip iconv where that gives the same text.
+    bool Append(std::string_view src, std::u16string& out, bool shortcut = true) {
         std::call_once(ready_, [this] { Prepare(); });
         if (!available_) {
             return false;
@@ -123,8 +125,12 @@ class Converter {
                 AppendSingleByte(src, out);
                 break;
             case Kind::kMultiByte: {
-                const std::lock_guard<std::mutex> lock(mutex_);
-                DecodeWithIconv(descriptor_, src, out);
+                const std::size_t direct = shortcut ? DirectPrefix(src) : 0;
+                WidenAscii(src.substr(0, direct), out);
+                if (direct < src.size()) {
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    DecodeWithIconv(descriptor_, src.substr(direct), out);
+                }
                 break;
             }
             case Kind::kHz:
@@ -141,6 +147,27 @@ class Converter {
     }
     const std::array<char16_t, 256>& ByteTable() const { return byteTable_; }
 
+    // The length of the leading run of `src` that widens byte for byte: its ASCII prefix where
+    // iconv maps every ASCII byte to itself, else 0. The run ends at a character boundary, so
+    // the rest converts as if it stood alone.
+    std::size_t DirectPrefix(std::string_view src) {
+        std::call_once(ready_, [this] { Prepare(); });
+        if (!asciiDirect_) {
+            return 0;
+        }
+        std::size_t n = 0;
+        while (n < src.size() && static_cast<unsigned char>(src[n]) < 0x80) {
+            ++n;
+        }
+        return n;
+    }
+
+    static void WidenAscii(std::string_view ascii, std::u16string& out) {
+        const std::size_t start = out.size();
+        out.resize(start + ascii.size());
+        std::copy(ascii.begin(), ascii.end(), out.begin() + static_cast<std::ptrdiff_t>(start));
+    }
+
   private:
     void Prepare() {
         descriptor_ = iconv_open(kUtf16Name, entry_.iconvName);
@@ -152,7 +179,23 @@ class Converter {
             BuildByteTable();
         } else if (entry_.kind == Kind::kHz) {
             BuildGbTable();
+        } else {
+            asciiDirect_ = AsciiConvertsToItself();
         }
+    }
+
+    // Each ASCII byte on its own, since stateful code pages (ISO-2022-*, UTF-7) give ESC, SO,
+    // SI or '+' another meaning and a trail byte could pair with what precedes it.
+    bool AsciiConvertsToItself() {
+        for (int byte = 0; byte < 0x80; ++byte) {
+            const char c = static_cast<char>(byte);
+            std::u16string unit;
+            DecodeWithIconv(descriptor_, std::string_view(&c, 1), unit);
+            if (unit.size() != 1 || unit[0] != static_cast<char16_t>(byte)) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // One unit for a byte sequence, or U+FFFD when it converts to anything but one unit.
@@ -260,6 +303,7 @@ class Converter {
     const CodePageEntry& entry_;
     std::once_flag ready_;
     bool available_ = false;
+    bool asciiDirect_ = false;
     iconv_t descriptor_ = kNoDescriptor;
     std::mutex mutex_;  // an iconv descriptor holds state; one conversion at a time
     std::array<char16_t, 256> byteTable_{};
@@ -332,6 +376,14 @@ int32_t MultiByteToWide(uint32_t codePage, const char* src, char16_t* dst, int32
         dst[text.size()] = 0;
         return static_cast<int32_t>(text.size() + 1);
     }
+    if (converter->DirectPrefix(text) == text.size()) {
+        if (text.size() + 1 > capacity) {
+            return 0;
+        }
+        std::copy(text.begin(), text.end(), dst);
+        dst[text.size()] = 0;
+        return static_cast<int32_t>(text.size() + 1);
+    }
     std::u16string wide;
     if (!converter->Append(text, wide) || wide.size() + 1 > capacity) {
         return 0;
@@ -341,17 +393,31 @@ int32_t MultiByteToWide(uint32_t codePage, const char* src, char16_t* dst, int32
     return static_cast<int32_t>(wide.size() + 1);
 }
 
-bool AppendMultiByteAsWide(uint32_t codePage, std::string_view src, std::u16string& out) {
+namespace {
+
+bool AppendThroughConverter(uint32_t codePage, std::string_view src, std::u16string& out,
+                            bool shortcut) {
     Converter* converter = ConverterFor(codePage);
     if (converter == nullptr) {
         return false;
     }
     const std::size_t before = out.size();
-    if (!converter->Append(src, out)) {
+    if (!converter->Append(src, out, shortcut)) {
         out.resize(before);
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool AppendMultiByteAsWide(uint32_t codePage, std::string_view src, std::u16string& out) {
+    return AppendThroughConverter(codePage, src, out, true);
+}
+
+bool AppendMultiByteAsWideThroughIconv(uint32_t codePage, std::string_view src,
+                                       std::u16string& out) {
+    return AppendThroughConverter(codePage, src, out, false);
 }
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -20,5 +21,10 @@ int32_t MultiByteToWide(uint32_t codePage, const char* src, char16_t* dst, int32
 // The same conversion of a byte run of known length, appended to `out`; U+FFFD for invalid
 // input. Answers false (and leaves `out` unchanged) for a code page it cannot convert.
 bool AppendMultiByteAsWide(uint32_t codePage, std::string_view src, std::u16string& out);
+
+// AppendMultiByteAsWide without the ASCII shortcut: every byte goes through the full
+// conversion. The reference the shortcut is checked against.
+bool AppendMultiByteAsWideThroughIconv(uint32_t codePage, std::string_view src,
+                                       std::u16string& out);
 
 }  // namespace platform

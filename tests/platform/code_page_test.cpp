@@ -1,7 +1,12 @@
 // Code-page conversion: one short text per code-page family against its known Unicode text.
 #include "platform/code_page.h"
 
+#include "message/charset_table.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
+#include <set>
 
 #include <string>
 #include <string_view>
@@ -241,6 +246,66 @@ TEST(CodePageTest, ConcurrentConversionsAgree) {
         thread.join();
     }
     EXPECT_EQ(ok, std::vector<int>(8, 1));
+}
+
+// The ASCII shortcut must give exactly what the full conversion gives, on every code page the
+// character-set table names: mixed texts, and all-ASCII texts that a stateful code page (ESC,
+// SO/SI, '+', '~') or a double-byte trail byte reads differently.
+TEST(CodePageTest, AsciiShortcutMatchesTheFullConversionOnEveryCharset) {
+    std::set<uint32_t> codePages;
+    for (int32_t row = 0; row < kCharsetTableRows; ++row) {
+        codePages.insert(static_cast<uint32_t>(CharsetRow(row)->codePage));
+    }
+    const std::vector<std::string> chosen = {"plain words",
+                                             "abc\x1b$B$3$s\x1b(Bdef",
+                                             "a\x1b$)C\x0e\x21\x21\x0f z",
+                                             "a+ZeVnLIqe- b",
+                                             "x~{<:Ky2~}y",
+                                             "ab\x82\xa0\x5c",
+                                             "ab\x81\x40\x40",
+                                             "mid\xe4\xb8\xad\xe6",
+                                             "end\xc3",
+                                             "\xa4\xa2@A"};
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> length(0, 48);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<int> ascii(0, 0x7f);
+    std::uniform_int_distribution<int> high(0x80, 0xff);
+    const char specials[] = {'\x1b', '\x0e', '\x0f', '+', '-', '~', '{', '}', '$', '(', 'B', '@'};
+    for (const uint32_t codePage : codePages) {
+        std::vector<std::string> texts = chosen;
+        for (int i = 0; i < 300; ++i) {
+            std::string text;
+            const int n = length(random);
+            for (int j = 0; j < n; ++j) {
+                const int kind = percent(random);
+                const int byte =
+                    kind < 60 ? ascii(random)
+                    : kind < 75
+                        ? specials[static_cast<std::size_t>(ascii(random)) % sizeof specials]
+                        : high(random);
+                text.push_back(static_cast<char>(byte));
+            }
+            texts.push_back(std::move(text));
+        }
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(testing::Message()
+                         << "code page " << codePage << ", text \"" << text << "\"");
+            std::u16string reference;
+            std::u16string fast;
+            ASSERT_TRUE(platform::AppendMultiByteAsWideThroughIconv(codePage, text, reference));
+            ASSERT_TRUE(platform::AppendMultiByteAsWide(codePage, text, fast));
+            EXPECT_EQ(fast, reference);
+            if (text.find('\0') != std::string::npos) {
+                continue;
+            }
+            std::vector<char16_t> wide(text.size() * 4 + 8);
+            const int32_t written = platform::MultiByteToWide(codePage, text.c_str(), wide.data(),
+                                                              static_cast<int32_t>(wide.size()));
+            ASSERT_EQ(written, static_cast<int32_t>(reference.size() + 1));
+            EXPECT_EQ(std::u16string_view(wide.data()), reference);
+        }
+    }
 }
 
 }  // namespace
