@@ -16,6 +16,7 @@ TreeSink::Item RecordedTree::InsertItem(std::u16string_view text, Item parent, P
     }
     Item item = static_cast<Item>(nodes_.size());
     nodes_.push_back(Node{std::u16string(text), {}, false});
+    renderSizeHint_ += text.size() + 8;
     Node& parentNode = nodes_[parent];
     std::vector<Item>& siblings = parentNode.children;
     auto where = siblings.end();
@@ -43,6 +44,7 @@ void RecordedTree::Expand(Item item) {
 
 std::string RecordedTree::Render() const {
     std::string out;
+    out.reserve(renderSizeHint_);
     // Depth-first without recursion: a stack of (item, level), children pushed in reverse.
     std::vector<std::pair<Item, size_t>> pending;
     const std::vector<Item>& top = nodes_[kRoot].children;

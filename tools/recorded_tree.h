@@ -30,7 +30,8 @@ class RecordedTree : public TreeSink {
         bool childrenInOrder = true;
     };
 
-    std::vector<Node> nodes_;  // nodes_[kRoot] is the invisible root
+    std::vector<Node> nodes_;    // nodes_[kRoot] is the invisible root
+    size_t renderSizeHint_ = 0;  // the printed size of ASCII texts at shallow levels
 };
 
 // Escapes CR as \r, LF as \n and a backslash as \\, and appends the text as UTF-8.

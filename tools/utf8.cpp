@@ -44,6 +44,20 @@ void AppendUtf16(char32_t c, std::u16string& out) {
     out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
 }
 
+// Appends the run of ASCII units at `i` in one step and answers where it ends.
+size_t AppendAsciiRun(std::u16string_view text, size_t i, std::string& out) {
+    size_t end = i;
+    while (end < text.size() && text[end] < 0x80) {
+        ++end;
+    }
+    const size_t at = out.size();
+    out.resize(at + (end - i));
+    for (size_t k = i; k < end; ++k) {
+        out[at + (k - i)] = static_cast<char>(text[k]);
+    }
+    return end;
+}
+
 }  // namespace
 
 void AppendUtf8(std::u16string_view text, std::string& out) {
@@ -51,7 +65,7 @@ void AppendUtf8(std::u16string_view text, std::string& out) {
     for (size_t i = 0; i < size; ++i) {
         char16_t c = text[i];
         if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
+            i = AppendAsciiRun(text, i, out) - 1;
         } else if (IsHighSurrogate(c) && i + 1 < size && IsLowSurrogate(text[i + 1])) {
             char32_t high = c - 0xD800;
             char32_t low = text[++i] - 0xDC00;

@@ -6,7 +6,9 @@ void TreeRecording::Replay(TreeSink& tree) const {
         if (call.expand) {
             tree.Expand(items[call.item]);
         } else {
-            items.push_back(tree.InsertItem(call.text, items[call.item], call.position));
+            const std::u16string_view text =
+                std::u16string_view(texts_).substr(call.textStart, call.textSize);
+            items.push_back(tree.InsertItem(text, items[call.item], call.position));
         }
     }
 }
@@ -18,7 +20,9 @@ size_t TreeRecording::Recorder::IndexOf(Item item) const {
 
 TreeSink::Item TreeRecording::Recorder::InsertItem(std::u16string_view text, Item parent,
                                                    Position position) {
-    recording_.calls_.push_back({false, IndexOf(parent), position, std::u16string(text)});
+    recording_.calls_.push_back(
+        {false, IndexOf(parent), position, recording_.texts_.size(), text.size()});
+    recording_.texts_.append(text);
     const Item item = tree_.InsertItem(text, parent, position);
     const size_t index = indexes_.size() + 1;
     indexes_[item] = index;
@@ -26,6 +30,6 @@ TreeSink::Item TreeRecording::Recorder::InsertItem(std::u16string_view text, Ite
 }
 
 void TreeRecording::Recorder::Expand(Item item) {
-    recording_.calls_.push_back({true, IndexOf(item), Position::Last, {}});
+    recording_.calls_.push_back({true, IndexOf(item), Position::Last, 0, 0});
     tree_.Expand(item);
 }

@@ -37,7 +37,9 @@ class TreeRecording {
         bool expand = false;
         size_t item = 0;  // the parent of an insertion, or the item expanded; 0 is the root
         TreeSink::Position position = TreeSink::Position::Last;
-        std::u16string text;
+        size_t textStart = 0;  // an insertion's text, in `texts_`
+        size_t textSize = 0;
     };
     std::vector<Call> calls_;
+    std::u16string texts_;  // every inserted text, one after another: one buffer, not one each
 };
