@@ -15,29 +15,13 @@
 #include "datasource/data_source.h"
 #include "datasource/file_data_source.h"
 #include "foundation/char_tables.h"
+#include "tests/support/destinations.h"
 
 namespace {
 
 constexpr size_t kAttachmentBytes = 50u * 1024 * 1024;
 
-class CountingSink : public CKV_DataSource {
-  public:
-    uint64_t written = 0;
-    std::unique_ptr<CKV_DataSource> Clone() override { return std::make_unique<CountingSink>(); }
-    int32_t Open(int32_t) override { return 0; }
-    int32_t Close() override { return 0; }
-    int32_t ReadLine(char* buffer, int32_t) override {
-        buffer[0] = 0;
-        return 0;
-    }
-    int32_t WriteLine(const char*) override { return 0; }
-    int32_t Read(char*, uint32_t) override { return 0; }
-    int32_t Write(const char*, uint32_t count) override {
-        written += count;
-        return static_cast<int32_t>(count);
-    }
-    int32_t Seek(int32_t, int32_t) override { return 0; }
-};
+using support::CountingSink;
 
 // Writes the message once per process and answers its path.
 const std::filesystem::path& MessageFile() {

@@ -16,6 +16,7 @@
 #include "datasource/data_source.h"
 #include "datasource/file_data_source.h"
 #include "foundation/string_list.h"
+#include "tests/support/destinations.h"
 
 namespace mimetest {
 
@@ -70,51 +71,7 @@ inline std::string FixtureText(std::string_view name) {
 }
 
 // A destination that keeps what it is given, up to a capacity, and then writes short.
-class Sink : public CKV_DataSource {
-  public:
-    explicit Sink(size_t capacity = SIZE_MAX) : capacity_(capacity) {}
-
-    std::string bytes;
-    int32_t opens = 0;
-    int32_t closes = 0;
-    int32_t writes = 0;
-    int32_t lastMode = -1;
-    bool refuseOpen = false;
-
-    std::unique_ptr<CKV_DataSource> Clone() override { return nullptr; }
-    int32_t Open(int32_t mode) override {
-        if (refuseOpen) {
-            return -1;
-        }
-        ++opens;
-        lastMode = mode;
-        if (mode != AppendMode) {
-            bytes.clear();
-        }
-        return 0;
-    }
-    int32_t Close() override {
-        ++closes;
-        return 0;
-    }
-    int32_t ReadLine(char* buffer, int32_t) override {
-        buffer[0] = 0;
-        return 0;
-    }
-    int32_t WriteLine(const char*) override { return -1; }
-    int32_t Read(char*, uint32_t) override { return -1; }
-    int32_t Write(const char* buffer, uint32_t count) override {
-        ++writes;
-        const size_t room = capacity_ > bytes.size() ? capacity_ - bytes.size() : 0;
-        const size_t taken = std::min<size_t>(count, room);
-        bytes.append(buffer, taken);
-        return static_cast<int32_t>(taken);
-    }
-    int32_t Seek(int32_t, int32_t) override { return -1; }
-
-  private:
-    size_t capacity_;
-};
+using Sink = support::LimitedDestination;
 
 // What a record shows through the codec's interface, and its decoded bytes.
 struct PartView {

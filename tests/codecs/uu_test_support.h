@@ -14,6 +14,7 @@
 #include "datasource/buffer_data_source.h"
 #include "datasource/data_source.h"
 #include "datasource/file_data_source.h"
+#include "tests/support/destinations.h"
 
 namespace uutest {
 
@@ -32,57 +33,7 @@ class TextSource {
     CKV_BufferDataSource source_;
 };
 
-// A write-only destination that takes at most `capacity` bytes in all and then writes short, and
-// that can refuse to open or to close. It records what it took.
-class LimitedDestination : public CKV_DataSource {
-  public:
-    explicit LimitedDestination(size_t capacity = SIZE_MAX) : capacity_(capacity) {}
-
-    std::string bytes;
-    int32_t opens = 0;
-    int32_t closes = 0;
-    int32_t lastMode = -1;
-    bool refuseOpen = false;
-    bool refuseClose = false;
-    int32_t writeCalls = 0;
-    int32_t failingCall = 0;  // this 1-based Write call takes nothing; 0 for none
-
-    std::unique_ptr<CKV_DataSource> Clone() override { return nullptr; }
-    int32_t Open(int32_t mode) override {
-        if (refuseOpen) {
-            return -1;
-        }
-        ++opens;
-        lastMode = mode;
-        if (mode != AppendMode) {
-            bytes.clear();
-        }
-        return 0;
-    }
-    int32_t Close() override {
-        ++closes;
-        return refuseClose ? -1 : 0;
-    }
-    int32_t ReadLine(char* buffer, int32_t) override {
-        buffer[0] = '\0';
-        return 0;
-    }
-    int32_t WriteLine(const char*) override { return -1; }
-    int32_t Read(char*, uint32_t) override { return -1; }
-    int32_t Write(const char* buffer, uint32_t count) override {
-        if (++writeCalls == failingCall) {
-            return 0;
-        }
-        const size_t room = capacity_ > bytes.size() ? capacity_ - bytes.size() : 0;
-        const size_t n = std::min<size_t>(count, room);
-        bytes.append(buffer, n);
-        return static_cast<int32_t>(n);
-    }
-    int32_t Seek(int32_t, int32_t) override { return -1; }
-
-  private:
-    size_t capacity_;
-};
+using support::LimitedDestination;
 
 // A source that never opens.
 class UnopenableSource : public LimitedDestination {
