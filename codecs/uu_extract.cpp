@@ -28,34 +28,70 @@ std::string_view DataCharacters(std::string_view line) {
 
 enum class LineOutcome { kDecoded, kCountZero, kWriteFailed };
 
-// Decodes one data line, writing each group's bytes at once. A line shorter than its count
-// character announces gives only the bytes its characters fully carry.
-LineOutcome DecodeLine(std::string_view line, CKV_DataSource& destination) {
-    if (line.empty()) {
-        return LineOutcome::kDecoded;
-    }
-    int32_t remaining = uu::CharValue(static_cast<unsigned char>(line.front()));
-    if (remaining == 0) {
-        return LineOutcome::kCountZero;
-    }
-    const std::string_view data = DataCharacters(line.substr(1));
+// The bytes of one data line and where each group's bytes end.
+struct DecodedLine {
+    char bytes[kDataLineSize];
+    uint8_t groupEnds[kDataLineSize / 4 + 1];
+    size_t groups = 0;
+};
+
+// Decodes the groups of a line's data characters. A line shorter than its count character
+// announces gives only the bytes its characters fully carry.
+void DecodeGroups(std::string_view data, int32_t remaining, DecodedLine& decoded) {
+    size_t size = 0;
     for (size_t i = 0; remaining > 0 && i + 1 < data.size(); i += 4, remaining -= 3) {
         const size_t present = std::min<size_t>(4, data.size() - i);
         uint8_t v[4] = {};
         for (size_t k = 0; k < present; ++k) {
             v[k] = uu::CharValue(static_cast<unsigned char>(data[i + k]));
         }
-        const char bytes[3] = {
+        const char group[3] = {
             static_cast<char>(v[0] << 2 | v[1] >> 4),
             static_cast<char>(v[1] << 4 | v[2] >> 2),
             static_cast<char>(v[2] << 6 | v[3]),
         };
         const int32_t count = std::min<int32_t>({remaining, 3, static_cast<int32_t>(present) - 1});
-        if (destination.Write(bytes, static_cast<uint32_t>(count)) < count) {
+        std::memcpy(decoded.bytes + size, group, static_cast<size_t>(count));
+        size += static_cast<size_t>(count);
+        decoded.groupEnds[decoded.groups++] = static_cast<uint8_t>(size);
+    }
+}
+
+// Writes each group's bytes at once, so that a short write leaves the rest of the line out.
+// Where the destination is sure to take them all, one write of the whole line ends the same.
+LineOutcome WriteGroups(const DecodedLine& decoded, CKV_DataSource& destination) {
+    if (decoded.groups == 0) {
+        return LineOutcome::kDecoded;
+    }
+    const uint32_t total = decoded.groupEnds[decoded.groups - 1];
+    if (total <= destination.SureWriteRoom()) {
+        return destination.Write(decoded.bytes, total) < static_cast<int32_t>(total)
+                   ? LineOutcome::kWriteFailed
+                   : LineOutcome::kDecoded;
+    }
+    size_t start = 0;
+    for (size_t g = 0; g < decoded.groups; ++g) {
+        const size_t end = decoded.groupEnds[g];
+        const auto count = static_cast<int32_t>(end - start);
+        if (destination.Write(decoded.bytes + start, static_cast<uint32_t>(count)) < count) {
             return LineOutcome::kWriteFailed;
         }
+        start = end;
     }
     return LineOutcome::kDecoded;
+}
+
+LineOutcome DecodeLine(std::string_view line, CKV_DataSource& destination) {
+    if (line.empty()) {
+        return LineOutcome::kDecoded;
+    }
+    const int32_t remaining = uu::CharValue(static_cast<unsigned char>(line.front()));
+    if (remaining == 0) {
+        return LineOutcome::kCountZero;
+    }
+    DecodedLine decoded;
+    DecodeGroups(DataCharacters(line.substr(1)), remaining, decoded);
+    return WriteGroups(decoded, destination);
 }
 
 bool IsEndLine(std::string_view line) {

@@ -74,6 +74,13 @@ int32_t BufferedDestination::Write(const char* buffer, uint32_t count) {
     return static_cast<int32_t>(count);
 }
 
+uint32_t BufferedDestination::SureWriteRoom() const {
+    if (failed_ || !block_) {
+        return 0;
+    }
+    return static_cast<uint32_t>(kBlockSize - held_);
+}
+
 int32_t BufferedDestination::WriteLine(const char* text) {
     if (text == nullptr || !Flush()) {
         return -1;

@@ -27,6 +27,8 @@ class BufferedDestination : public CKV_DataSource {
     int32_t Read(char* buffer, uint32_t count) override;
     int32_t Write(const char* buffer, uint32_t count) override;
     int32_t Seek(int32_t offset, int32_t origin) override;
+    // What still fits in the block: writes within it are only copied.
+    uint32_t SureWriteRoom() const override;
 
     // True once a block did not reach the file: every later write then fails as well, and
     // whatever the decoder answered, the attachment was not written whole.
