@@ -31,10 +31,11 @@ class CKV_DataSource {
     virtual int32_t Read(char* buffer, uint32_t count) = 0;
     virtual int32_t Write(const char* buffer, uint32_t count) = 0;
     virtual int32_t Seek(int32_t offset, int32_t origin) = 0;
-    // Bytes the coming writes are sure to take whole without handing anything on, so that a run
-    // of small writes within it ends exactly as one write of them all would; 0 when unknown.
-    virtual uint32_t SureWriteRoom() const { return 0; }
     // Position of the first match of `pattern` at or after `start`, searched in windows of 4095
     // bytes; a nonzero `limit` bounds how far after `start` the match may begin. -1 if none.
     virtual int32_t Find(const char* pattern, int32_t start, int32_t caseSensitive, uint32_t limit);
+    // A hint after the stream's operations: the bytes that the coming writes are sure to take
+    // whole without handing anything on, so that a run of small writes within it ends exactly
+    // as one write of them all would; 0 when unknown.
+    virtual uint32_t SureWriteRoom() const { return 0; }
 };
