@@ -21,9 +21,14 @@ std::string_view LineText(const char* line) {
 
 // The data characters of a line: what precedes its line end.
 std::string_view DataCharacters(std::string_view line) {
-    const auto lineEnd =
-        std::find_if(line.begin(), line.end(), [](char c) { return c == '\r' || c == '\n'; });
-    return line.substr(0, static_cast<size_t>(lineEnd - line.begin()));
+    size_t end = line.size();
+    for (const char lineEnd : {'\r', '\n'}) {
+        const void* found = std::memchr(line.data(), lineEnd, end);
+        if (found != nullptr) {
+            end = static_cast<size_t>(static_cast<const char*>(found) - line.data());
+        }
+    }
+    return line.substr(0, end);
 }
 
 enum class LineOutcome { kDecoded, kCountZero, kWriteFailed };
@@ -39,7 +44,21 @@ struct DecodedLine {
 // announces gives only the bytes its characters fully carry.
 void DecodeGroups(std::string_view data, int32_t remaining, DecodedLine& decoded) {
     size_t size = 0;
-    for (size_t i = 0; remaining > 0 && i + 1 < data.size(); i += 4, remaining -= 3) {
+    size_t i = 0;
+    // Whole groups first: four characters present and three bytes still announced.
+    for (; remaining >= 3 && i + 4 <= data.size(); i += 4, remaining -= 3) {
+        const auto* c = reinterpret_cast<const unsigned char*>(data.data() + i);
+        const uint8_t v0 = uu::CharValue(c[0]);
+        const uint8_t v1 = uu::CharValue(c[1]);
+        const uint8_t v2 = uu::CharValue(c[2]);
+        const uint8_t v3 = uu::CharValue(c[3]);
+        decoded.bytes[size] = static_cast<char>(v0 << 2 | v1 >> 4);
+        decoded.bytes[size + 1] = static_cast<char>(v1 << 4 | v2 >> 2);
+        decoded.bytes[size + 2] = static_cast<char>(v2 << 6 | v3);
+        size += 3;
+        decoded.groupEnds[decoded.groups++] = static_cast<uint8_t>(size);
+    }
+    for (; remaining > 0 && i + 1 < data.size(); i += 4, remaining -= 3) {
         const size_t present = std::min<size_t>(4, data.size() - i);
         uint8_t v[4] = {};
         for (size_t k = 0; k < present; ++k) {

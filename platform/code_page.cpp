@@ -122,7 +122,7 @@ class Converter {
         }
         switch (entry_.kind) {
             case Kind::kSingleByte:
-                AppendSingleByte(src, out);
+                AppendSingleByte(src, out, shortcut);
                 break;
             case Kind::kMultiByte: {
                 const std::size_t direct = shortcut ? DirectPrefix(src) : 0;
@@ -145,7 +145,6 @@ class Converter {
         std::call_once(ready_, [this] { Prepare(); });
         return available_ && entry_.kind == Kind::kSingleByte;
     }
-    const std::array<char16_t, 256>& ByteTable() const { return byteTable_; }
 
     // The length of the leading run of `src` that widens byte for byte: its ASCII prefix where
     // iconv maps every ASCII byte to itself, else 0. The run ends at a character boundary, so
@@ -177,11 +176,21 @@ class Converter {
         available_ = true;
         if (entry_.kind == Kind::kSingleByte) {
             BuildByteTable();
+            asciiDirect_ = TableKeepsAscii();
         } else if (entry_.kind == Kind::kHz) {
             BuildGbTable();
         } else {
             asciiDirect_ = AsciiConvertsToItself();
         }
+    }
+
+    bool TableKeepsAscii() const {
+        for (int byte = 0; byte < 0x80; ++byte) {
+            if (byteTable_[static_cast<std::size_t>(byte)] != static_cast<char16_t>(byte)) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // Each ASCII byte on its own, since stateful code pages (ISO-2022-*, UTF-7) give ESC, SO,
@@ -226,15 +235,38 @@ class Converter {
         }
     }
 
-    void AppendSingleByte(std::string_view src, std::u16string& out) const {
+    void AppendSingleByte(std::string_view src, std::u16string& out, bool shortcut) const {
         const std::size_t start = out.size();
         out.resize(start + src.size());
-        char16_t* dst = out.data() + start;
-        for (const char c : src) {
-            *dst++ = byteTable_[static_cast<unsigned char>(c)];
+        WidenThroughTable(src, out.data() + start, shortcut);
+    }
+
+  public:
+    // `src.size()` units into `dst`, eight ASCII bytes at a time where the table keeps ASCII.
+    void WidenThroughTable(std::string_view src, char16_t* dst, bool shortcut = true) const {
+        constexpr uint64_t kHighBits = 0x8080808080808080u;
+        std::size_t i = 0;
+        if (asciiDirect_ && shortcut) {
+            for (; i + 8 <= src.size(); i += 8) {
+                uint64_t word;
+                std::memcpy(&word, src.data() + i, sizeof word);
+                if ((word & kHighBits) != 0) {
+                    for (std::size_t k = i; k < i + 8; ++k) {
+                        dst[k] = byteTable_[static_cast<unsigned char>(src[k])];
+                    }
+                    continue;
+                }
+                for (std::size_t k = i; k < i + 8; ++k) {
+                    dst[k] = static_cast<unsigned char>(src[k]);
+                }
+            }
+        }
+        for (; i < src.size(); ++i) {
+            dst[i] = byteTable_[static_cast<unsigned char>(src[i])];
         }
     }
 
+  private:
     static bool IsGbByte(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
 
     // HZ: ASCII by default; "~{" enters GB2312 (two 7-bit bytes per character), "~}" leaves it,
@@ -369,10 +401,7 @@ int32_t MultiByteToWide(uint32_t codePage, const char* src, char16_t* dst, int32
         if (text.size() + 1 > capacity) {
             return 0;
         }
-        const auto& table = converter->ByteTable();
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            dst[i] = table[static_cast<unsigned char>(text[i])];
-        }
+        converter->WidenThroughTable(text, dst);
         dst[text.size()] = 0;
         return static_cast<int32_t>(text.size() + 1);
     }

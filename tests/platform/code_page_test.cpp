@@ -256,16 +256,18 @@ TEST(CodePageTest, AsciiShortcutMatchesTheFullConversionOnEveryCharset) {
     for (int32_t row = 0; row < kCharsetTableRows; ++row) {
         codePages.insert(static_cast<uint32_t>(CharsetRow(row)->codePage));
     }
-    const std::vector<std::string> chosen = {"plain words",
-                                             "abc\x1b$B$3$s\x1b(Bdef",
-                                             "a\x1b$)C\x0e\x21\x21\x0f z",
-                                             "a+ZeVnLIqe- b",
-                                             "x~{<:Ky2~}y",
-                                             "ab\x82\xa0\x5c",
-                                             "ab\x81\x40\x40",
-                                             "mid\xe4\xb8\xad\xe6",
-                                             "end\xc3",
-                                             "\xa4\xa2@A"};
+    const std::vector<std::string> chosen = {
+        "plain words",
+        "a longer line of plain text, then \xe9\xe8\xa0 and more plain text",
+        "abc\x1b$B$3$s\x1b(Bdef",
+        "a\x1b$)C\x0e\x21\x21\x0f z",
+        "a+ZeVnLIqe- b",
+        "x~{<:Ky2~}y",
+        "ab\x82\xa0\x5c",
+        "ab\x81\x40\x40",
+        "mid\xe4\xb8\xad\xe6",
+        "end\xc3",
+        "\xa4\xa2@A"};
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> length(0, 48);
     std::uniform_int_distribution<int> percent(0, 99);
