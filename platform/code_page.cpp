@@ -161,6 +161,30 @@ class Converter {
         return n;
     }
 
+    // `src.size()` units into `dst`, eight ASCII bytes at a time where the table keeps ASCII.
+    void WidenThroughTable(std::string_view src, char16_t* dst, bool shortcut = true) const {
+        constexpr uint64_t kHighBits = 0x8080808080808080u;
+        std::size_t i = 0;
+        if (asciiDirect_ && shortcut) {
+            for (; i + 8 <= src.size(); i += 8) {
+                uint64_t word;
+                std::memcpy(&word, src.data() + i, sizeof word);
+                if ((word & kHighBits) != 0) {
+                    for (std::size_t k = i; k < i + 8; ++k) {
+                        dst[k] = byteTable_[static_cast<unsigned char>(src[k])];
+                    }
+                    continue;
+                }
+                for (std::size_t k = i; k < i + 8; ++k) {
+                    dst[k] = static_cast<unsigned char>(src[k]);
+                }
+            }
+        }
+        for (; i < src.size(); ++i) {
+            dst[i] = byteTable_[static_cast<unsigned char>(src[i])];
+        }
+    }
+
     static void WidenAscii(std::string_view ascii, std::u16string& out) {
         const std::size_t start = out.size();
         out.resize(start + ascii.size());
@@ -241,32 +265,6 @@ class Converter {
         WidenThroughTable(src, out.data() + start, shortcut);
     }
 
-  public:
-    // `src.size()` units into `dst`, eight ASCII bytes at a time where the table keeps ASCII.
-    void WidenThroughTable(std::string_view src, char16_t* dst, bool shortcut = true) const {
-        constexpr uint64_t kHighBits = 0x8080808080808080u;
-        std::size_t i = 0;
-        if (asciiDirect_ && shortcut) {
-            for (; i + 8 <= src.size(); i += 8) {
-                uint64_t word;
-                std::memcpy(&word, src.data() + i, sizeof word);
-                if ((word & kHighBits) != 0) {
-                    for (std::size_t k = i; k < i + 8; ++k) {
-                        dst[k] = byteTable_[static_cast<unsigned char>(src[k])];
-                    }
-                    continue;
-                }
-                for (std::size_t k = i; k < i + 8; ++k) {
-                    dst[k] = static_cast<unsigned char>(src[k]);
-                }
-            }
-        }
-        for (; i < src.size(); ++i) {
-            dst[i] = byteTable_[static_cast<unsigned char>(src[i])];
-        }
-    }
-
-  private:
     static bool IsGbByte(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
 
     // HZ: ASCII by default; "~{" enters GB2312 (two 7-bit bytes per character), "~}" leaves it,
