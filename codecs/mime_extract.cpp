@@ -57,7 +57,7 @@ class PartReader {
     PartReader(CKV_DataSource& source, int32_t length)
         : source_(source),
           remaining_(std::max(length, 0)),
-          block_(std::make_unique<char[]>(kReadBlockSize + 1)) {}
+          block_(std::make_unique_for_overwrite<char[]>(kReadBlockSize + 1)) {}
 
     std::span<const char> Next() {
         if (remaining_ <= 0) {
@@ -236,7 +236,7 @@ int32_t CKV_MimeEncode::DecodeBase64Part(const MimePart& record, CKV_DataSource*
         return quorlen::kSuccess;
     }
     PartReader reader(part.source(), record.length);
-    const auto decoded = std::make_unique<uint8_t[]>(kDecodedBlockSize);
+    const auto decoded = std::make_unique_for_overwrite<uint8_t[]>(kDecodedBlockSize);
     // A group of four characters may span blocks; an incomplete one at the end is dropped.
     char quad[4];
     int32_t held = 0;

@@ -46,7 +46,10 @@ void DecodeGroups(std::string_view data, int32_t remaining, DecodedLine& decoded
     size_t size = 0;
     size_t i = 0;
     // Whole groups first: four characters present and three bytes still announced.
-    for (; remaining >= 3 && i + 4 <= data.size(); i += 4, remaining -= 3) {
+    // A line holds at most 99 characters, so the groups always fit; the bound says so.
+    constexpr size_t kMaxGroups = sizeof decoded.groupEnds;
+    for (; remaining >= 3 && i + 4 <= data.size() && decoded.groups < kMaxGroups;
+         i += 4, remaining -= 3) {
         const auto* c = reinterpret_cast<const unsigned char*>(data.data() + i);
         const uint8_t v0 = uu::CharValue(c[0]);
         const uint8_t v1 = uu::CharValue(c[1]);
@@ -58,10 +61,11 @@ void DecodeGroups(std::string_view data, int32_t remaining, DecodedLine& decoded
         size += 3;
         decoded.groupEnds[decoded.groups++] = static_cast<uint8_t>(size);
     }
-    for (; remaining > 0 && i + 1 < data.size(); i += 4, remaining -= 3) {
+    for (; remaining > 0 && i + 1 < data.size() && decoded.groups < kMaxGroups;
+         i += 4, remaining -= 3) {
         const size_t present = std::min<size_t>(4, data.size() - i);
         uint8_t v[4] = {};
-        for (size_t k = 0; k < present; ++k) {
+        for (size_t k = 0; k < present && k < sizeof v; ++k) {
             v[k] = uu::CharValue(static_cast<unsigned char>(data[i + k]));
         }
         const char group[3] = {

@@ -102,7 +102,9 @@ class FileByteReader : public ByteReader {
     static constexpr uint32_t kBlockSize = 64 * 1024;
 
     FileByteReader(platform::FileHandle handle, LineEndProbe& probe)
-        : handle_(handle), probe_(probe), block_(std::make_unique<char[]>(kBlockSize)) {}
+        : handle_(handle),
+          probe_(probe),
+          block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
 
     uint32_t Read(void* buffer, uint32_t count) override {
         char* bytes = static_cast<char*>(buffer);

@@ -183,7 +183,8 @@ std::string TreeText(const CallRecordingTree& tree) {
     }
     text += "expanded:";
     for (Item item : tree.expanded) {
-        text += " " + std::to_string(item);
+        text += ' ';
+        text += std::to_string(item);
     }
     return text;
 }
@@ -308,7 +309,8 @@ TEST(TreeBuilderEquivalence, GeneratedHeaders) {
         for (int line = 0; line < lines; ++line) {
             bytes += pick(names) + ": " + pick(values) + "\r\n";
             if (random() % 5 == 0) {
-                bytes += " " + pick(values) + "\r\n";  // folded on
+                bytes += ' ';  // folded on
+                bytes += pick(values) + "\r\n";
             }
         }
         ExpectSameBuildOfBytes(bytes + "\r\nbody\r\n");
