@@ -110,10 +110,10 @@ int32_t CKV_Msg::BodyNarrow(const char* body, char* out, uint32_t size, uint32_t
         return quorlen::kNullBuffer;
     }
     if (body == nullptr) {
+        // No buffer reads as an empty text; there is nothing measured to report in `length`.
         if (size > 0) {
             out[0] = '\0';
         }
-        *length = 0;
         return quorlen::kSuccess;
     }
     return CopyBySize(body, out, size, length);
@@ -136,7 +136,6 @@ int32_t CKV_Msg::BodyWide(const char* body, uint32_t codePage, uint32_t size, ch
     }
     if (body == nullptr) {
         out[0] = 0;
-        *length = 0;
         return quorlen::kSuccess;
     }
     // The body converts straight from its own buffer: the answers are those of copying it
