@@ -15,7 +15,7 @@
 #include "datasource/data_source.h"
 #include "datasource/file_data_source.h"
 #include "foundation/char_tables.h"
-#include "tests/support/destinations.h"
+#include "tests/support/data_sources.h"
 
 namespace {
 

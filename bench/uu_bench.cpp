@@ -16,7 +16,7 @@
 #include "codecs/uu_encode.h"
 #include "datasource/buffer_data_source.h"
 #include "datasource/file_data_source.h"
-#include "tests/support/destinations.h"
+#include "tests/support/data_sources.h"
 
 namespace {
 

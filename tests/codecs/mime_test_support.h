@@ -16,7 +16,7 @@
 #include "datasource/data_source.h"
 #include "datasource/file_data_source.h"
 #include "foundation/string_list.h"
-#include "tests/support/destinations.h"
+#include "tests/support/data_sources.h"
 
 namespace mimetest {
 
@@ -42,19 +42,7 @@ inline std::string Crlf(std::string_view text) {
     return out;
 }
 
-// A buffer data source over its own copy of a text, sized exactly to the text.
-class TextSource {
-  public:
-    explicit TextSource(std::string_view text)
-        : block_(text.size() + 1, '\0'), source_(block_.data(), static_cast<int32_t>(text.size())) {
-        std::copy(text.begin(), text.end(), block_.begin());
-    }
-    CKV_BufferDataSource* get() { return &source_; }
-
-  private:
-    std::string block_;
-    CKV_BufferDataSource source_;
-};
+using support::TextSource;
 
 // A codec that has scanned its own copy of the text.
 struct Scanned {

@@ -14,24 +14,11 @@
 #include "datasource/buffer_data_source.h"
 #include "datasource/data_source.h"
 #include "datasource/file_data_source.h"
-#include "tests/support/destinations.h"
+#include "tests/support/data_sources.h"
 
 namespace uutest {
 
-// A buffer data source over its own copy of a text, sized exactly to the text.
-class TextSource {
-  public:
-    explicit TextSource(std::string_view text)
-        : block_(text.size() + 1, '\0'), source_(block_.data(), static_cast<int32_t>(text.size())) {
-        std::copy(text.begin(), text.end(), block_.begin());
-    }
-    CKV_BufferDataSource* get() { return &source_; }
-    CKV_BufferDataSource* operator->() { return &source_; }
-
-  private:
-    std::string block_;
-    CKV_BufferDataSource source_;
-};
+using support::TextSource;
 
 using support::LimitedDestination;
 

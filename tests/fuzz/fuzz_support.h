@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "datasource/data_source.h"
-#include "tests/support/destinations.h"
+#include "tests/support/data_sources.h"
 
 namespace fuzz {
 

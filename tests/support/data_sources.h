@@ -1,4 +1,4 @@
-// Data sources that tests, fuzz targets and benchmarks write into.
+// Data sources that tests, fuzz targets and benchmarks read from and write into.
 #pragma once
 
 #include <algorithm>
@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "datasource/buffer_data_source.h"
 #include "datasource/data_source.h"
 
 namespace support {
@@ -94,6 +96,21 @@ class LimitedDestination : public CKV_DataSource {
 
   private:
     size_t capacity_;
+};
+
+// A buffer data source over its own copy of a text, sized exactly to the text.
+class TextSource {
+  public:
+    explicit TextSource(std::string_view text)
+        : block_(text.size() + 1, '\0'), source_(block_.data(), static_cast<int32_t>(text.size())) {
+        std::copy(text.begin(), text.end(), block_.begin());
+    }
+    CKV_BufferDataSource* get() { return &source_; }
+    CKV_BufferDataSource* operator->() { return &source_; }
+
+  private:
+    std::string block_;
+    CKV_BufferDataSource source_;
 };
 
 }  // namespace support
