@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "foundation/result_codes.h"
+#include "foundation/utf8.h"
 #include "platform/code_page.h"
 #include "tools/buffered_destination.h"
-#include "tools/utf8.h"
 
 namespace dump {
 
@@ -89,7 +89,7 @@ AttachmentExtractor::AttachmentExtractor(std::string directory) : directory_(std
         prefix_.push_back('/');
     }
     std::u16string wide;
-    directoryUsable_ = FromUtf8(prefix_, wide);
+    directoryUsable_ = quorlen::FromUtf8(prefix_, wide);
     prefixUnits_ = wide.size();
     if (directoryUsable_ && ::mkdir(directory_.c_str(), 0777) != 0 && errno != EEXIST) {
         directoryUsable_ = false;
@@ -117,7 +117,7 @@ std::string AttachmentExtractor::ChooseName(std::u16string_view attachmentName, 
                                             bool& fits) {
     size_t room = prefixUnits_ < kMaxPathUnits ? kMaxPathUnits - prefixUnits_ : 0;
     // With no room at all nothing is written, and the line shows the name uncut.
-    std::string name = ToUtf8(SafeName(attachmentName, room == 0 ? kMaxNameBytes : room));
+    std::string name = quorlen::ToUtf8(SafeName(attachmentName, room == 0 ? kMaxNameBytes : room));
     if (name.empty() || taken_.count(name) != 0) {
         std::string fallback = "attachment-" + std::to_string(index);
         name = fallback;
@@ -146,7 +146,7 @@ std::string AttachmentExtractor::Extract(CKV_Encode& codec, int32_t index) {
     int32_t result = quorlen::kFailedToOpenDataSource;
     int64_t written = 0;
     std::u16string widePath;
-    if (directoryUsable_ && fits && FromUtf8(path, widePath)) {
+    if (directoryUsable_ && fits && quorlen::FromUtf8(path, widePath)) {
         RemoveExisting(path);
         BufferedDestination destination(widePath.c_str());
         result = codec.ExtractAttachment(index, &destination, 0);

@@ -9,10 +9,10 @@
 
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
+#include "foundation/utf8.h"
 #include "platform/code_page.h"
 #include "tools/attachment_extractor.h"
 #include "tools/recorded_tree.h"
-#include "tools/utf8.h"
 #include "viewer/body_view_logic.h"
 #include "viewer/quorlen_doc.h"
 #include "viewer/tree_builder.h"
@@ -54,7 +54,7 @@ void WriteUtf8(std::FILE* stream, std::u16string_view text) {
             ++take;
         }
         bytes.clear();
-        dump::AppendUtf8(text.substr(0, take), bytes);
+        quorlen::AppendUtf8(text.substr(0, take), bytes);
         WriteBytes(stream, bytes);
         text.remove_prefix(take);
     }
@@ -180,7 +180,8 @@ int Run(const Options& options) {
     std::u16string path;
     auto document = std::make_unique<CQuorlenDoc>();
     StderrStatusLine status;
-    if (!dump::FromUtf8(options.file, path) || !document->OnOpenDocument(path.c_str(), &status)) {
+    if (!quorlen::FromUtf8(options.file, path) ||
+        !document->OnOpenDocument(path.c_str(), &status)) {
         if (!status.Wrote()) {
             status.SetPaneText(0, CKV_ERR::GetErrorString(quorlen::kCantOpenMessageSource));
         }

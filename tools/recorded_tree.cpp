@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "tools/utf8.h"
+#include "foundation/utf8.h"
 
 namespace dump {
 
@@ -83,11 +83,11 @@ void AppendEscapedUtf8(std::u16string_view text, std::string& out) {
             default:
                 continue;
         }
-        AppendUtf8(text.substr(start, i - start), out);
+        quorlen::AppendUtf8(text.substr(start, i - start), out);
         out.append(escape);
         start = i + 1;
     }
-    AppendUtf8(text.substr(start), out);
+    quorlen::AppendUtf8(text.substr(start), out);
 }
 
 }  // namespace dump

@@ -1,11 +1,11 @@
-// UTF-8 in and out of the command-line reader: the arguments come in as UTF-8, and everything it
-// prints goes out as UTF-8.
+// UTF-8 in and out: text that arrives as UTF-8 (arguments, raw header bytes, decoded names) and
+// text that leaves as UTF-8 (what quorlen-dump prints).
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace dump {
+namespace quorlen {
 
 // Appends the UTF-8 form of `text`; a lone surrogate becomes U+FFFD.
 void AppendUtf8(std::u16string_view text, std::string& out);
@@ -13,5 +13,7 @@ std::string ToUtf8(std::u16string_view text);
 // Strict decoding: false (and `out` unspecified) for bytes that are not well-formed UTF-8, so
 // that a path is never turned into the name of another file.
 bool FromUtf8(std::string_view bytes, std::u16string& out);
+// True when the bytes are well-formed UTF-8 (ASCII included), by the rules FromUtf8 applies.
+bool IsValidUtf8(std::string_view bytes);
 
-}  // namespace dump
+}  // namespace quorlen

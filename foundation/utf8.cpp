@@ -1,9 +1,9 @@
 // UTF-16 to UTF-8 and back.
-#include "tools/utf8.h"
+#include "foundation/utf8.h"
 
 #include <cstdint>
 
-namespace dump {
+namespace quorlen {
 
 namespace {
 
@@ -58,6 +58,41 @@ size_t AppendAsciiRun(std::u16string_view text, size_t i, std::string& out) {
     return end;
 }
 
+// Decodes the sequence at `i` into `c` and answers its length; 0 for bytes that are not
+// well-formed UTF-8.
+size_t DecodeSequence(std::string_view bytes, size_t i, char32_t& c) {
+    const auto lead = static_cast<uint8_t>(bytes[i]);
+    int trail = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        c = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        trail = 1, c = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        trail = 2, c = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        trail = 3, c = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + static_cast<size_t>(trail) >= bytes.size()) {
+        return 0;
+    }
+    for (int k = 1; k <= trail; ++k) {
+        const auto next = static_cast<uint8_t>(bytes[i + k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        c = (c << 6) | (next & 0x3F);
+    }
+    const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+    if (c < minimum || c > 0x10FFFF || surrogate) {
+        return 0;
+    }
+    return static_cast<size_t>(trail) + 1;
+}
+
 }  // namespace
 
 void AppendUtf8(std::u16string_view text, std::string& out) {
@@ -87,43 +122,28 @@ std::string ToUtf8(std::u16string_view text) {
 
 bool FromUtf8(std::string_view bytes, std::u16string& out) {
     out.clear();
-    size_t size = bytes.size();
-    for (size_t i = 0; i < size;) {
-        auto lead = static_cast<uint8_t>(bytes[i]);
-        int trail = 0;
+    for (size_t i = 0; i < bytes.size();) {
         char32_t c = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            trail = 1, c = lead & 0x1F, minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            trail = 2, c = lead & 0x0F, minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            trail = 3, c = lead & 0x07, minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + static_cast<size_t>(trail) >= size) {
-            return false;
-        }
-        for (int k = 1; k <= trail; ++k) {
-            auto next = static_cast<uint8_t>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            c = (c << 6) | (next & 0x3F);
-        }
-        bool surrogate = c >= 0xD800 && c <= 0xDFFF;
-        if (c < minimum || c > 0x10FFFF || surrogate) {
+        const size_t length = DecodeSequence(bytes, i, c);
+        if (length == 0) {
             return false;
         }
         AppendUtf16(c, out);
-        i += static_cast<size_t>(trail) + 1;
+        i += length;
     }
     return true;
 }
 
-}  // namespace dump
+bool IsValidUtf8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        char32_t c = 0;
+        const size_t length = DecodeSequence(bytes, i, c);
+        if (length == 0) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace quorlen
