@@ -31,9 +31,11 @@ bool HasText(const char* text) {
     return text != nullptr && text[0] != 0;
 }
 
-// A nameless text part that asks for no attachment treatment can be a body.
+// A text part can be a body when it is nameless, or asks to be shown inline, and does not ask
+// to be an attachment.
 bool CanBeBody(const MimePart& record, const char* type) {
-    return !HasText(record.name.get()) && !record.attachmentDisposition &&
+    return (!HasText(record.name.get()) || record.inlineDisposition) &&
+           !record.attachmentDisposition &&
            record.contentType != nullptr &&
            platform::EqualsIgnoreCase(record.contentType.get(), type);
 }

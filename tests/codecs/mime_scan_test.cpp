@@ -95,8 +95,11 @@ TEST(MimeRecognition, TopLevelTypeNeedsTypeAndSubtype) {
         EXPECT_EQ(scanned.result, c.scan) << c.field;
         EXPECT_EQ(scanned.codec.contentClass, c.contentClass) << c.field;
     }
+    // A line that is no field stays in the header block, as the message loader keeps it; a
+    // header block that runs to the end leaves an empty body.
     Scanned noBlankLine(Crlf("MIME-Version: 1.0\nContent-Type: text/plain\nbody\n"));
-    EXPECT_EQ(noBlankLine.result, 1);
+    EXPECT_EQ(noBlankLine.result, 0);
+    EXPECT_EQ(mimetest::ViewOf(noBlankLine.codec, 0).bytes, "");
 }
 
 TEST(MimeSinglePart, OneRecordFromTheBlankLineToTheEnd) {
