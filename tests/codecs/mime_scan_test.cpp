@@ -383,3 +383,25 @@ TEST(MimeBoundaries, ComposedFromTheClockAndTheRandomSource) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MimeParts, ExpandingAStretchReplacesTheRecordByTheStretchsParts) {
+    // The scan opens every multipart itself; the operation still turns a stretch that holds a
+    // multipart part (here one written after the closing delimiter) into records of its parts.
+    const std::string nested =
+        "\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\n\r\ninner\r\n--B--\r\n";
+    const std::string text =
+        Crlf(
+            "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"A\"\n\n"
+            "--A\nContent-Type: application/x\n\nx\n--A--") +
+        nested;
+    Scanned scanned(text);
+    ASSERT_EQ(scanned.codec.AttachmentCount(), 1);
+    const auto start = static_cast<int32_t>(text.size() - nested.size());
+    EXPECT_EQ(scanned.codec.ExpandNestedMultipart(start, static_cast<int32_t>(text.size()), 0), 1);
+    EXPECT_EQ(mimetest::ViewsOf(scanned.codec),
+              (std::vector<PartView>{{"Text/Plain", "", "0", "inner", 0}}));
+}
+
+}  // namespace
