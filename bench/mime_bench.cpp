@@ -21,7 +21,7 @@ namespace {
 
 constexpr size_t kAttachmentBytes = 50u * 1024 * 1024;
 
-using support::CountingSink;
+using quorlen::test::CountingSink;
 
 // Writes the message once per process and answers its path.
 const std::filesystem::path& MessageFile() {

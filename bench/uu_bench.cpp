@@ -22,7 +22,7 @@ namespace {
 
 constexpr size_t kFileBytes = 5u * 1024 * 1024;
 
-using support::CountingSink;
+using quorlen::test::CountingSink;
 
 std::u16string Wide(const std::string& path) {
     return {path.begin(), path.end()};

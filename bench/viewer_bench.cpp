@@ -7,27 +7,16 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/recording_views.h"
 #include "viewer/body_view_logic.h"
 #include "viewer/quorlen_doc.h"
 #include "viewer/tree_builder.h"
 
 namespace {
 
-struct NullTree : TreeSink {
-    Item next = 0;
-    Item InsertItem(std::u16string_view, Item, Position) override { return ++next; }
-    void Expand(Item) override {}
-};
-
-struct KeptPane : TextPane {
-    std::u16string text;
-    void SetText(std::u16string_view value) override { text.assign(value); }
-    void SetFont(int32_t, int32_t, int32_t, std::u16string_view) override {}
-};
-
-struct NullStatus : StatusLine {
-    void SetPaneText(int32_t, std::u16string_view) override {}
-};
+using quorlen::test::PaneRecorder;
+using quorlen::test::StatusRecorder;
+using quorlen::test::TreeCounter;
 
 // A MIME message of about 50 MB: a short text body and one base64 attachment.
 std::filesystem::path WriteMessage(bool lfOnly) {
@@ -58,14 +47,14 @@ void OpenLargeMessage(benchmark::State& state) {
     std::u16string widePath = path.u16string();
     for (auto _ : state) {
         CQuorlenDoc document;
-        NullStatus status;
+        StatusRecorder status;
         if (!document.OnOpenDocument(widePath.c_str(), &status)) {
             state.SkipWithError("the message did not open");
             break;
         }
-        NullTree tree;
+        TreeCounter tree;
         TreeBuilder::OnInitialUpdate(document, tree);
-        KeptPane pane;
+        PaneRecorder pane;
         ViewModeFlags flags;
         BodyViewLogic body(document, pane, status, flags);
         body.OnInitialUpdate();

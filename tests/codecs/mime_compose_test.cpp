@@ -17,14 +17,15 @@
 #include "codecs/uu_test_support.h"
 #include "datasource/buffer_data_source.h"
 #include "datasource/file_data_source.h"
-#include "datasource/temp_dir.h"
 #include "foundation/char_tables.h"
 #include "foundation/string_list.h"
 #include "message/message.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 using namespace quorlen::mime_compose;
+using quorlen::test::TempFile;
 using uutest::LimitedDestination;
 using uutest::UnopenableSource;
 
@@ -76,20 +77,10 @@ std::unique_ptr<CKV_StringList> Parameters(std::initializer_list<const char*> te
     return list;
 }
 
-// A file in a directory of its own, for bytes that a memory source can't hold (NUL bytes).
-class TempFile {
-  public:
-    explicit TempFile(std::string_view bytes) : wide_(dir_.WidePath("data.bin")) {
-        dir_.Write("data.bin", std::string(bytes));
-    }
-    std::unique_ptr<CKV_FileDataSource> Source() const {
-        return std::make_unique<CKV_FileDataSource>(wide_.c_str(), 4096);
-    }
-
-  private:
-    quorlen::test::TempDir dir_;
-    std::u16string wide_;
-};
+// A file for bytes that a memory source can't hold (NUL bytes), read through a file source.
+std::unique_ptr<CKV_FileDataSource> SourceOf(const TempFile& file) {
+    return std::make_unique<CKV_FileDataSource>(file.WidePath().c_str(), 4096);
+}
 
 std::string AllByteValues(std::size_t size) {
     std::string bytes(size, '\0');
@@ -179,7 +170,7 @@ TEST(ComposeWriters, QuotedPrintableOfNulBytesAndLongInput) {
     std::string input = AllByteValues(1000);
     TempFile file(input);
     MimePart record;
-    record.source = file.Source();
+    record.source = SourceOf(file);
     const Written out = RunWriter(WriteQuotedPrintablePart, record);
     ASSERT_EQ(out.result, 0);
     std::string decoded;
@@ -382,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ComposeWriters, SevenBitRefusesNulBytes) {
     TempFile file(std::string("ab\0cd", 5));
     MimePart record;
-    record.source = file.Source();
+    record.source = SourceOf(file);
     const Written out = RunWriter(Write7BitPart, record);
     EXPECT_EQ(out.result, 84);
     EXPECT_EQ(Body(out.bytes), "");
@@ -392,7 +383,7 @@ TEST(ComposeWriters, BinaryCopiesEveryByteUnchanged) {
     const std::string bytes = AllByteValues(5000);
     TempFile file(bytes);
     MimePart record;
-    record.source = file.Source();
+    record.source = SourceOf(file);
     const Written out = RunWriter(WriteBinaryPart, record);
     ASSERT_EQ(out.result, 0);
     EXPECT_EQ(Body(out.bytes), bytes);
@@ -907,7 +898,7 @@ Loaded Load(const std::string& whole) {
     Loaded loaded;
     TempFile file(whole);
     CKV_Msg message;
-    auto source = file.Source();
+    auto source = SourceOf(file);
     loaded.result = message.LoadMessage(source.get());
     loaded.text = message.textBody.get();
     loaded.html = message.htmlBody != nullptr ? message.htmlBody.get() : "";
@@ -966,7 +957,7 @@ TEST_P(RoundTrip, TextHtmlAndAttachmentsComeBack) {
     for (std::size_t size : sizes) {
         contents.push_back(Content(param.encoding, size));
         files.push_back(std::make_unique<TempFile>(contents.back()));
-        auto source = files.back()->Source();
+        auto source = SourceOf(*files.back());
         const std::string name = "dir\\file" + std::to_string(size) + ".bin";
         const auto parameters =
             Parameters({std::to_string(param.encoding).c_str(), "application/x-test"});
@@ -1024,7 +1015,7 @@ TEST(ComposeRoundTrip, ScannedPartsAreWrittenAgainWithTheirHeaders) {
 
     TempFile file(original);
     CKV_Msg message;
-    auto source = file.Source();
+    auto source = SourceOf(file);
     ASSERT_EQ(message.LoadMessage(source.get()), 0);
     CKV_MimeEncode* codec = MimeCodecOf(message);
     ASSERT_NE(codec, nullptr);

@@ -42,7 +42,7 @@ inline std::string Crlf(std::string_view text) {
     return out;
 }
 
-using support::TextSource;
+using quorlen::test::TextSource;
 
 // A codec that has scanned its own copy of the text.
 struct Scanned {
@@ -59,7 +59,7 @@ inline std::string FixtureText(std::string_view name) {
 }
 
 // A destination that keeps what it is given, up to a capacity, and then writes short.
-using Sink = support::LimitedDestination;
+using Sink = quorlen::test::LimitedDestination;
 
 // What a record shows through the codec's interface, and its decoded bytes.
 struct PartView {

@@ -192,8 +192,8 @@ TEST(UuExtractAttachment, IndexAndSourceErrors) {
 }
 
 TEST(UuExtractAttachment, DecodeSourceThatCannotReopenClosesTheDestination) {
-    auto file = std::make_unique<uutest::TempFile>("gone.eml",
-                                                   Message("begin 644 a\r\n#86)C\r\n`\r\nend\r\n"));
+    auto file = std::make_unique<uutest::TempFileSource>(
+        "gone.eml", Message("begin 644 a\r\n#86)C\r\n`\r\nend\r\n"));
     CKV_UUEncode codec;
     ASSERT_EQ(codec.ScanSource(file->get()), quorlen::kSuccess);
     file.reset();  // removes the file

@@ -12,7 +12,7 @@ namespace {
 
 using uutest::LimitedDestination;
 using uutest::Message;
-using uutest::TempFile;
+using uutest::TempFileSource;
 using uutest::TextSource;
 
 struct LongLineCase {
@@ -46,7 +46,7 @@ TEST(UuLongLines, TheRestOfALongLineIsALineOfItsOwn) {
         const std::string block =
             c.block.starts_with("begin ") ? c.block : "begin 644 a\r\n" + c.block;
         TextSource memory(Message(block));
-        TempFile file("long_lines.eml", Message(block));
+        TempFileSource file("long_lines.eml", Message(block));
         for (CKV_DataSource* source : {static_cast<CKV_DataSource*>(memory.get()),
                                        static_cast<CKV_DataSource*>(file.get())}) {
             CKV_UUEncode codec;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hostile_support.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ constexpr std::string_view kSelfNamingPart =
 
 TEST(MimeGrowth, PartsNamingTheOuterBoundaryAreNotSplitAgain) {
     // Sixteen such parts: every record re-splitting the rest would make 2^16 - 1 records.
-    Scanned scan(hostile::ReadFile(hostile::Fixture("repeated_nested_boundary.eml")));
+    Scanned scan(quorlen::test::ReadWholeFile(hostile::Fixture("repeated_nested_boundary.eml")));
     ASSERT_EQ(scan.result, 0);
     EXPECT_EQ(scan.codec.partCount, 16);
     ASSERT_EQ(scan.ListLength(), 15);  // the last multipart part was expanded into nothing
@@ -48,7 +49,7 @@ TEST(MimeGrowth, ThousandsOfSelfNamingPartsGiveOneRecordEach) {
 TEST(MimeGrowth, BoundaryNamedInAPartHeaderStillSplitsOnce) {
     // multipart/related whose first part is multipart/alternative: the alternative's boundary
     // follows the related field closely and its parts become records, as before.
-    Scanned scan(hostile::ReadFile(hostile::Fixture("related_holding_alternative.eml")));
+    Scanned scan(quorlen::test::ReadWholeFile(hostile::Fixture("related_holding_alternative.eml")));
     ASSERT_EQ(scan.result, 0);
     ASSERT_EQ(scan.ListLength(), 5);
     const char* expected[] = {"application/pdf", "text/plain", "text/html", "multipart/alternative",

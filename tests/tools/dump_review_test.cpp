@@ -4,18 +4,18 @@
 
 #include <string>
 
-#include "run_dump.h"
+#include "tests/support/run_dump.h"
 
 namespace {
 
-using dump_test::ReadWholeFile;
-using dump_test::RunDump;
-using dump_test::TempDir;
+using quorlen::test::ReadWholeFile;
+using quorlen::test::RunDump;
+using quorlen::test::TempDir;
 
-const std::string kMessage = dump_test::TestData("viewer/uu_sentence.eml");
+const std::string kMessage = quorlen::test::TestData("viewer/uu_sentence.eml");
 
 TEST(DumpUuWordBegin, TextEndsAtTheWordAndEveryOccurrenceIsAnAttachment) {
-    dump_test::DumpResult result = RunDump({"--text", "--info", kMessage});
+    quorlen::test::DumpResult result = RunDump({"--text", "--info", kMessage});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const std::string text = "Please ";
     ASSERT_EQ(result.out.substr(0, text.size()), text);
@@ -27,7 +27,7 @@ TEST(DumpUuWordBegin, TextEndsAtTheWordAndEveryOccurrenceIsAnAttachment) {
 TEST(DumpUuWordBegin, EachRecordDecodesFromTheNextLowercaseBeginLine) {
     TempDir work;
     const std::string dir = work.Path().string();
-    dump_test::DumpResult result = RunDump({"--extract", dir, kMessage});
+    quorlen::test::DumpResult result = RunDump({"--extract", dir, kMessage});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     // The sentence's own line starts with "begin ", so the real begin line below it is its first
     // data line (count 2 from its letter b); the capitalised block finds no lowercase begin line.
