@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/text_helpers.h"
+
 namespace platform {
 
 // Compares the lower-cased bytes; <0, 0 or >0.
@@ -13,11 +15,12 @@ int StrNICmp(const char* a, const char* b, std::size_t count);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // Upper-cases ASCII letters in place and answers the text.
 char* StrUpr(char* text);
+// The older names of quorlen::AsciiUpper and quorlen::AsciiLower.
 constexpr char ToUpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    return quorlen::AsciiUpper(c);
 }
 constexpr char ToLowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    return quorlen::AsciiLower(c);
 }
 // Space, tab, LF, VT, FF, CR.
 constexpr bool IsSpace(int c) {

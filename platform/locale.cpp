@@ -204,7 +204,7 @@ uint32_t Find(const LocaleId (&table)[N], std::string_view name) {
 std::string Lowered(std::string_view text) {
     std::string result(text);
     for (char& c : result) {
-        c = ToLowerAscii(c);
+        c = quorlen::AsciiLower(c);
     }
     return result;
 }
@@ -212,7 +212,7 @@ std::string Lowered(std::string_view text) {
 std::string Uppered(std::string_view text) {
     std::string result(text);
     for (char& c : result) {
-        c = ToUpperAscii(c);
+        c = quorlen::AsciiUpper(c);
     }
     return result;
 }

@@ -10,8 +10,8 @@
 
 #include "datasource/buffer_data_source.h"
 #include "datasource/file_data_source.h"
+#include "foundation/text_helpers.h"
 #include "fuzz_support.h"
-#include "platform/crt.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int32_t ReferenceFind(const std::string& data, std::string pattern, int32_t star
     }
     if (caseSensitive == 0) {
         for (char& c : pattern) {
-            c = platform::ToUpperAscii(c);
+            c = quorlen::AsciiUpper(c);
         }
     }
     if (start < 0 || start > static_cast<int32_t>(data.size())) {
@@ -42,7 +42,7 @@ int32_t ReferenceFind(const std::string& data, std::string pattern, int32_t star
         window.resize(std::strlen(window.c_str()));
         if (caseSensitive == 0) {
             for (char& c : window) {
-                c = platform::ToUpperAscii(c);
+                c = quorlen::AsciiUpper(c);
             }
         }
         const size_t at = window.find(pattern);
