@@ -18,6 +18,7 @@
 #include "datasource/buffer_data_source.h"
 #include "datasource/file_data_source.h"
 #include "foundation/char_tables.h"
+#include "foundation/result_codes.h"
 #include "foundation/string_list.h"
 #include "message/message.h"
 #include "tests/support/temp_files.h"
@@ -375,7 +376,7 @@ TEST(ComposeWriters, SevenBitRefusesNulBytes) {
     MimePart record;
     record.source = SourceOf(file);
     const Written out = RunWriter(Write7BitPart, record);
-    EXPECT_EQ(out.result, 84);
+    EXPECT_EQ(out.result, quorlen::kInvalidCharacterInStream);
     EXPECT_EQ(Body(out.bytes), "");
 }
 
@@ -432,11 +433,11 @@ TEST(ComposeWriters, FailuresAnswerTheirCodesAndCloseTheSource) {
                               WriteQuotedPrintablePart};
     for (Writer writer : writers) {
         MimePart missing;
-        EXPECT_EQ(RunWriter(writer, missing).result, 81);
+        EXPECT_EQ(RunWriter(writer, missing).result, quorlen::kFailedToOpenDataSource);
 
         MimePart unopenable;
         unopenable.source = std::make_unique<UnopenableSource>();
-        EXPECT_EQ(RunWriter(writer, unopenable).result, 81);
+        EXPECT_EQ(RunWriter(writer, unopenable).result, quorlen::kFailedToOpenDataSource);
 
         // A destination full inside the header, and one full inside the content.
         for (std::size_t capacity : {10u, 100u}) {
@@ -446,7 +447,7 @@ TEST(ComposeWriters, FailuresAnswerTheirCodesAndCloseTheSource) {
             record.source =
                 std::make_unique<CountingSource>(std::string(400, 'z'), &opens, &closes);
             LimitedDestination destination(capacity);
-            EXPECT_EQ(writer(record, destination), 83) << capacity;
+            EXPECT_EQ(writer(record, destination), quorlen::kFailedToWriteDataSource) << capacity;
             EXPECT_EQ(destination.bytes.size(), capacity);
             EXPECT_EQ(opens, 1);
             EXPECT_EQ(closes, 1);
@@ -533,10 +534,10 @@ TEST(ComposeCollect, AppendWithoutNameOrListAndAtFront) {
 TEST(ComposeCollect, AppendOfAnUnopenableSourceAddsNothing) {
     auto codec = FixedCodec();
     UnopenableSource source;
-    EXPECT_EQ(codec->AppendAttachment(&source, "x", nullptr, 0), 81);
+    EXPECT_EQ(codec->AppendAttachment(&source, "x", nullptr, 0), quorlen::kFailedToOpenDataSource);
     EXPECT_EQ(codec->AttachmentCount(), 0);
     EXPECT_EQ(codec->lastAppended, nullptr);
-    EXPECT_EQ(codec->AppendAttachment(nullptr, "x", nullptr, 0), 81);
+    EXPECT_EQ(codec->AppendAttachment(nullptr, "x", nullptr, 0), quorlen::kFailedToOpenDataSource);
 }
 
 TEST(ComposeCollect, PartHeadersGoToTheLastAppendedRecord) {
@@ -774,7 +775,7 @@ TEST(ComposeEncode, WithoutRecordsTheTextIsCopiedAndHeadersStay) {
 
     // A short write is remembered while the copy goes on.
     LimitedDestination small(100);
-    EXPECT_EQ(codec->EncodeMessage(source.get(), &small, 0), 83);
+    EXPECT_EQ(codec->EncodeMessage(source.get(), &small, 0), quorlen::kFailedToWriteDataSource);
     EXPECT_EQ(small.bytes, text.substr(0, 100));
 }
 
@@ -788,17 +789,21 @@ TEST(ComposeEncode, OpenAndCloseFailures) {
         auto text = Memory("t");
         UnopenableSource unopenable;
         LimitedDestination destination;
-        EXPECT_EQ(codec->EncodeMessage(text.get(), &unopenable, 0), 81);
-        EXPECT_EQ(codec->EncodeMessage(&unopenable, &destination, 0), 81);
+        EXPECT_EQ(codec->EncodeMessage(text.get(), &unopenable, 0),
+                  quorlen::kFailedToOpenDataSource);
+        EXPECT_EQ(codec->EncodeMessage(&unopenable, &destination, 0),
+                  quorlen::kFailedToOpenDataSource);
         EXPECT_EQ(destination.closes, 1) << "the opened destination is closed again";
-        EXPECT_EQ(codec->EncodeMessage(nullptr, &destination, 0), 81);
+        EXPECT_EQ(codec->EncodeMessage(nullptr, &destination, 0), quorlen::kFailedToOpenDataSource);
 
         LimitedDestination refusing;
         refusing.refuseClose = true;
-        EXPECT_EQ(codec->EncodeMessage(text.get(), &refusing, 0), 82);
+        EXPECT_EQ(codec->EncodeMessage(text.get(), &refusing, 0),
+                  quorlen::kFailedToCloseDataSource);
         LimitedDestination textRefusing;
         textRefusing.refuseClose = true;
-        EXPECT_EQ(codec->EncodeMessage(&textRefusing, &destination, 0), 82);
+        EXPECT_EQ(codec->EncodeMessage(&textRefusing, &destination, 0),
+                  quorlen::kFailedToCloseDataSource);
         EXPECT_EQ(codec->GlobalHeaderCount(), 0) << "a failed close leaves the header lines";
     }
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datasource/file_data_source.h"
+#include "foundation/result_codes.h"
 #include "message/message.h"
 #include "tests/support/temp_files.h"
 
@@ -58,7 +59,7 @@ inline std::u16string BodyWide(CKV_Msg& message, bool html) {
         return html ? message.GetHtmlBodyWide(size, out, &length)
                     : message.GetTextBodyWide(size, out, &length);
     };
-    if (get(0, nullptr) != 35) {
+    if (get(0, nullptr) != quorlen::kBufferTooShort) {
         return {};
     }
     std::u16string out(length, u'\0');
