@@ -689,7 +689,7 @@ TEST_P(GoldenLayouts, MatchTheStoredMessage) {
     if (std::getenv("QUORLEN_UPDATE_GOLDEN") != nullptr) {
         std::ofstream(golden, std::ios::binary) << message;
     }
-    EXPECT_EQ(message, mimetest::ReadFile(golden));
+    EXPECT_EQ(message, quorlen::test::ReadWholeFile(golden));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -11,6 +11,7 @@
 #include "datasource/file_data_source.h"
 #include "mime_test_support.h"
 #include "tests/support/corpus.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ TEST(MimeCorpus, EveryMessageScansAndExtracts) {
         ++messages;
         const std::string path = file.string();
         const auto size = static_cast<int64_t>(fs::file_size(file));
-        CKV_FileDataSource source(std::u16string(path.begin(), path.end()).c_str(), 4096);
+        CKV_FileDataSource source(quorlen::test::WidePath(file).c_str(), 4096);
         CKV_MimeEncode codec;
         if (codec.ScanSource(&source) != 0) {
             continue;

@@ -17,13 +17,9 @@
 #include "datasource/file_data_source.h"
 #include "foundation/string_list.h"
 #include "tests/support/data_sources.h"
+#include "tests/support/temp_files.h"
 
 namespace mimetest {
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 inline std::filesystem::path Fixture(std::string_view name) {
     return std::filesystem::path(QUORLEN_TEST_DATA) / "mime" / name;
@@ -55,7 +51,7 @@ struct Scanned {
 };
 
 inline std::string FixtureText(std::string_view name) {
-    return ReadFile(Fixture(name));
+    return quorlen::test::ReadWholeFile(Fixture(name));
 }
 
 // A destination that keeps what it is given, up to a capacity, and then writes short.

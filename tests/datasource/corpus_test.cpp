@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -12,6 +10,7 @@
 #include "datasource/file_data_source.h"
 #include "datasource/reference_models.h"
 #include "tests/support/corpus.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -19,11 +18,6 @@ using quorlen::test::ModelFind;
 using quorlen::test::ReadAheadModel;
 
 constexpr std::uintmax_t kLargestFile = 4u << 20;
-
-std::string Bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(CorpusTest, LinesAndSearchesMatchThePlainAlgorithms) {
     const std::vector<std::filesystem::path> corpus = quorlen::test::CorpusMessages();
@@ -38,7 +32,7 @@ TEST(CorpusTest, LinesAndSearchesMatchThePlainAlgorithms) {
             continue;
         }
         ++files;
-        const std::string data = Bytes(file);
+        const std::string data = quorlen::test::ReadWholeFile(file);
         const std::u16string wide(path.begin(), path.end());
         CKV_FileDataSource source(wide.c_str(), 4096);
         ASSERT_EQ(source.Open(ReadMode), 0) << path;

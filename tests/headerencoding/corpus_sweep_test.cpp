@@ -3,8 +3,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "foundation/result_codes.h"
 #include "headerencoding/header_encoding.h"
 #include "tests/support/corpus.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -37,9 +36,7 @@ TEST(CorpusSweep, HeaderLinesAndBlocksDecode) {
     QUORLEN_SKIP_WITHOUT_CORPUS(corpus);
     int values = 0;
     for (const std::filesystem::path& path : corpus) {
-        std::ifstream file(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
+        const std::string bytes = quorlen::test::ReadWholeFile(path);
         const std::string text(bytes.c_str());  // up to the first zero byte
         std::size_t headerEnd = text.find("\r\n\r\n");
         if (headerEnd == std::string::npos) {
