@@ -193,8 +193,8 @@ constexpr LocaleId kLanguageLocales[] = {
     {"zh", 2052}, {"zu", 1077},
 };
 
-// The ANSI code page of each Windows locale identifier, the other half of the table above: every
-// identifier named there appears here.
+// The ANSI code page of each Windows locale identifier: the other half of the tables above, which
+// name the same identifiers.
 constexpr uint16_t kCp1250Locales[] = {1029, 1038, 1045, 1048, 1050, 1051,
                                        1052, 1060, 2074, 4122, 5146, 6170};
 constexpr uint16_t kCp1251Locales[] = {1026, 1049, 1058, 1059, 1071, 1087, 1088,
