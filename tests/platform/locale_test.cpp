@@ -74,7 +74,7 @@ TEST(LocaleTest, LocaleNamesReachEveryCodePageName) {
     EXPECT_EQ(reached.count("us-ascii"), 0u);
 }
 
-TEST(LocaleCodePageTest, AnswersTheNameAndNumberOfTheLocalesRow) {
+TEST(LocaleCodePage, AnswersTheNameAndNumberOfTheLocalesRow) {
     struct Case {
         uint32_t lcid;
         const char* name;
@@ -99,7 +99,7 @@ TEST(LocaleCodePageTest, AnswersTheNameAndNumberOfTheLocalesRow) {
 }
 
 // Name and number are two readings of one row: "cp" and the number, for every identifier.
-TEST(LocaleCodePageTest, NameAndNumberAgreeForEveryIdentifier) {
+TEST(LocaleCodePage, NameAndNumberAgreeForEveryIdentifier) {
     for (uint32_t lcid = 0; lcid <= 0xFFFF; ++lcid) {
         const uint32_t number = platform::LocaleCodePageNumber(lcid);
         const std::string name = platform::LocaleCodePageName(lcid);
