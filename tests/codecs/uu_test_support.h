@@ -7,10 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
-#include <cstdio>
-#include <fstream>
-
 #include "datasource/buffer_data_source.h"
 #include "datasource/data_source.h"
 #include "datasource/file_data_source.h"
@@ -19,9 +15,10 @@
 
 namespace uutest {
 
-using quorlen::test::TextSource;
-
 using quorlen::test::LimitedDestination;
+using quorlen::test::ReadWholeFile;
+using quorlen::test::TextSource;
+using quorlen::test::WidePath;
 
 // A source that never opens.
 class UnopenableSource : public LimitedDestination {
@@ -31,10 +28,6 @@ class UnopenableSource : public LimitedDestination {
         return std::make_unique<UnopenableSource>();
     }
 };
-
-using quorlen::test::WidePath;
-
-using quorlen::test::ReadWholeFile;
 
 // A temporary file holding the given bytes, removed with the object; the codec reads it through
 // a file data source with the viewer's 4096-byte read-ahead.

@@ -39,9 +39,9 @@ using quorlen::test::TreeCounter;
 using quorlen::test::WidePath;
 using quorlen::test::WriteWholeFile;
 
-constexpr double kDumpSeconds = hostile::kSanitized ? 60.0 : 20.0;
+constexpr double kDumpSeconds = quorlen::test::kSanitized ? 60.0 : 20.0;
 // The sanitizers keep up to 256 MB of freed memory in quarantine, on top of their own tables.
-constexpr long kBaseKilobytes = (hostile::kSanitized ? 512 : 64) * 1024;
+constexpr long kBaseKilobytes = (quorlen::test::kSanitized ? 512 : 64) * 1024;
 // Output is thrown away: the runs are about the answer, the time and the memory.
 const quorlen::test::DumpOptions kBoundedDump{std::nullopt, kDumpSeconds, 0, false};
 

@@ -1,4 +1,4 @@
-// Building hostile messages in memory and on disk.
+// Building hostile messages in memory.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +10,6 @@
 #include "datasource/buffer_data_source.h"
 
 namespace hostile {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
 
 inline std::filesystem::path Fixture(std::string_view name) {
     return std::filesystem::path(QUORLEN_TEST_DATA) / "hostile" / name;

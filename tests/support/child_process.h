@@ -12,6 +12,14 @@
 
 namespace quorlen::test {
 
+// The sanitizers slow a process down and keep freed memory in quarantine for a while: bounds on
+// a child's time and memory allow for them.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // How a child process ended.
 struct ChildEnd {
     int exitStatus = -1;  // -1 when it did not exit by itself (a crash, a signal, a kill)

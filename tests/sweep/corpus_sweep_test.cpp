@@ -19,13 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using quorlen::test::kSanitized;
 
-// The sanitizers slow a process down and keep freed memory in quarantine for a while.
 constexpr double kSecondsPerMessage = kSanitized ? 30.0 : 10.0;
 constexpr long kBaseMegabytes = kSanitized ? 320 : 64;
 
