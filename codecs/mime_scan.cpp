@@ -3,7 +3,6 @@
 // of the source, in large blocks, and never held in memory as a whole.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "codecs/mime_internal.h"
 #include "codecs/mime_line_reader.h"
 #include "foundation/result_codes.h"
+#include "foundation/text_helpers.h"
 #include "foundation/utf8.h"
 #include "headerencoding/header_encoding.h"
 #include "message/charset_table.h"
@@ -469,14 +469,6 @@ bool DelimiterOccurs(CKV_DataSource& source, int32_t start, std::string_view bou
     return false;
 }
 
-void WriteDelimiter(std::string_view boundary, char* out, size_t outSize) {
-    std::string delimiter(kDelimiterPrefix);
-    delimiter.append(boundary);
-    const size_t kept = std::min(delimiter.size(), outSize - 1);
-    std::memcpy(out, delimiter.data(), kept);
-    out[kept] = 0;
-}
-
 }  // namespace
 
 // A message is MIME when its header says so (a MIME-Version field of any version), or when it
@@ -548,7 +540,7 @@ int32_t CKV_MimeEncode::ScanSource(CKV_DataSource* source) {
         if (!BoundaryOf(type, boundary)) {
             return quorlen::kOperationFailed;
         }
-        WriteDelimiter(boundary, scanDelimiter, sizeof scanDelimiter);
+        quorlen::CopyCut(scanDelimiter, std::string(kDelimiterPrefix) + boundary);
         // The blank line's line end doubles as the line end before a first delimiter.
         SplitParts(header.bodyStart, -1, boundary,
                    EqualsIgnoreCase(type.Token(), "multipart/digest"));

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/crt.h"
+#include "foundation/text_helpers.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::string_view Trimmed(std::string_view text) {
 std::string Lowered(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) {
-        c = platform::ToLowerAscii(c);
+        c = quorlen::AsciiLower(c);
     }
     return lower;
 }

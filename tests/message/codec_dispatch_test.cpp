@@ -170,8 +170,9 @@ TEST(CodecDispatchTest, EmptyTextPartsGiveEmptyBodiesNotTheRawSource) {
 
 TEST(CodecDispatchTest, MessageOfAttachmentsOnlyHasNoTextBody) {
     CKV_Msg message;
-    ASSERT_EQ(LoadBytes(message, "MIME-Version: 1.0\r\nContent-Type: application/pdf\r\n"
-                                 "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n"),
+    ASSERT_EQ(LoadBytes(message,
+                        "MIME-Version: 1.0\r\nContent-Type: application/pdf\r\n"
+                        "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n"),
               0);
     EXPECT_EQ(message.decodedByCodec, 1);
     EXPECT_STREQ(message.textBody.get(), "");

@@ -14,7 +14,7 @@
 
 namespace {
 
-using viewer_test::RecordedStatus;
+using viewer_test::StatusRecorder;
 using viewer_test::TempFile;
 
 struct Attachment {
@@ -38,7 +38,7 @@ struct Shown {
 Shown Open(const std::string& bytes) {
     TempFile file(bytes);
     CQuorlenDoc document;
-    RecordedStatus status;
+    StatusRecorder status;
     EXPECT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), &status));
     CKV_Msg& message = document.message;
     Shown shown{message.textBody.get(), message.htmlBody.get(), {}};
