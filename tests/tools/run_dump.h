@@ -5,12 +5,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dump_test {
@@ -47,8 +50,18 @@ class TempDir {
     std::filesystem::path path_;
 };
 
+// What the tool reads as standard input: nothing (/dev/null), a file, or bytes through a pipe.
+struct StandardInput {
+    enum class Kind { Null, File, Pipe };
+    Kind kind = Kind::Null;
+    std::string text;  // the file's path, or the bytes sent down the pipe
+
+    static StandardInput FromFile(std::string path) { return {Kind::File, std::move(path)}; }
+    static StandardInput FromPipe(std::string bytes) { return {Kind::Pipe, std::move(bytes)}; }
+};
+
 // Runs the tool with the given arguments under LC_ALL=en_US.UTF-8.
-inline DumpResult RunDump(const std::vector<std::string>& args) {
+inline DumpResult RunDump(const std::vector<std::string>& args, const StandardInput& input = {}) {
     TempDir capture;
     std::filesystem::path outPath = capture.Path() / "out";
     std::filesystem::path errPath = capture.Path() / "err";
@@ -60,17 +73,39 @@ inline DumpResult RunDump(const std::vector<std::string>& args) {
         argv.push_back(arg.data());
     }
     argv.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
+    if (input.kind == StandardInput::Kind::Pipe && pipe(pipeEnds) != 0) {
+        return {};
+    }
     pid_t child = fork();
     if (child == 0) {
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        int in = open("/dev/null", O_RDONLY);
+        int in = input.kind == StandardInput::Kind::Pipe   ? pipeEnds[0]
+                 : input.kind == StandardInput::Kind::File ? open(input.text.c_str(), O_RDONLY)
+                                                           : open("/dev/null", O_RDONLY);
+        if (pipeEnds[1] >= 0) {
+            close(pipeEnds[1]);
+        }
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
         setenv("LC_ALL", "en_US.UTF-8", 1);
         execv(argv[0], argv.data());
         _exit(127);
+    }
+    if (pipeEnds[1] >= 0) {
+        close(pipeEnds[0]);
+        std::signal(SIGPIPE, SIG_IGN);  // a tool that stops reading ends the writing, not the test
+        std::string_view left = input.text;
+        while (!left.empty()) {
+            const ssize_t written = write(pipeEnds[1], left.data(), left.size());
+            if (written <= 0) {
+                break;
+            }
+            left.remove_prefix(static_cast<size_t>(written));
+        }
+        close(pipeEnds[1]);
     }
     DumpResult result;
     int status = 0;
