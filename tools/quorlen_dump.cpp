@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,12 +86,27 @@ class StderrStatusLine : public StatusLine {
     }
 };
 
-void ExtractAll(CKV_Msg& message, const std::string& directory) {
+// One extractor per folder for the whole run: the names it hands out stay apart across files,
+// so that a second message's "notes.txt" does not take the place of the first one's.
+class Extractors {
+  public:
+    dump::AttachmentExtractor& For(const std::string& directory) {
+        auto& extractor = byDirectory_[directory];
+        if (extractor == nullptr) {
+            extractor = std::make_unique<dump::AttachmentExtractor>(directory);
+        }
+        return *extractor;
+    }
+
+  private:
+    std::map<std::string, std::unique_ptr<dump::AttachmentExtractor>> byDirectory_;
+};
+
+void ExtractAll(CKV_Msg& message, dump::AttachmentExtractor& extractor) {
     CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
     if (codec == nullptr) {
         return;
     }
-    dump::AttachmentExtractor extractor(directory);
     int32_t count = codec->AttachmentCount();
     for (int32_t i = 0; i < count; ++i) {
         WriteBytes(stdout, extractor.Extract(*codec, i));
@@ -98,8 +114,8 @@ void ExtractAll(CKV_Msg& message, const std::string& directory) {
 }
 
 // The sections asked for, in their order, from the panes after the initial update.
-void PrintSections(const dump::DumpCommandLine& commandLine, CQuorlenDoc& document,
-                   const dump::RecordedTree& tree, BodyViewLogic& body,
+void PrintSections(const dump::DumpCommandLine& commandLine, Extractors& extractors,
+                   CQuorlenDoc& document, const dump::RecordedTree& tree, BodyViewLogic& body,
                    const dump::RecordedTextPane& pane) {
     for (const Request& request : commandLine.Requests()) {
         switch (request.section) {
@@ -123,7 +139,7 @@ void PrintSections(const dump::DumpCommandLine& commandLine, CQuorlenDoc& docume
                 break;
             case Section::Extract:
                 std::fflush(stdout);
-                ExtractAll(document.message, request.directory);
+                ExtractAll(document.message, extractors.For(request.directory));
                 break;
         }
     }
@@ -131,8 +147,8 @@ void PrintSections(const dump::DumpCommandLine& commandLine, CQuorlenDoc& docume
 
 // Opens one file as a document window does, then prints it; the exit status it calls for.
 // `heading` is the line that goes before the file's sections, empty for none.
-int DumpFile(const dump::DumpCommandLine& commandLine, std::string_view argument,
-             std::string_view heading) {
+int DumpFile(const dump::DumpCommandLine& commandLine, Extractors& extractors,
+             std::string_view argument, std::string_view heading) {
     const std::string name = dump::InputFile::DisplayName(argument);
     dump::InputFile input;
     if (!input.Open(argument)) {
@@ -178,7 +194,7 @@ int DumpFile(const dump::DumpCommandLine& commandLine, std::string_view argument
         }
     } else {
         WriteBytes(stdout, heading);
-        PrintSections(commandLine, *document, tree, body, pane);
+        PrintSections(commandLine, extractors, *document, tree, body, pane);
     }
     std::fflush(stdout);
     return kExitOk;
@@ -188,6 +204,7 @@ int DumpFile(const dump::DumpCommandLine& commandLine, std::string_view argument
 int Run(const dump::DumpCommandLine& commandLine) {
     const auto& files = commandLine.Files();
     const bool headed = files.size() > 1 && !commandLine.Json();
+    Extractors extractors;
     int status = kExitOk;
     bool first = true;
     for (const std::string& file : files) {
@@ -197,7 +214,7 @@ int Run(const dump::DumpCommandLine& commandLine) {
             heading = std::string(first ? "" : "\n") + "==> " + dump::InputFile::DisplayName(file) +
                       " <==\n";
         }
-        const int fileStatus = DumpFile(commandLine, file, heading);
+        const int fileStatus = DumpFile(commandLine, extractors, file, heading);
         if (fileStatus == kExitOk) {
             first = false;
         }

@@ -179,6 +179,22 @@ TEST(DumpCli, SeveralFilesEachUnderAHeading) {
     EXPECT_EQ(RunDump({"--text", second}).out, "body two\r\n");
 }
 
+// Files of one run share the folder: an attachment name that an earlier file took is not
+// taken again, so nothing of the first file is replaced.
+TEST(DumpCli, SeveralFilesExtractIntoOneFolderKeepingEveryAttachment) {
+    TempDir dir;
+    const fs::path folder = dir.Path() / "out";
+    const std::string message = kExamples + "welcome.eml";
+    dump_test::DumpResult result = RunDump({"--extract", folder.string(), message, message});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "==> " + message + " <==\n0 0 118 " + (folder / "notes.txt").string() +
+                              "\n1 0 69 " + (folder / "dot.png").string() + "\n\n==> " + message +
+                              " <==\n0 0 118 " + (folder / "attachment-0").string() + "\n1 0 69 " +
+                              (folder / "attachment-1").string() + "\n");
+    EXPECT_EQ(ReadWholeFile(folder / "notes.txt"), ReadWholeFile(folder / "attachment-0"));
+    EXPECT_EQ(ReadWholeFile(folder / "dot.png"), ReadWholeFile(folder / "attachment-1"));
+}
+
 // Any path the system takes opens: longer than the document's own 259 units, or with bytes
 // that are not UTF-8, it names the same file as a short relative path does.
 TEST(DumpCli, LongAndNonUtf8PathsOpenTheRightFile) {
