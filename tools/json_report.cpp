@@ -12,7 +12,6 @@
 #include "tools/digest_destination.h"
 #include "tools/message_info.h"
 #include "viewer/tree_builder.h"
-#include "viewer/tree_sink.h"
 
 namespace dump {
 
@@ -24,47 +23,6 @@ using json = nlohmann::ordered_json;
 std::string Utf8(std::u16string_view text) {
     return quorlen::ToUtf8(text);
 }
-
-// The structure tree as nested items: the document's recording is replayed into it.
-class JsonTree : public TreeSink {
-  public:
-    JsonTree() : nodes_(1) {}
-
-    Item InsertItem(std::u16string_view text, Item parent, Position position) override {
-        const auto index = static_cast<Item>(nodes_.size());
-        nodes_.push_back(Node{std::u16string(text), {}, false});
-        std::vector<Item>& siblings = nodes_[static_cast<size_t>(parent)].children;
-        auto at = siblings.end();
-        if (position == Position::Sort) {
-            at = std::find_if(siblings.begin(), siblings.end(), [&](Item sibling) {
-                return CompareIgnoringCase(nodes_[static_cast<size_t>(sibling)].text, text) > 0;
-            });
-        }
-        siblings.insert(at, index);
-        return index;
-    }
-
-    void Expand(Item item) override { nodes_[static_cast<size_t>(item)].expanded = true; }
-
-    json Items(Item parent = kRoot) const {
-        json items = json::array();
-        for (Item child : nodes_[static_cast<size_t>(parent)].children) {
-            const Node& node = nodes_[static_cast<size_t>(child)];
-            items.push_back({{"text", Utf8(node.text)},
-                             {"expanded", node.expanded},
-                             {"children", Items(child)}});
-        }
-        return items;
-    }
-
-  private:
-    struct Node {
-        std::u16string text;
-        std::vector<Item> children;
-        bool expanded = false;
-    };
-    std::vector<Node> nodes_;  // nodes_[kRoot] is the invisible root
-};
 
 json InfoObject(CKV_Msg& message) {
     const MessageInfo info(message);
@@ -85,39 +43,78 @@ json InfoObject(CKV_Msg& message) {
             {"attachmentCount", info.attachmentCount}};
 }
 
-json HeaderArray(CKV_Msg& message, const std::vector<JsonReport::FieldTexts>& texts) {
-    json fields = json::array();
-    size_t index = 0;
-    for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
-        const JsonReport::FieldTexts none;
-        const JsonReport::FieldTexts& text = index < texts.size() ? texts[index] : none;
-        fields.push_back({{"name", Utf8(AnsiText(field->name.get()))},
-                          {"type", field->type},
-                          {"raw", text.raw},
-                          {"decoded", text.decoded}});
-        ++index;
+// Appends each element as the library writes it, so that a message of many thousand fields or
+// attachments never stands as one JSON document in memory.
+template <typename Each>
+void AppendArray(std::string& out, size_t count, Each element) {
+    out.push_back('[');
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            out.push_back(',');
+        }
+        out.append(element(i).dump(-1, ' ', false, json::error_handler_t::replace));
     }
-    return fields;
+    out.push_back(']');
 }
 
-json AttachmentArray(CKV_Msg& message) {
-    json attachments = json::array();
+// A member of the line's object; every member but the first (right after the "{") follows a
+// comma.
+void AppendMember(std::string& out, const char* name, const json& value) {
+    out.append(out.size() > 1 ? ",\"" : "\"").append(name).append("\":");
+    out.append(value.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+// A value on its own: encoded words decoded and converted with their own character set, other
+// text with the header character set the message was loaded with. (The tree converts a value
+// with whichever charset the words decoded before it left behind.)
+std::string DecodedValue(const std::string& raw, uint32_t loadedCodePage) {
+    CKV_HeaderEncoding encoding;
+    char charset[CKV_HeaderEncoding::kCharsetNameSize] = {};
+    const char* decoded = encoding.HoldsEncodedWords(raw.c_str()) != 0
+                              ? encoding.DecodeWords(raw.c_str(), charset)
+                              : nullptr;
+    uint32_t codePage = loadedCodePage;
+    if (decoded == nullptr) {
+        decoded = raw.c_str();
+    } else if (charset[0] != '\0') {
+        codePage = static_cast<uint32_t>(LookupCharset(charset)->codePage);
+    }
+    std::u16string wide;
+    platform::AppendMultiByteAsWide(codePage, decoded, wide);
+    return Utf8(wide);
+}
+
+void AppendHeaders(std::string& out, CKV_Msg& message, const std::vector<std::string>& rawValues,
+                   uint32_t loadedCodePage) {
+    const HeaderField* field = message.headerList;
+    size_t count = 0;
+    for (const HeaderField* f = field; f != nullptr; f = f->next) {
+        ++count;
+    }
+    AppendArray(out, count, [&](size_t i) {
+        const std::string& raw = i < rawValues.size() ? rawValues[i] : std::string();
+        json element{{"name", Utf8(AnsiText(field->name.get()))},
+                     {"type", field->type},
+                     {"raw", Utf8(AnsiText(raw.c_str()))},
+                     {"decoded", DecodedValue(raw, loadedCodePage)}};
+        field = field->next;
+        return element;
+    });
+}
+
+void AppendAttachments(std::string& out, CKV_Msg& message) {
     CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
-    const int32_t count = codec == nullptr ? 0 : codec->AttachmentCount();
-    for (int32_t i = 0; i < count; ++i) {
+    const int32_t count = codec == nullptr ? 0 : std::max(codec->AttachmentCount(), 0);
+    AppendArray(out, static_cast<size_t>(count), [&](size_t at) {
+        const auto i = static_cast<int32_t>(at);
         char16_t name[CKV_Msg::kQueryBufferSize] = {};
         char16_t type[CKV_Msg::kQueryBufferSize] = {};
         message.GetAttachmentInfoWide(i, name, type, nullptr);
         DigestDestination digest;
         const int32_t result = codec->ExtractAttachment(i, &digest, 0);
-        attachments.push_back({{"index", i},
-                               {"name", Utf8(name)},
-                               {"type", Utf8(type)},
-                               {"result", result},
-                               {"size", digest.Size()},
-                               {"sha256", digest.HexDigest()}});
-    }
-    return attachments;
+        return json{{"index", i},       {"name", Utf8(name)},    {"type", Utf8(type)},
+                    {"result", result}, {"size", digest.Size()}, {"sha256", digest.HexDigest()}};
+    });
 }
 
 // The pane's text after a command, or null when the command left it as it was: no body, or a
@@ -137,51 +134,45 @@ json BodyAfter(void (BodyViewLogic::*command)(), const char* bodyText, BodyViewL
 
 }  // namespace
 
-// Each value on its own: encoded words decoded and converted with their own character set,
-// other text with the header character set the message was loaded with. (The tree converts a
-// value with whichever charset the words decoded before it left behind.)
-JsonReport::JsonReport(const CKV_Msg& message) {
-    const uint32_t loadedCodePage = message.HeaderCodePage();
+JsonReport::JsonReport(const CKV_Msg& message) : loadedCodePage_(message.HeaderCodePage()) {
     for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
-        const char* value = field->value.get();
-        CKV_HeaderEncoding encoding;
-        char charset[CKV_HeaderEncoding::kCharsetNameSize] = {};
-        const char* decoded =
-            encoding.HoldsEncodedWords(value) != 0 ? encoding.DecodeWords(value, charset) : nullptr;
-        uint32_t codePage = loadedCodePage;
-        if (decoded == nullptr) {
-            decoded = value;
-        } else if (charset[0] != '\0') {
-            codePage = static_cast<uint32_t>(LookupCharset(charset)->codePage);
-        }
-        std::u16string wide;
-        platform::AppendMultiByteAsWide(codePage, decoded, wide);
-        fields_.push_back({Utf8(AnsiText(value)), Utf8(wide)});
+        rawValues_.emplace_back(field->value.get());
     }
 }
 
-std::string JsonReport::Line(std::string_view file, CQuorlenDoc& document, BodyViewLogic& body,
-                             const RecordedTextPane& pane, CollectedStatus& status) {
+std::string JsonReport::Line(std::string_view file, CQuorlenDoc& document, const JsonTree& tree,
+                             BodyViewLogic& body, const RecordedTextPane& pane,
+                             CollectedStatus& status) {
     CKV_Msg& message = document.message;
-    JsonTree tree;
-    document.structureTree.Replay(tree);
-
-    json report;
-    report["file"] = std::string(file);
-    report["info"] = InfoObject(message);
-    report["headers"] = HeaderArray(message, fields_);
-    report["tree"] = tree.Items();
-    report["attachments"] = AttachmentArray(message);
-    report["text"] =
-        BodyAfter(&BodyViewLogic::ShowTextBody, message.textBody.get(), body, pane, status);
-    report["html"] =
-        BodyAfter(&BodyViewLogic::ShowHtmlBody, message.htmlBody.get(), body, pane, status);
+    // Room for what the line usually takes (each header byte comes back about three times:
+    // raw, decoded and in the tree), asked for once: pages that stay unwritten cost nothing,
+    // and the line does not grow by copies of itself.
+    constexpr size_t kPerRawUnit = 8;
+    constexpr size_t kSlack = 4096;
+    std::string out;
+    out.reserve(document.rawText.size() * kPerRawUnit + kSlack);
+    out.push_back('{');
+    AppendMember(out, "file", std::string(file));
+    AppendMember(out, "info", InfoObject(message));
+    out.append(",\"headers\":");
+    AppendHeaders(out, message, rawValues_, loadedCodePage_);
+    out.append(",\"tree\":");
+    tree.AppendJson(out);
+    out.append(",\"attachments\":");
+    AppendAttachments(out, message);
+    AppendMember(
+        out, "text",
+        BodyAfter(&BodyViewLogic::ShowTextBody, message.textBody.get(), body, pane, status));
+    AppendMember(
+        out, "html",
+        BodyAfter(&BodyViewLogic::ShowHtmlBody, message.htmlBody.get(), body, pane, status));
     json texts = json::array();
     for (const std::u16string& text : status.Texts()) {
         texts.push_back(Utf8(text));
     }
-    report["status"] = texts;
-    return report.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
+    AppendMember(out, "status", texts);
+    out.append("}\n");
+    return out;
 }
 
 }  // namespace dump

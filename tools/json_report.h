@@ -3,12 +3,14 @@
 // SHA-256 digest, and the text and HTML bodies.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "message/message.h"
 #include "tools/collected_status.h"
+#include "tools/json_tree.h"
 #include "tools/recorded_text_pane.h"
 #include "viewer/body_view_logic.h"
 #include "viewer/quorlen_doc.h"
@@ -17,23 +19,20 @@ namespace dump {
 
 class JsonReport {
   public:
-    // A header field's value as it was read (in the ANSI code page, as the raw view shows it)
-    // and decoded, both UTF-8.
-    struct FieldTexts {
-        std::string raw;
-        std::string decoded;
-    };
-
     // Reads the header values as loaded: building the tree decodes them in place.
     explicit JsonReport(const CKV_Msg& message);
 
-    // The line for `document` after the initial update of both views, with a line end. It
-    // issues the Text and HTML commands on `body`, whose status texts go to `status`.
-    std::string Line(std::string_view file, CQuorlenDoc& document, BodyViewLogic& body,
-                     const RecordedTextPane& pane, CollectedStatus& status);
+    // The line for `document` after the initial update of both views, the tree built into
+    // `tree`, with a line end. It issues the Text and HTML commands on `body`, whose status
+    // texts go to `status`.
+    std::string Line(std::string_view file, CQuorlenDoc& document, const JsonTree& tree,
+                     BodyViewLogic& body, const RecordedTextPane& pane, CollectedStatus& status);
 
   private:
-    std::vector<FieldTexts> fields_;  // in the order of the header list
+    // The header values as loaded, in the order of the header list, and the code page the
+    // header was in then.
+    std::vector<std::string> rawValues_;
+    uint32_t loadedCodePage_ = 0;
 };
 
 }  // namespace dump

@@ -18,6 +18,7 @@
 #include "tools/dump_command_line.h"
 #include "tools/input_file.h"
 #include "tools/json_report.h"
+#include "tools/json_tree.h"
 #include "tools/message_info.h"
 #include "tools/recorded_text_pane.h"
 #include "tools/recorded_tree.h"
@@ -170,9 +171,11 @@ int DumpFile(const dump::DumpCommandLine& commandLine, Extractors& extractors,
         report = std::make_unique<dump::JsonReport>(document->message);
     }
 
-    // The initial update of both views, then the body pane becomes the active view.
+    // The initial update of both views, then the body pane becomes the active view. The tree
+    // is built into the model of the form that prints it.
     dump::RecordedTree tree;
-    TreeBuilder::OnInitialUpdate(*document, tree);
+    dump::JsonTree jsonTree;
+    TreeBuilder::OnInitialUpdate(*document, report ? static_cast<TreeSink&>(jsonTree) : tree);
     dump::RecordedTextPane pane;
     dump::CollectedStatus collected;
     StderrStatusLine toStderr;
@@ -188,7 +191,7 @@ int DumpFile(const dump::DumpCommandLine& commandLine, Extractors& extractors,
         // One write for the line, so that parallel runs appending to one file keep it whole.
         std::fflush(stdout);
         if (!dump::WriteWhole(STDOUT_FILENO,
-                              report->Line(file, *document, body, pane, collected))) {
+                              report->Line(file, *document, jsonTree, body, pane, collected))) {
             ReportFile("standard output", std::strerror(errno));
             return kExitCannotWrite;
         }

@@ -101,13 +101,11 @@ std::u16string MessageOf(quorlen::ResultCode code) {
     return CKV_ERR::GetErrorString(code);
 }
 
-// quorlen-dump with every section over the file, bounded in time and in memory as the corpus
-// sweep bounds it; answers the exit code.
-int DumpWithinBounds(const fs::path& file, const fs::path& extractDir) {
-    const hostile::ChildRun run =
-        hostile::RunDump({"--tree", "--text", "--html", "--raw", "--info", "--extract",
-                          extractDir.string(), file.string()},
-                         kDumpSeconds);
+// quorlen-dump over the file with these arguments before it, bounded in time and in memory as
+// the corpus sweep bounds it; answers the exit code.
+int DumpWithinBounds(std::vector<std::string> arguments, const fs::path& file) {
+    arguments.push_back(file.string());
+    const hostile::ChildRun run = hostile::RunDump(arguments, kDumpSeconds);
     std::error_code error;
     const auto size = static_cast<long>(fs::is_regular_file(file, error) ? fs::file_size(file) : 0);
     EXPECT_FALSE(run.killed) << file << " ran past " << kDumpSeconds << " s";
@@ -269,7 +267,12 @@ TEST_P(HostileFile, OpensWithADefinedAnswerAndDumpsWithinBounds) {
     }
     const fs::path extracted = scratch.Path() / "extracted";
     fs::create_directories(extracted);
-    EXPECT_EQ(DumpWithinBounds(file, extracted), test.opens ? 0 : 1);
+    const int expected = test.opens ? 0 : 1;
+    EXPECT_EQ(DumpWithinBounds({"--tree", "--text", "--html", "--raw", "--info", "--extract",
+                                extracted.string()},
+                               file),
+              expected);
+    EXPECT_EQ(DumpWithinBounds({"--json"}, file), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, HostileFile, testing::Range(size_t{0}, Cases().size()),
