@@ -10,11 +10,29 @@
 #include "foundation/t_string_list.h"
 #include "message/charset_table.h"
 
-// Field types: 1 to 20 the known fields, 21 custom fields, 0 any field in queries.
+// Field types: 1 to 20 the known fields, 21 custom fields, 0 any field in queries. The numbers
+// are those stored and passed by callers; each names the field of its table name.
 using FieldType = int32_t;
 inline constexpr FieldType kFieldAll = 0;
 inline constexpr FieldType kFieldMessageId = 1;
+inline constexpr FieldType kFieldTo = 2;
+inline constexpr FieldType kFieldCc = 3;
+inline constexpr FieldType kFieldBcc = 4;
+inline constexpr FieldType kFieldFrom = 5;
+inline constexpr FieldType kFieldSubject = 6;
 inline constexpr FieldType kFieldReceived = 7;
+inline constexpr FieldType kFieldInReplyTo = 8;
+inline constexpr FieldType kFieldKeywords = 9;
+inline constexpr FieldType kFieldComments = 10;
+inline constexpr FieldType kFieldDate = 11;
+inline constexpr FieldType kFieldReplyTo = 12;
+inline constexpr FieldType kFieldReferences = 13;
+inline constexpr FieldType kFieldNewsgroups = 14;
+inline constexpr FieldType kFieldXref = 15;
+inline constexpr FieldType kFieldXMailer = 16;
+inline constexpr FieldType kFieldXNewsreader = 17;
+inline constexpr FieldType kFieldMimeVersion = 18;
+inline constexpr FieldType kFieldThreadTopic = 19;
 inline constexpr FieldType kFieldContentType = 20;
 inline constexpr FieldType kFieldCustom = 21;
 inline constexpr FieldType kLastKnownField = 20;

@@ -1,43 +1,47 @@
-// quorlen-dump: opens a message file as the viewer does and prints what its panes show.
+// quorlen-dump: opens message files as the viewer does and prints what its panes show.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
 #include "foundation/utf8.h"
-#include "platform/code_page.h"
 #include "tools/attachment_extractor.h"
+#include "tools/collected_status.h"
+#include "tools/dump_command_line.h"
+#include "tools/input_file.h"
+#include "tools/json_report.h"
+#include "tools/json_tree.h"
+#include "tools/message_info.h"
+#include "tools/recorded_text_pane.h"
 #include "tools/recorded_tree.h"
+#include "tools/whole_write.h"
 #include "viewer/body_view_logic.h"
 #include "viewer/quorlen_doc.h"
 #include "viewer/tree_builder.h"
 
+#ifndef QUORLEN_VERSION
+#define QUORLEN_VERSION "unknown"
+#endif
+
 namespace {
+
+using dump::Request;
+using dump::Section;
 
 constexpr int kExitOk = 0;
 constexpr int kExitCannotOpen = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitCannotWrite = 3;
 
-constexpr char kUsage[] =
-    "usage: quorlen-dump [--tree] [--text] [--html] [--raw] [--info] [--extract DIR] FILE\n";
-
-enum class Section { Tree, Text, Html, Raw, Info, Extract };
-
-struct Request {
-    Section section;
-    std::string directory;  // for Extract
-};
-
-struct Options {
-    std::vector<Request> requests;
-    std::string file;
-    bool help = false;
-};
+constexpr char kProgram[] = "quorlen-dump";
 
 void WriteBytes(std::FILE* stream, std::string_view bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
@@ -60,6 +64,15 @@ void WriteUtf8(std::FILE* stream, std::u16string_view text) {
     }
 }
 
+// "quorlen-dump: NAME: reason" on standard error.
+void ReportFile(std::string_view name, std::string_view reason) {
+    std::fflush(stdout);
+    std::string line = std::string(kProgram) + ": ";
+    line.append(name).append(": ").append(reason).push_back('\n');
+    WriteBytes(stderr, line);
+    std::fflush(stderr);
+}
+
 // Pane 0 of the status line: each text goes to standard error as a line of its own.
 class StderrStatusLine : public StatusLine {
   public:
@@ -71,133 +84,41 @@ class StderrStatusLine : public StatusLine {
         WriteUtf8(stderr, text);
         WriteBytes(stderr, "\n");
         std::fflush(stderr);
-        wrote_ = true;
     }
-    bool Wrote() const { return wrote_; }
-
-  private:
-    bool wrote_ = false;
 };
 
-// The body pane: the text it holds, replaced as a whole.
-class RecordedTextPane : public TextPane {
+// One extractor per folder for the whole run: the names it hands out stay apart across files,
+// so that a second message's "notes.txt" does not take the place of the first one's.
+class Extractors {
   public:
-    void SetText(std::u16string_view text) override { text_.assign(text); }
-    void SetFont(int32_t, int32_t, int32_t, std::u16string_view) override {}
-    const std::u16string& Text() const { return text_; }
+    dump::AttachmentExtractor& For(const std::string& directory) {
+        auto& extractor = byDirectory_[directory];
+        if (extractor == nullptr) {
+            extractor = std::make_unique<dump::AttachmentExtractor>(directory);
+        }
+        return *extractor;
+    }
 
   private:
-    std::u16string text_;
+    std::map<std::string, std::unique_ptr<dump::AttachmentExtractor>> byDirectory_;
 };
 
-bool ParseOptions(int argc, char** argv, Options& options) {
-    bool optionsEnded = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg(argv[i]);
-        bool isOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
-        if (!isOption) {
-            if (!options.file.empty() || arg.empty()) {
-                return false;
-            }
-            options.file = arg;
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "--tree") {
-            options.requests.push_back({Section::Tree, {}});
-        } else if (arg == "--text") {
-            options.requests.push_back({Section::Text, {}});
-        } else if (arg == "--html") {
-            options.requests.push_back({Section::Html, {}});
-        } else if (arg == "--raw") {
-            options.requests.push_back({Section::Raw, {}});
-        } else if (arg == "--info") {
-            options.requests.push_back({Section::Info, {}});
-        } else if (arg == "--extract") {
-            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-                return false;
-            }
-            options.requests.push_back({Section::Extract, argv[++i]});
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            return true;
-        } else {
-            return false;
-        }
-    }
-    if (options.file.empty()) {
-        return false;
-    }
-    if (options.requests.empty()) {
-        options.requests.push_back({Section::Tree, {}});
-    }
-    return true;
-}
-
-// A narrow name of the message, shown as the viewer shows names: in the ANSI code page.
-std::string NameText(const char* narrow) {
-    std::u16string wide;
-    platform::AppendMultiByteAsWide(platform::kCpAcp, narrow, wide);
-    std::string out;
-    dump::AppendEscapedUtf8(wide, out);
-    return out;
-}
-
-std::string InfoText(CKV_Msg& message) {
-    std::string out;
-    auto line = [&out](const char* name, const std::string& value) {
-        out.append(name).append(": ").append(value).push_back('\n');
-    };
-    line("charsetName", NameText(message.charsetName));
-    const CharsetInfo* row = message.charsetInfo;
-    line("charsetInfo", row == nullptr
-                            ? std::string()
-                            : NameText(row->name) + ", " + std::to_string(row->codePage) + ", " +
-                                  std::to_string(row->gdiCharset));
-    line("textCharsetName", NameText(message.textCharsetName));
-    line("htmlCharsetName", NameText(message.htmlCharsetName));
-    line("headerCharsetName", NameText(message.headerCharsetName));
-    line("selectedCodec", std::to_string(message.selectedCodec));
-    line("decodedByCodec", std::to_string(message.decodedByCodec));
-    line("hasHtmlBody", std::to_string(message.hasHtmlBody));
-    CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
-    line("attachmentCount", std::to_string(codec == nullptr ? 0 : codec->AttachmentCount()));
-    return out;
-}
-
-void ExtractAll(CKV_Msg& message, const std::string& directory) {
+void ExtractAll(CKV_Msg& message, dump::AttachmentExtractor& extractor) {
     CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
     if (codec == nullptr) {
         return;
     }
-    dump::AttachmentExtractor extractor(directory);
     int32_t count = codec->AttachmentCount();
     for (int32_t i = 0; i < count; ++i) {
         WriteBytes(stdout, extractor.Extract(*codec, i));
     }
 }
 
-int Run(const Options& options) {
-    std::u16string path;
-    auto document = std::make_unique<CQuorlenDoc>();
-    StderrStatusLine status;
-    if (!quorlen::FromUtf8(options.file, path) ||
-        !document->OnOpenDocument(path.c_str(), &status)) {
-        if (!status.Wrote()) {
-            status.SetPaneText(0, CKV_ERR::GetErrorString(quorlen::kCantOpenMessageSource));
-        }
-        return kExitCannotOpen;
-    }
-
-    // The initial update of both views, then the body pane becomes the active view.
-    dump::RecordedTree tree;
-    TreeBuilder::OnInitialUpdate(*document, tree);
-    RecordedTextPane pane;
-    ViewModeFlags flags;
-    BodyViewLogic body(*document, pane, status, flags);
-    body.OnInitialUpdate();
-    body.OnActivateView(true);
-
-    for (const Request& request : options.requests) {
+// The sections asked for, in their order, from the panes after the initial update.
+void PrintSections(const dump::DumpCommandLine& commandLine, Extractors& extractors,
+                   CQuorlenDoc& document, const dump::RecordedTree& tree, BodyViewLogic& body,
+                   const dump::RecordedTextPane& pane) {
+    for (const Request& request : commandLine.Requests()) {
         switch (request.section) {
             case Section::Tree:
                 WriteBytes(stdout, tree.Render());
@@ -215,34 +136,122 @@ int Run(const Options& options) {
                 WriteUtf8(stdout, pane.Text());
                 break;
             case Section::Info:
-                WriteBytes(stdout, InfoText(document->message));
+                WriteBytes(stdout, dump::MessageInfo(document.message).Lines());
                 break;
             case Section::Extract:
                 std::fflush(stdout);
-                ExtractAll(document->message, request.directory);
+                ExtractAll(document.message, extractors.For(request.directory));
                 break;
         }
+    }
+}
+
+// Opens one file as a document window does, then prints it; the exit status it calls for.
+// `heading` is the line that goes before the file's sections, empty for none.
+int DumpFile(const dump::DumpCommandLine& commandLine, Extractors& extractors,
+             std::string_view argument, std::string_view heading) {
+    const std::string name = dump::InputFile::DisplayName(argument);
+    dump::InputFile input;
+    if (!input.Open(argument)) {
+        ReportFile(name, input.Reason());
+        return kExitCannotOpen;
+    }
+    auto document = std::make_unique<CQuorlenDoc>();
+    dump::CollectedStatus openStatus;
+    if (!document->OnOpenDocument(input.DocumentPath().c_str(), &openStatus)) {
+        const std::u16string_view reason =
+            openStatus.Texts().empty()
+                ? std::u16string_view(CKV_ERR::GetErrorString(quorlen::kCantOpenMessageSource))
+                : std::u16string_view(openStatus.Texts().front());
+        ReportFile(name, quorlen::ToUtf8(reason));
+        return kExitCannotOpen;
+    }
+    std::unique_ptr<dump::JsonReport> report;
+    if (commandLine.Json()) {
+        report = std::make_unique<dump::JsonReport>(document->message);
+    }
+
+    // The initial update of both views, then the body pane becomes the active view. The tree
+    // is built into the model of the form that prints it.
+    dump::RecordedTree tree;
+    dump::JsonTree jsonTree;
+    TreeBuilder::OnInitialUpdate(*document, report ? static_cast<TreeSink&>(jsonTree) : tree);
+    dump::RecordedTextPane pane;
+    dump::CollectedStatus collected;
+    StderrStatusLine toStderr;
+    StatusLine& status = report ? static_cast<StatusLine&>(collected) : toStderr;
+    ViewModeFlags flags;
+    BodyViewLogic body(*document, pane, status, flags);
+    body.OnInitialUpdate();
+    body.OnActivateView(true);
+
+    if (report) {
+        const std::string file =
+            argument == dump::InputFile::kStandardInput ? std::string(argument) : name;
+        // One write for the line, so that parallel runs appending to one file keep it whole.
+        std::fflush(stdout);
+        if (!dump::WriteWhole(STDOUT_FILENO,
+                              report->Line(file, *document, jsonTree, body, pane, collected))) {
+            ReportFile("standard output", std::strerror(errno));
+            return kExitCannotWrite;
+        }
+    } else {
+        WriteBytes(stdout, heading);
+        PrintSections(commandLine, extractors, *document, tree, body, pane);
     }
     std::fflush(stdout);
     return kExitOk;
 }
 
+// Every file in turn; a file that cannot be read does not stop the others.
+int Run(const dump::DumpCommandLine& commandLine) {
+    const auto& files = commandLine.Files();
+    const bool headed = files.size() > 1 && !commandLine.Json();
+    Extractors extractors;
+    int status = kExitOk;
+    bool first = true;
+    for (const std::string& file : files) {
+        std::string heading;
+        if (headed) {
+            // As head(1) does: a blank line between files, then the name between arrows.
+            heading = std::string(first ? "" : "\n") + "==> " + dump::InputFile::DisplayName(file) +
+                      " <==\n";
+        }
+        const int fileStatus = DumpFile(commandLine, extractors, file, heading);
+        if (fileStatus == kExitOk) {
+            first = false;
+        }
+        if (fileStatus == kExitCannotWrite) {
+            return fileStatus;  // the files after it would meet the same output
+        }
+        status = std::max(status, fileStatus);
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (!ParseOptions(argc, argv, options)) {
-        WriteBytes(stderr, kUsage);
-        return kExitUsage;
-    }
-    if (options.help) {
-        WriteBytes(stdout, kUsage);
-        return kExitOk;
+    dump::DumpCommandLine commandLine;
+    switch (commandLine.Parse(argc, argv)) {
+        case dump::DumpCommandLine::Outcome::Usage:
+            WriteBytes(stderr, std::string(kProgram) + ": " + commandLine.Problem() + "\n");
+            WriteBytes(stderr, dump::DumpCommandLine::UsageLine());
+            WriteBytes(stderr, "Try 'quorlen-dump --help' for more information.\n");
+            return kExitUsage;
+        case dump::DumpCommandLine::Outcome::Help:
+            WriteBytes(stdout, dump::DumpCommandLine::HelpText());
+            return kExitOk;
+        case dump::DumpCommandLine::Outcome::Version:
+            WriteBytes(stdout, std::string(kProgram) + " (Quorlen) " + QUORLEN_VERSION + "\n");
+            return kExitOk;
+        case dump::DumpCommandLine::Outcome::Run:
+            break;
     }
     try {
-        return Run(options);
+        return Run(commandLine);
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "quorlen-dump: %s\n", error.what());
+        std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
         return kExitCannotOpen;
     }
 }

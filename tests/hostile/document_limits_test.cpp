@@ -43,7 +43,12 @@ constexpr double kDumpSeconds = quorlen::test::kSanitized ? 60.0 : 20.0;
 // The sanitizers keep up to 256 MB of freed memory in quarantine, on top of their own tables.
 constexpr long kBaseKilobytes = (quorlen::test::kSanitized ? 512 : 64) * 1024;
 // Output is thrown away: the runs are about the answer, the time and the memory.
-const quorlen::test::DumpOptions kBoundedDump{std::nullopt, kDumpSeconds, 0, false};
+const quorlen::test::DumpOptions kBoundedDump = [] {
+    quorlen::test::DumpOptions options;
+    options.seconds = kDumpSeconds;
+    options.keepOutput = false;
+    return options;
+}();
 
 // What the viewer shows of a file: whether it opened, the status line, and once open the tree,
 // the attachments and the three readings of the body pane.
@@ -88,12 +93,11 @@ std::u16string MessageOf(quorlen::ResultCode code) {
     return CKV_ERR::GetErrorString(code);
 }
 
-// quorlen-dump with every section over the file, bounded in time and in memory as the corpus
-// sweep bounds it; answers the exit code.
-int DumpWithinBounds(const fs::path& file, const fs::path& extractDir) {
-    const DumpResult run = RunDump({"--tree", "--text", "--html", "--raw", "--info", "--extract",
-                                    extractDir.string(), file.string()},
-                                   kBoundedDump);
+// quorlen-dump over the file with these arguments before it, bounded in time and in memory as
+// the corpus sweep bounds it; answers the exit code.
+int DumpWithinBounds(std::vector<std::string> arguments, const fs::path& file) {
+    arguments.push_back(file.string());
+    const DumpResult run = RunDump(arguments, kBoundedDump);
     std::error_code error;
     const auto size = static_cast<long>(fs::is_regular_file(file, error) ? fs::file_size(file) : 0);
     EXPECT_FALSE(run.killed) << file << " ran past " << kDumpSeconds << " s";
@@ -255,7 +259,12 @@ TEST_P(HostileFile, OpensWithADefinedAnswerAndDumpsWithinBounds) {
     }
     const fs::path extracted = scratch.Path() / "extracted";
     fs::create_directories(extracted);
-    EXPECT_EQ(DumpWithinBounds(file, extracted), test.opens ? 0 : 1);
+    const int expected = test.opens ? 0 : 1;
+    EXPECT_EQ(DumpWithinBounds({"--tree", "--text", "--html", "--raw", "--info", "--extract",
+                                extracted.string()},
+                               file),
+              expected);
+    EXPECT_EQ(DumpWithinBounds({"--json"}, file), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, HostileFile, testing::Range(size_t{0}, Cases().size()),

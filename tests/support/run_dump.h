@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/support/child_process.h"
@@ -22,10 +23,27 @@ extern char** environ;
 namespace quorlen::test {
 
 struct DumpOptions {
-    std::optional<std::string> input;  // standard input; /dev/null when there is none
-    double seconds = 0;                // the run is ended past this time; 0: no limit
+    std::optional<std::string> input;      // standard input; /dev/null when there is none
+    bool inputThroughPipe = false;         // the input goes down a pipe instead of from a file
+    std::optional<std::string> inputFile;  // standard input redirected from this file
+    double seconds = 0;                    // the run is ended past this time; 0: no limit
     uint64_t fileBytes = 0;  // largest file the tool may write (a write beyond fails); 0: no limit
     bool keepOutput = true;  // false: standard output and error are thrown away
+};
+
+// Standard input for a run, as the options that give it.
+struct StandardInput {
+    static DumpOptions FromFile(std::string path) {
+        DumpOptions options;
+        options.inputFile = std::move(path);
+        return options;
+    }
+    static DumpOptions FromPipe(std::string bytes) {
+        DumpOptions options;
+        options.input = std::move(bytes);
+        options.inputThroughPipe = true;
+        return options;
+    }
 };
 
 struct DumpResult : ChildEnd {
@@ -61,8 +79,15 @@ inline std::vector<char*> Pointers(std::vector<std::string>& texts) {
 
 inline DumpResult RunDump(const std::vector<std::string>& args, const DumpOptions& options = {}) {
     TempDir capture;
-    const std::string inPath =
-        options.input ? capture.Write("in", *options.input).string() : std::string("/dev/null");
+    const bool piped = options.input && options.inputThroughPipe;
+    const std::string inPath = options.inputFile ? *options.inputFile
+                               : options.input && !piped
+                                   ? capture.Write("in", *options.input).string()
+                                   : std::string("/dev/null");
+    int pipeEnds[2] = {-1, -1};
+    if (piped && pipe(pipeEnds) != 0) {
+        return {};
+    }
     const std::string outPath = options.keepOutput ? capture.Path("out").string() : "/dev/null";
     const std::string errPath = options.keepOutput ? capture.Path("err").string() : "/dev/null";
     std::vector<std::string> argTexts{QUORLEN_DUMP_PATH};
@@ -73,7 +98,10 @@ inline DumpResult RunDump(const std::vector<std::string>& args, const DumpOption
 
     const pid_t child = fork();
     if (child == 0) {
-        const int in = open(inPath.c_str(), O_RDONLY);
+        const int in = piped ? pipeEnds[0] : open(inPath.c_str(), O_RDONLY);
+        if (piped) {
+            close(pipeEnds[1]);
+        }
         const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
@@ -88,6 +116,19 @@ inline DumpResult RunDump(const std::vector<std::string>& args, const DumpOption
         }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
+    }
+    if (piped) {
+        close(pipeEnds[0]);
+        signal(SIGPIPE, SIG_IGN);  // a tool that stops reading ends the writing, not the test
+        std::string_view left = *options.input;
+        while (!left.empty()) {
+            const ssize_t written = write(pipeEnds[1], left.data(), left.size());
+            if (written <= 0) {
+                break;
+            }
+            left.remove_prefix(static_cast<size_t>(written));
+        }
+        close(pipeEnds[1]);
     }
     DumpResult result;
     static_cast<ChildEnd&>(result) = WaitForChild(child, options.seconds);

@@ -17,7 +17,9 @@ using quorlen::test::TempDir;
 
 const std::string kExamples = std::string(QUORLEN_TEST_DATA) + "/../../examples/";
 const std::string kUsage =
-    "usage: quorlen-dump [--tree] [--text] [--html] [--raw] [--info] [--extract DIR] FILE\n";
+    "usage: quorlen-dump [--tree] [--text] [--html] [--raw] [--info] [--extract DIR] [--json] "
+    "[FILE]...\n"
+    "Try 'quorlen-dump --help' for more information.\n";
 
 std::string WriteMessage(const TempDir& dir, const std::string& bytes) {
     fs::path path = dir.Path() / "message.eml";
@@ -25,46 +27,203 @@ std::string WriteMessage(const TempDir& dir, const std::string& bytes) {
     return path.string();
 }
 
-TEST(DumpCli, WrongUsageExitsWith2AndAUsageLine) {
+TEST(DumpCli, WrongUsageNamesTheProblemAndExitsWith2) {
     const std::string file = quorlen::test::TestData("viewer/headers.eml");
-    const std::vector<std::vector<std::string>> cases = {
-        {},           {"--tree"},          {"--bogus", file},
-        {"-x", file}, {file, "--extract"}, {"--extract", "", file},
-        {file, file},
+    struct Case {
+        std::vector<std::string> args;
+        std::string problem;
     };
-    for (const auto& args : cases) {
-        SCOPED_TRACE(testing::PrintToString(args));
-        quorlen::test::DumpResult result = RunDump(args);
+    const std::vector<Case> cases = {
+        {{"--bogus", file}, "unrecognized option '--bogus'"},
+        {{file, "--bogus=1"}, "unrecognized option '--bogus=1'"},
+        {{"-x", file}, "unrecognized option '-x'"},
+        {{file, "--extract"}, "option '--extract' needs an argument"},
+        {{"--extract", "", file}, "--extract needs a folder name"},
+        {{"--json", "--tree", file}, "--json cannot be combined with the sections"},
+        {{"--tree=1", file}, "option '--tree' takes no argument"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        quorlen::test::DumpResult result = RunDump(c.args);
         EXPECT_EQ(result.exitStatus, 2);
-        EXPECT_EQ(result.err, kUsage);
+        EXPECT_EQ(result.err, "quorlen-dump: " + c.problem + "\n" + kUsage);
         EXPECT_EQ(result.out, "");
     }
 }
 
-TEST(DumpCli, FileThatCannotBeOpenedExitsWith1AndTheStatusText) {
+TEST(DumpCli, HelpDescribesEveryOptionAndVersionIsTheProjects) {
+    for (const char* help : {"--help", "-h"}) {
+        quorlen::test::DumpResult result = RunDump({help, "no-such-file.eml"});
+        EXPECT_EQ(result.exitStatus, 0) << help;
+        EXPECT_EQ(result.err, "");
+        for (const char* option : {"--tree", "--text", "--html", "--raw", "--info", "--extract DIR",
+                                   "--json", "--help", "--version", "Exit status"}) {
+            EXPECT_NE(result.out.find(option), std::string::npos) << option;
+        }
+    }
+    quorlen::test::DumpResult version = RunDump({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out, std::string("quorlen-dump (Quorlen) ") + QUORLEN_VERSION + "\n");
+}
+
+// Each failure names the program, the file and the system's reason, and the status is 1.
+TEST(DumpCli, FileThatCannotBeOpenedIsNamedWithTheSystemsReason) {
     TempDir dir;
-    const std::vector<std::string> cases = {
-        (dir.Path() / "missing.eml").string(),
-        dir.Path().string(),  // a folder
+    const std::string missing = (dir.Path() / "missing.eml").string();
+    const std::string tooLong = "/" + std::string(5000, 'a') + ".eml";  // beyond PATH_MAX
+    struct Case {
+        std::string path;
+        std::string shown;
+        std::string reason;
     };
-    for (const std::string& path : cases) {
-        SCOPED_TRACE(path);
-        quorlen::test::DumpResult result = RunDump({"--info", path});
+    const std::vector<Case> cases = {
+        {missing, missing, "No such file or directory"},
+        {dir.Path().string(), dir.Path().string(), "Is a directory"},
+        {tooLong, tooLong, "File name too long"},
+        {missing + "\x1b[2J\xff", missing + "\\x1B[2J\\xFF", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown.substr(0, 80));
+        quorlen::test::DumpResult result = RunDump({"--info", c.path});
         EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, "Can't open message data source.\n");
+        EXPECT_EQ(result.err, "quorlen-dump: " + c.shown + ": " + c.reason + "\n");
         EXPECT_EQ(result.out, "");
     }
 }
 
-TEST(DumpCli, LargeBodyIsPrintedWhole) {
+TEST(DumpCli, LargeBodyIsPrintedWholeFromAFileAndFromAPipe) {
     TempDir dir;
     std::string bytes = "Subject: big\r\n\r\n";
     while (bytes.size() < 140000) {
         bytes += std::string(98, 'x') + "\r\n";
     }
-    quorlen::test::DumpResult result = RunDump({"--text", WriteMessage(dir, bytes)});
+    const std::string path = WriteMessage(dir, bytes);
+    quorlen::test::DumpResult result = RunDump({"--text", path});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, bytes.substr(16));
+    quorlen::test::DumpResult piped =
+        RunDump({"--text"}, quorlen::test::StandardInput::FromPipe(bytes));
+    EXPECT_EQ(piped.exitStatus, 0);
+    EXPECT_EQ(piped.out, bytes.substr(16));
+}
+
+// Standard input, by "-" or by giving no file, reads as the file itself does: redirected from a
+// file, through a pipe (which cannot be read twice), or through /dev/stdin.
+TEST(DumpCli, StandardInputReadsLikeTheFile) {
+    const std::string file = kExamples + "welcome.eml";
+    const std::vector<std::string> options = {"--info", "--tree", "--text", "--raw"};
+    std::vector<std::string> named = options;
+    named.push_back(file);
+    const quorlen::test::DumpResult expected = RunDump(named);
+    ASSERT_EQ(expected.exitStatus, 0);
+    using quorlen::test::StandardInput;
+    struct Case {
+        const char* name;
+        std::vector<std::string> file;
+        quorlen::test::DumpOptions input;
+    };
+    const std::vector<Case> cases = {
+        {"no file, redirected", {}, StandardInput::FromFile(file)},
+        {"dash, redirected", {"-"}, StandardInput::FromFile(file)},
+        {"no file, pipe", {}, StandardInput::FromPipe(ReadWholeFile(file))},
+        {"dash, pipe", {"-"}, StandardInput::FromPipe(ReadWholeFile(file))},
+        {"/dev/stdin, pipe", {"/dev/stdin"}, StandardInput::FromPipe(ReadWholeFile(file))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = options;
+        args.insert(args.end(), c.file.begin(), c.file.end());
+        quorlen::test::DumpResult result = RunDump(args, c.input);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out, expected.out);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+TEST(DumpCli, LargePipedMessageIsReadWhole) {
+    std::string bytes = "Subject: large\r\n\r\n";
+    // Larger than a pipe holds and than one read takes, within what the loader keeps.
+    while (bytes.size() < 120 * 1024) {
+        bytes += "line of the body\r\n";
+    }
+    quorlen::test::DumpResult result =
+        RunDump({"--raw"}, quorlen::test::StandardInput::FromPipe(bytes));
+    ASSERT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, bytes);
+}
+
+// With several files each gets a heading, as head(1) gives; a file that cannot be read is
+// reported and skipped, and the status says so.
+TEST(DumpCli, SeveralFilesEachUnderAHeading) {
+    TempDir dir;
+    const std::string first = WriteMessage(dir, "Subject: one\r\n\r\nbody one\r\n");
+    const std::string second = (dir.Path() / "two.eml").string();
+    std::ofstream(second, std::ios::binary) << "Subject: two\r\n\r\nbody two\r\n";
+    const std::string missing = (dir.Path() / "missing.eml").string();
+
+    quorlen::test::DumpResult result = RunDump({"--text", first, missing, second});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out,
+              "==> " + first + " <==\nbody one\r\n\n==> " + second + " <==\nbody two\r\n");
+    EXPECT_EQ(result.err, "quorlen-dump: " + missing + ": No such file or directory\n");
+
+    quorlen::test::DumpResult withStdin =
+        RunDump({"--text", "-", second}, quorlen::test::StandardInput::FromFile(first));
+    EXPECT_EQ(withStdin.exitStatus, 0);
+    EXPECT_EQ(withStdin.out,
+              "==> standard input <==\nbody one\r\n\n==> " + second + " <==\nbody two\r\n");
+
+    // One file alone has no heading.
+    EXPECT_EQ(RunDump({"--text", second}).out, "body two\r\n");
+}
+
+// Files of one run share the folder: an attachment name that an earlier file took is not
+// taken again, so nothing of the first file is replaced.
+TEST(DumpCli, SeveralFilesExtractIntoOneFolderKeepingEveryAttachment) {
+    TempDir dir;
+    const fs::path folder = dir.Path() / "out";
+    const std::string message = kExamples + "welcome.eml";
+    quorlen::test::DumpResult result = RunDump({"--extract", folder.string(), message, message});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "==> " + message + " <==\n0 0 118 " + (folder / "notes.txt").string() +
+                              "\n1 0 69 " + (folder / "dot.png").string() + "\n\n==> " + message +
+                              " <==\n0 0 118 " + (folder / "attachment-0").string() + "\n1 0 69 " +
+                              (folder / "attachment-1").string() + "\n");
+    EXPECT_EQ(ReadWholeFile(folder / "notes.txt"), ReadWholeFile(folder / "attachment-0"));
+    EXPECT_EQ(ReadWholeFile(folder / "dot.png"), ReadWholeFile(folder / "attachment-1"));
+}
+
+// Any path the system takes opens: longer than the document's own 259 units, or with bytes
+// that are not UTF-8, it names the same file as a short relative path does.
+TEST(DumpCli, LongAndNonUtf8PathsOpenTheRightFile) {
+    TempDir dir;
+    const std::string bytes = "Subject: found\r\n\r\nthe right file\r\n";
+    fs::path deep = dir.Path();
+    while (deep.string().size() < 600) {
+        deep /= std::string(100, 'd');
+    }
+    fs::create_directories(deep);
+    struct Case {
+        const char* name;
+        fs::path path;
+    };
+    const std::vector<Case> cases = {
+        {"long absolute path", deep / "message.eml"},
+        {"Latin-1 byte in the name", dir.Path() / "caf\xe9.eml"},
+        {"lone continuation byte", dir.Path() / "\x80\xfe.eml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(c.path, std::ios::binary) << bytes;
+        quorlen::test::DumpResult result = RunDump({"--text", c.path.string()});
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out, "the right file\r\n");
+        EXPECT_EQ(result.err, "");
+    }
+    // The other file of a similar name is not taken for it.
+    std::ofstream(dir.Path() / "caf\xc3\xa9.eml", std::ios::binary)
+        << "Subject: other\r\n\r\nno\r\n";
+    EXPECT_EQ(RunDump({"--text", (dir.Path() / "caf\xe9.eml").string()}).out, "the right file\r\n");
 }
 
 TEST(DumpCli, InfoLinesInTheirFixedOrder) {

@@ -1,9 +1,51 @@
 // The desktop viewer: one application object for the whole run, then the event loop.
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
 
 #include "viewer/qt/quorlen_app.h"
 
+#ifndef QUORLEN_VERSION
+#define QUORLEN_VERSION "unknown"
+#endif
+
+namespace {
+
+// --help and --version are answered on standard output before any window system is needed,
+// so that they work in a terminal without a display; -1 when neither was asked for. Every
+// other argument is left to the application, which drops switches it does not know.
+int AnswerInformationOptions(int argc, char* argv[]) {
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("quorlen"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(QUORLEN_VERSION));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "View stored e-mail messages (.eml): the header tree, the text body, the HTML source "
+        "and the raw text.\nA viewer that runs already takes FILE from a second start."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The message to open."),
+                                 QStringLiteral("[FILE]"));
+    parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("quorlen (Quorlen) %s\n", QUORLEN_VERSION);
+        return 0;
+    }
+    return -1;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    if (const int answered = AnswerInformationOptions(argc, argv); answered >= 0) {
+        return answered;
+    }
     QApplication application(argc, argv);
     CQuorlenApp theApp;
     if (!theApp.InitInstance(QCoreApplication::arguments().mid(1))) {

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <QSettings>
 
 #include "viewer/qt/about_dlg.h"
 #include "viewer/qt/child_frame.h"
@@ -17,7 +18,9 @@
 
 namespace {
 
-const char* const kRegistryKey = "Local AppWizard-Generated Applications";
+const char* const kOrganisation = "Quorlen";
+// The organisation that settings were kept under before: read once, and left as it was.
+const char* const kFormerOrganisation = "Local AppWizard-Generated Applications";
 const char* const kFailedToOpen = "Failed to open document.";
 const char* const kFailedToSave = "Failed to save document.";
 constexpr qint64 kCopyChunk = 64 * 1024;
@@ -64,6 +67,20 @@ bool CopyBytes(const QString& source, QSaveFile& out) {
     }
 }
 
+// The first start that finds no settings of its own takes over those kept under the former
+// organisation name; from then on its own are there, and the former ones are not read again.
+void CarryOverFormerSettings() {
+    QSettings settings;
+    if (!settings.allKeys().isEmpty()) {
+        return;
+    }
+    const QSettings former(QString::fromLatin1(kFormerOrganisation),
+                           QCoreApplication::applicationName());
+    for (const QString& key : former.allKeys()) {
+        settings.setValue(key, former.value(key));
+    }
+}
+
 }  // namespace
 
 CQuorlenApp::CQuorlenApp(QString instanceName, QObject* parent)
@@ -79,9 +96,11 @@ bool CQuorlenApp::InitInstance(const QStringList& arguments) {
     // common controls, OLE and the control container has nothing to do here.
 
     // The settings (the recent-file list) live under the organisation and the application name.
-    QCoreApplication::setOrganizationName(QString::fromLatin1(kRegistryKey));
+    // That is ~/.config/Quorlen/Quorlen.conf.
+    QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganisation));
     QCoreApplication::setApplicationName(resources::LoadString(AFX_IDS_APP_TITLE));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+    CarryOverFormerSettings();
     QGuiApplication::setDesktopFileName(QStringLiteral("quorlen"));
     recentFiles_ = std::make_unique<CRecentFileList>(kRecentFileCount);
 

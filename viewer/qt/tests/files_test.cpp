@@ -45,7 +45,7 @@ TEST_F(FilesTest, RecentFileListKeepsSixteenNewestFirstInSettings) {
         EXPECT_TRUE(Enabled(ID_FILE_MRU_FILE1 + i)) << i;
     }
 
-    QSettings settings("Local AppWizard-Generated Applications", "Quorlen");
+    QSettings settings("Quorlen", "Quorlen");
     EXPECT_EQ(settings.value("Recent File List/File1").toString(), expected.first());
     EXPECT_EQ(settings.value("Recent File List/File16").toString(), expected.last());
     EXPECT_FALSE(settings.contains("Recent File List/File17"));
@@ -57,6 +57,27 @@ TEST_F(FilesTest, RecentFileListKeepsSixteenNewestFirstInSettings) {
     app_->OpenDocumentFile(expected.last());
     EXPECT_EQ(app_->RecentFileList()->Files().first(), expected.last());
     EXPECT_EQ(app_->RecentFileList()->Files().size(), kRecentFileCount);
+}
+
+// Settings kept under the former organisation name are taken over by the first start, once.
+TEST_F(FilesTest, FormerSettingsAreCarriedOverOnce) {
+    const QString kept = CopyOfExample("welcome.eml", "kept.eml");
+    const QString later = CopyOfExample("uuencoded.eml", "later.eml");
+    {
+        QSettings former("Local AppWizard-Generated Applications", "Quorlen");
+        former.setValue("Recent File List/File1", kept);
+    }
+    Start();
+    EXPECT_EQ(app_->RecentFileList()->Files(), QStringList{kept});
+    EXPECT_EQ(QSettings("Quorlen", "Quorlen").value("Recent File List/File1").toString(), kept);
+
+    // A later change to the former file is not read again.
+    app_.reset();
+    QSettings("Local AppWizard-Generated Applications", "Quorlen")
+        .setValue("Recent File List/File1", later);
+    Start();
+    EXPECT_EQ(app_->RecentFileList()->Files(), QStringList{kept});
+    EXPECT_TRUE(QFileInfo::exists(home_.filePath("config/Quorlen/Quorlen.conf")));
 }
 
 TEST_F(FilesTest, RecentFileOpensAndAVanishedOneLeavesTheList) {

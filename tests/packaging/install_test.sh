@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix and uses it as a stranger would: the example client
+# built with find_package(Quorlen) and with pkg-config, the manual pages read with man, the
+# desktop entry validated, and no icon or type definition laid over shared desktop types.
+#
+# usage: install_test.sh BUILD_DIR SOURCE_DIR CXX [EXTRA_FLAGS]
+set -euo pipefail
+build="$1" source="$2" cxx="$3" flags="${4:-}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+# Headers keep their folders under include/quorlen; internal ones stay behind.
+[[ -f "$prefix/include/quorlen/message/message.h" ]] || fail "message/message.h not installed"
+[[ -f "$prefix/include/quorlen/foundation/utf8.h" ]] || fail "foundation/utf8.h not installed"
+if find "$prefix/include" -name '*_internal.h' | grep -q .; then fail "internal headers installed"; fi
+# Each public header stands alone: everything it includes was installed with it.
+while IFS= read -r header; do
+    echo "#include <quorlen/${header#"$prefix/include/quorlen/"}>" >"$work/alone.cpp"
+    "$cxx" -std=c++20 -fsyntax-only -I"$prefix/include/quorlen" -I"$prefix/include" "$work/alone.cpp" ||
+        fail "$header does not compile on its own"
+done < <(find "$prefix/include/quorlen" -name '*.h')
+
+expected="Subject: Welcome to Quorlen ✉
+Attachment 0: notes.txt (text/plain)
+Attachment 1: dot.png (image/png)"
+message="$source/examples/welcome.eml"
+
+# The CMake package.
+cmake -S "$source/examples/client" -B "$work/client" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
+      -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
+      >/dev/null || fail "the client does not configure against the package"
+cmake --build "$work/client" >/dev/null || fail "the client does not build against the package"
+got="$("$work/client/subject_and_attachments" "$message")"
+[[ "$got" == "$expected" ]] || fail "client through find_package printed: $got"
+
+# pkg-config, the file found wherever the prefix is.
+libdir="$(dirname "$(find "$prefix" -name quorlen.pc -print -quit)")"
+[[ -n "$libdir" ]] || fail "quorlen.pc not installed"
+read -r -a pcflags <<<"$(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs quorlen)"
+# shellcheck disable=SC2086
+"$cxx" -std=c++20 $flags "$source/examples/client/subject_and_attachments.cpp" "${pcflags[@]}" \
+       -o "$work/pc-client" || fail "the client does not build with pkg-config"
+got="$("$work/pc-client" "$message")"
+[[ "$got" == "$expected" ]] || fail "client through pkg-config printed: $got"
+
+# The installed quorlen-dump and its manual page.
+"$prefix/bin/quorlen-dump" --version | grep -q "^quorlen-dump (Quorlen) " || fail "installed quorlen-dump"
+pages=(quorlen-dump)
+[[ -x "$prefix/bin/quorlen" ]] && pages+=(quorlen)
+for page in "${pages[@]}"; do
+    file="$prefix/share/man/man1/$page.1"
+    [[ -f "$file" ]] || fail "$page.1 not installed"
+    if command -v man >/dev/null && command -v groff >/dev/null; then
+        text="$(MANPATH="$prefix/share/man" MANWIDTH=80 man "$page" 2>"$work/man.err")" || fail "man $page"
+        [[ "$text" == *"$page"* ]] || fail "man $page shows no page"
+        warnings="$(groff -man -Tutf8 -ww -z "$file" 2>&1)"
+        [[ -z "$warnings" ]] || fail "man $page warns: $warnings"
+    fi
+done
+
+# The desktop entry, and nothing laid over types that shared-mime-info defines.
+if [[ -x "$prefix/bin/quorlen" ]]; then
+    entry="$prefix/share/applications/quorlen.desktop"
+    [[ -f "$entry" ]] || fail "desktop entry not installed"
+    if command -v desktop-file-validate >/dev/null; then
+        desktop-file-validate "$entry" || fail "desktop-file-validate"
+    fi
+    [[ -f "$prefix/share/icons/hicolor/scalable/apps/quorlen.svg" ]] || fail "application icon"
+fi
+if [[ -d "$prefix/share/icons" ]] && find "$prefix/share/icons" -path '*mimetypes*' | grep -q .; then
+    fail "an icon for a shared MIME type is installed"
+fi
+[[ ! -e "$prefix/share/mime" ]] || fail "a MIME type definition is installed"
+echo "install test passed"

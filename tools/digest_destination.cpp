@@ -1,0 +1,68 @@
+#include "tools/digest_destination.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string_view>
+
+namespace dump {
+
+std::unique_ptr<CKV_DataSource> DigestDestination::Clone() {
+    return std::unique_ptr<CKV_DataSource>(new (std::nothrow) DigestDestination());
+}
+
+int32_t DigestDestination::Open(int32_t mode) {
+    if (mode == ReadMode) {
+        return -1;
+    }
+    if (mode == WriteMode) {
+        digest_ = Sha256();
+        size_ = 0;
+    }
+    return 0;
+}
+
+int32_t DigestDestination::Close() {
+    return 0;
+}
+
+int32_t DigestDestination::ReadLine(char*, int32_t) {
+    return 0;
+}
+
+int32_t DigestDestination::Read(char*, uint32_t) {
+    return -1;
+}
+
+int32_t DigestDestination::Seek(int32_t, int32_t) {
+    return -1;
+}
+
+int32_t DigestDestination::Write(const char* buffer, uint32_t count) {
+    if (buffer == nullptr) {
+        return -1;
+    }
+    // A count that the answer cannot hold is taken as far as it can.
+    const uint32_t taken = std::min<uint32_t>(count, std::numeric_limits<int32_t>::max());
+    digest_.Update(std::string_view(buffer, taken));
+    size_ += taken;
+    return static_cast<int32_t>(taken);
+}
+
+// As a file destination writes a line: the text, and CR LF when it does not end a line itself.
+int32_t DigestDestination::WriteLine(const char* text) {
+    if (text == nullptr) {
+        return -1;
+    }
+    const size_t length = std::strlen(text);
+    const int32_t written =
+        length > 0 ? Write(text, static_cast<uint32_t>(std::min<size_t>(length, UINT32_MAX))) : 0;
+    const char last = length > 0 ? text[length - 1] : '\0';
+    if (last != '\r' && last != '\n') {
+        Write("\r\n", 2);
+    }
+    return written;
+}
+
+}  // namespace dump

@@ -1,0 +1,156 @@
+#include "tools/dump_command_line.h"
+
+#include <getopt.h>
+
+#include <string_view>
+#include <utility>
+
+namespace dump {
+
+namespace {
+
+// Values getopt_long answers for the long options that have no short form.
+enum : int {
+    kOptTree = 256,
+    kOptText,
+    kOptHtml,
+    kOptRaw,
+    kOptInfo,
+    kOptExtract,
+    kOptJson,
+    kOptVersion,
+};
+
+constexpr option kLongOptions[] = {
+    {"tree", no_argument, nullptr, kOptTree},
+    {"text", no_argument, nullptr, kOptText},
+    {"html", no_argument, nullptr, kOptHtml},
+    {"raw", no_argument, nullptr, kOptRaw},
+    {"info", no_argument, nullptr, kOptInfo},
+    {"extract", required_argument, nullptr, kOptExtract},
+    {"json", no_argument, nullptr, kOptJson},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kOptVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// A leading ':' makes a missing argument answer ':' rather than '?'.
+constexpr char kShortOptions[] = ":h";
+
+}  // namespace
+
+const char* DumpCommandLine::UsageLine() {
+    return "usage: quorlen-dump [--tree] [--text] [--html] [--raw] [--info] [--extract DIR] "
+           "[--json] [FILE]...\n";
+}
+
+const char* DumpCommandLine::HelpText() {
+    return "Usage: quorlen-dump [OPTION]... [FILE]...\n"
+           "Print what the Quorlen viewer shows of each e-mail message FILE (.eml).\n"
+           "With no FILE, or when FILE is -, read standard input (a pipe too).\n"
+           "\n"
+           "Sections, printed in the order given (default --tree):\n"
+           "  --tree          the structure tree, one item per line, two spaces per level,\n"
+           "                  '+ ' for an expanded item, '- ' for one that is not\n"
+           "  --text          the text body, as the Text command shows it\n"
+           "  --html          the source of the HTML body, as the HTML command shows it\n"
+           "  --raw           the raw text of the whole file, as the Raw command shows it\n"
+           "  --info          charset names, codecs and attachment count, one 'name: value'\n"
+           "                  line each\n"
+           "  --extract DIR   write every attachment into DIR under a safe name and print\n"
+           "                  one line per file: index, result code, bytes written, path\n"
+           "\n"
+           "  --json          instead of the sections: one JSON object per message per line,\n"
+           "                  with the info attributes, every header field raw and decoded,\n"
+           "                  the tree, the attachments (name, type, size, sha256) and the\n"
+           "                  text and HTML bodies\n"
+           "  -h, --help      print this help and exit\n"
+           "      --version   print the version and exit\n"
+           "\n"
+           "With more than one FILE, the sections of each file follow a line '==> FILE <=='.\n"
+           "Output is UTF-8; status messages of the body commands go to standard error.\n"
+           "\n"
+           "Exit status: 0 when everything asked was done, 1 when a file could not be read,\n"
+           "2 on wrong usage, 3 when a JSON line could not be written.\n";
+}
+
+DumpCommandLine::Outcome DumpCommandLine::Wrong(std::string problem) {
+    problem_ = std::move(problem);
+    return Outcome::Usage;
+}
+
+DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
+    requests_.clear();
+    files_.clear();
+    json_ = false;
+    problem_.clear();
+    opterr = 0;  // the problems are worded here, under the program's own name
+    optind = 0;  // 0 starts getopt afresh, so that parsing twice reads the same
+    for (;;) {
+        const int option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
+        if (option == -1) {
+            break;
+        }
+        switch (option) {
+            case kOptTree:
+                requests_.push_back({Section::Tree, {}});
+                break;
+            case kOptText:
+                requests_.push_back({Section::Text, {}});
+                break;
+            case kOptHtml:
+                requests_.push_back({Section::Html, {}});
+                break;
+            case kOptRaw:
+                requests_.push_back({Section::Raw, {}});
+                break;
+            case kOptInfo:
+                requests_.push_back({Section::Info, {}});
+                break;
+            case kOptExtract:
+                if (optarg[0] == '\0') {
+                    return Wrong("--extract needs a folder name");
+                }
+                requests_.push_back({Section::Extract, optarg});
+                break;
+            case kOptJson:
+                json_ = true;
+                break;
+            case 'h':
+                return Outcome::Help;
+            case kOptVersion:
+                return Outcome::Version;
+            case ':':
+                return Wrong(std::string("option '") + argv[optind - 1] + "' needs an argument");
+            default:
+                // An unknown short option is named by optopt; an unknown or ambiguous long one
+                // is the argument just read; a known long option given a value has its own
+                // value in optopt.
+                if (optopt > 0 && optopt < 256) {
+                    return Wrong(std::string("unrecognized option '-") + static_cast<char>(optopt) +
+                                 "'");
+                }
+                if (optopt >= 256) {
+                    const std::string_view given = argv[optind - 1];
+                    return Wrong("option '" + std::string(given.substr(0, given.find('='))) +
+                                 "' takes no argument");
+                }
+                return Wrong(std::string("unrecognized option '") + argv[optind - 1] + "'");
+        }
+    }
+    if (json_ && requests_.size() > 0) {
+        return Wrong("--json cannot be combined with the sections");
+    }
+    for (int i = optind; i < argc; ++i) {
+        files_.emplace_back(argv[i]);
+    }
+    if (files_.empty()) {
+        files_.emplace_back("-");
+    }
+    if (requests_.empty() && !json_) {
+        requests_.push_back({Section::Tree, {}});
+    }
+    return Outcome::Run;
+}
+
+}  // namespace dump

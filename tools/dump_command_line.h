@@ -1,0 +1,42 @@
+// The command line of quorlen-dump, read with getopt_long: the sections asked for, in order, and
+// the files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dump {
+
+enum class Section { Tree, Text, Html, Raw, Info, Extract };
+
+struct Request {
+    Section section;
+    std::string directory;  // for Extract
+};
+
+class DumpCommandLine {
+  public:
+    enum class Outcome { Run, Help, Version, Usage };
+
+    // Reads the arguments; on Usage, Problem() tells what was wrong.
+    Outcome Parse(int argc, char** argv);
+
+    const std::vector<Request>& Requests() const { return requests_; }
+    // The files in the order given; "-" alone when none was given (standard input).
+    const std::vector<std::string>& Files() const { return files_; }
+    bool Json() const { return json_; }
+    const std::string& Problem() const { return problem_; }
+
+    static const char* UsageLine();
+    static const char* HelpText();
+
+  private:
+    Outcome Wrong(std::string problem);
+
+    std::vector<Request> requests_;
+    std::vector<std::string> files_;
+    bool json_ = false;
+    std::string problem_;
+};
+
+}  // namespace dump

@@ -1,0 +1,49 @@
+// One message file named on the command line, or standard input, opened for the document.
+//
+// The document opens files by a UTF-16 path of at most 259 units, so the file is opened here by
+// the very bytes the user gave (any length the system takes, UTF-8 or not), and the document
+// is handed the short name of the open descriptor instead. What cannot be read twice (a pipe, a
+// terminal, a socket) is first read into an anonymous memory file, which can.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dump {
+
+class InputFile {
+  public:
+    // The name that stands for standard input on the command line.
+    static constexpr std::string_view kStandardInput = "-";
+    // The most bytes a message file may have: the document refuses 2 GiB and more.
+    static constexpr size_t kMaxBytes = 0x7FFFFFFF;
+
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile();
+
+    // Opens `argument` ("-" is standard input); false with the system's reason on failure.
+    bool Open(std::string_view argument);
+    // Why Open failed, as the system words it ("No such file or directory").
+    const std::string& Reason() const { return reason_; }
+    // The path the document opens: the open descriptor by its name under /proc.
+    const std::u16string& DocumentPath() const { return documentPath_; }
+
+    // The argument as it is shown in messages and headers: "standard input" for "-", otherwise
+    // its bytes with control characters, backslashes and bytes that are not UTF-8 escaped.
+    static std::string DisplayName(std::string_view argument);
+
+  private:
+    bool Fail(int error);
+    // Reads what is left of `fd_` into a memory file, which then takes its place.
+    bool CopyIntoMemory();
+    void Close();
+
+    int fd_ = -1;
+    bool ownsFd_ = false;
+    std::string reason_;
+    std::u16string documentPath_;
+};
+
+}  // namespace dump

@@ -1,0 +1,178 @@
+#include "tools/json_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "foundation/utf8.h"
+#include "headerencoding/header_encoding.h"
+#include "message/charset_table.h"
+#include "platform/code_page.h"
+#include "tools/digest_destination.h"
+#include "tools/message_info.h"
+#include "viewer/tree_builder.h"
+
+namespace dump {
+
+namespace {
+
+// Members keep the order they are added in, so that a line reads like the text forms.
+using json = nlohmann::ordered_json;
+
+std::string Utf8(std::u16string_view text) {
+    return quorlen::ToUtf8(text);
+}
+
+json InfoObject(CKV_Msg& message) {
+    const MessageInfo info(message);
+    json charsetInfo = nullptr;
+    if (info.charsetInfo) {
+        charsetInfo = {{"name", Utf8(info.charsetInfo->name)},
+                       {"codePage", info.charsetInfo->codePage},
+                       {"gdiCharset", info.charsetInfo->gdiCharset}};
+    }
+    return {{"charsetName", Utf8(info.charsetName)},
+            {"charsetInfo", charsetInfo},
+            {"textCharsetName", Utf8(info.textCharsetName)},
+            {"htmlCharsetName", Utf8(info.htmlCharsetName)},
+            {"headerCharsetName", Utf8(info.headerCharsetName)},
+            {"selectedCodec", info.selectedCodec},
+            {"decodedByCodec", info.decodedByCodec},
+            {"hasHtmlBody", info.hasHtmlBody},
+            {"attachmentCount", info.attachmentCount}};
+}
+
+// Appends each element as the library writes it, so that a message of many thousand fields or
+// attachments never stands as one JSON document in memory.
+template <typename Each>
+void AppendArray(std::string& out, size_t count, Each element) {
+    out.push_back('[');
+    for (size_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            out.push_back(',');
+        }
+        out.append(element(i).dump(-1, ' ', false, json::error_handler_t::replace));
+    }
+    out.push_back(']');
+}
+
+// A member of the line's object; every member but the first (right after the "{") follows a
+// comma.
+void AppendMember(std::string& out, const char* name, const json& value) {
+    out.append(out.size() > 1 ? ",\"" : "\"").append(name).append("\":");
+    out.append(value.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+// A value on its own: encoded words decoded and converted with their own character set, other
+// text with the header character set the message was loaded with. (The tree converts a value
+// with whichever charset the words decoded before it left behind.)
+std::string DecodedValue(const std::string& raw, uint32_t loadedCodePage) {
+    CKV_HeaderEncoding encoding;
+    char charset[CKV_HeaderEncoding::kCharsetNameSize] = {};
+    const char* decoded = encoding.HoldsEncodedWords(raw.c_str()) != 0
+                              ? encoding.DecodeWords(raw.c_str(), charset)
+                              : nullptr;
+    uint32_t codePage = loadedCodePage;
+    if (decoded == nullptr) {
+        decoded = raw.c_str();
+    } else if (charset[0] != '\0') {
+        codePage = static_cast<uint32_t>(LookupCharset(charset)->codePage);
+    }
+    std::u16string wide;
+    platform::AppendMultiByteAsWide(codePage, decoded, wide);
+    return Utf8(wide);
+}
+
+void AppendHeaders(std::string& out, CKV_Msg& message, const std::vector<std::string>& rawValues,
+                   uint32_t loadedCodePage) {
+    const HeaderField* field = message.headerList;
+    size_t count = 0;
+    for (const HeaderField* f = field; f != nullptr; f = f->next) {
+        ++count;
+    }
+    AppendArray(out, count, [&](size_t i) {
+        const std::string& raw = i < rawValues.size() ? rawValues[i] : std::string();
+        json element{{"name", Utf8(AnsiText(field->name.get()))},
+                     {"type", field->type},
+                     {"raw", Utf8(AnsiText(raw.c_str()))},
+                     {"decoded", DecodedValue(raw, loadedCodePage)}};
+        field = field->next;
+        return element;
+    });
+}
+
+void AppendAttachments(std::string& out, CKV_Msg& message) {
+    CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
+    const int32_t count = codec == nullptr ? 0 : std::max(codec->AttachmentCount(), 0);
+    AppendArray(out, static_cast<size_t>(count), [&](size_t at) {
+        const auto i = static_cast<int32_t>(at);
+        char16_t name[CKV_Msg::kQueryBufferSize] = {};
+        char16_t type[CKV_Msg::kQueryBufferSize] = {};
+        message.GetAttachmentInfoWide(i, name, type, nullptr);
+        DigestDestination digest;
+        const int32_t result = codec->ExtractAttachment(i, &digest, 0);
+        return json{{"index", i},       {"name", Utf8(name)},    {"type", Utf8(type)},
+                    {"result", result}, {"size", digest.Size()}, {"sha256", digest.HexDigest()}};
+    });
+}
+
+// The pane's text after a command, or null when the command left it as it was: no body, or a
+// body that did not convert.
+json BodyAfter(void (BodyViewLogic::*command)(), const char* bodyText, BodyViewLogic& body,
+               const RecordedTextPane& pane, const CollectedStatus& status) {
+    if (bodyText == nullptr || bodyText[0] == '\0') {
+        return nullptr;
+    }
+    const size_t reported = status.Texts().size();
+    (body.*command)();
+    if (status.Texts().size() != reported) {
+        return nullptr;
+    }
+    return Utf8(pane.Text());
+}
+
+}  // namespace
+
+JsonReport::JsonReport(const CKV_Msg& message) : loadedCodePage_(message.HeaderCodePage()) {
+    for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
+        rawValues_.emplace_back(field->value.get());
+    }
+}
+
+std::string JsonReport::Line(std::string_view file, CQuorlenDoc& document, const JsonTree& tree,
+                             BodyViewLogic& body, const RecordedTextPane& pane,
+                             CollectedStatus& status) {
+    CKV_Msg& message = document.message;
+    // Room for what the line usually takes (each header byte comes back about three times:
+    // raw, decoded and in the tree), asked for once: pages that stay unwritten cost nothing,
+    // and the line does not grow by copies of itself.
+    constexpr size_t kPerRawUnit = 8;
+    constexpr size_t kSlack = 4096;
+    std::string out;
+    out.reserve(document.rawText.size() * kPerRawUnit + kSlack);
+    out.push_back('{');
+    AppendMember(out, "file", std::string(file));
+    AppendMember(out, "info", InfoObject(message));
+    out.append(",\"headers\":");
+    AppendHeaders(out, message, rawValues_, loadedCodePage_);
+    out.append(",\"tree\":");
+    tree.AppendJson(out);
+    out.append(",\"attachments\":");
+    AppendAttachments(out, message);
+    AppendMember(
+        out, "text",
+        BodyAfter(&BodyViewLogic::ShowTextBody, message.textBody.get(), body, pane, status));
+    AppendMember(
+        out, "html",
+        BodyAfter(&BodyViewLogic::ShowHtmlBody, message.htmlBody.get(), body, pane, status));
+    json texts = json::array();
+    for (const std::u16string& text : status.Texts()) {
+        texts.push_back(Utf8(text));
+    }
+    AppendMember(out, "status", texts);
+    out.append("}\n");
+    return out;
+}
+
+}  // namespace dump
