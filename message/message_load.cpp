@@ -3,12 +3,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "datasource/buffer_data_source.h"
 #include "foundation/result_codes.h"
 #include "foundation/text_helpers.h"
 #include "message/charset_name.h"
+#include "message/content_field.h"
 #include "message/message.h"
 #include "platform/crt.h"
 
@@ -16,7 +18,7 @@ namespace {
 
 constexpr int32_t kLineSize = 1000;
 constexpr std::size_t kCustomNameLimit = 127;  // characters before the terminator
-constexpr std::size_t kCharsetTokenSize = 260;
+constexpr std::size_t kJoinedContentTypeSize = 260;
 
 // The known field whose name (colon included) begins the line, ignoring case; else custom.
 FieldType Classify(const char* line) {
@@ -62,6 +64,7 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
     line[0] = '\0';
 
     decodedByCodec = 0;
+    namesCharset_ = false;
     for (int32_t slot = 0; slot < codecCount && slot < kCodecSlots; ++slot) {
         if (codecs[slot] != nullptr) {
             codecs[slot]->ClearAttachments();
@@ -105,7 +108,7 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
         if (source->Close() == kSourceFailure) {
             result = kCloseMessageSourceFailed;
         }
-        char contentType[kCharsetTokenSize] = {};
+        char contentType[kJoinedContentTypeSize] = {};
         JoinContentType(contentType);
         if (contentType[0] != '\0' && std::strstr(contentType, "html") != nullptr) {
             std::memcpy(htmlBody.get(), textBody.get(), std::strlen(textBody.get()) + 1);
@@ -223,15 +226,24 @@ int32_t CKV_Msg::ReadPlainBody(CKV_DataSource* source, char* line) {
 }
 
 void CKV_Msg::TakeCharsetFromContentType() {
-    for (const HeaderField* field = headerList; field != nullptr; field = field->next) {
-        if (field->type != kFieldContentType ||
-            std::strstr(field->value.get(), "charset=") == nullptr) {
+    for (const HeaderField* field = headerList; field != nullptr;) {
+        if (field->type != kFieldContentType) {
+            field = field->next;
             continue;
         }
-        char token[kCharsetTokenSize] = {};
-        if (GetToken(field->value.get(), "\"", 1, token, kCharsetTokenSize - 1, 0) == 0) {
-            charsetInfo = LookupCharset(token);
-            CopyCharsetName(charsetName, token);
+        // A folded field's lines are records of their own: the field is its first line and the
+        // continuation lines right after it.
+        std::string value = field->value.get();
+        for (field = field->next; field != nullptr && field->type == kFieldContentType &&
+                                  IsContinuation(field->value.get());
+             field = field->next) {
+            value += field->value.get();
+        }
+        std::string charset;
+        if (ContentField(value).Find("charset", charset) && !charset.empty()) {
+            charsetInfo = LookupCharset(charset.c_str());
+            CopyCharsetName(charsetName, charset.c_str());
+            namesCharset_ = true;
         }
     }
 }
