@@ -45,6 +45,12 @@ void MergeNeighbourWords(std::vector<DecodedPiece>& pieces) {
     pieces.resize(kept);
 }
 
+// The charset a word names, without the language an RFC 2231 word may add after '*'; empty
+// for the text between words.
+std::string WordCharset(const DecodedPiece& piece) {
+    return piece.word ? piece.charset.substr(0, piece.charset.find('*')) : std::string();
+}
+
 // The text with its terminator when it fits `size` wide characters, else an empty text, as a
 // conversion into a buffer of that size answers.
 void CopyWide(const std::u16string& wide, char16_t* out, int32_t size) {
@@ -106,10 +112,10 @@ bool CKV_Msg::DecodeRecord(HeaderField* field, char* charsetOut) {
     // the decoded value holds them all in one form: UTF-8.
     std::u16string wide;
     for (const DecodedPiece& piece : pieces) {
+        const std::string charset = WordCharset(piece);
         const uint32_t codePage =
-            piece.word && !piece.charset.empty()
-                ? static_cast<uint32_t>(LookupCharset(piece.charset.c_str())->codePage)
-                : TextCodePage(piece.bytes, field->valueIsUtf8 && !piece.word);
+            !charset.empty() ? static_cast<uint32_t>(LookupCharset(charset.c_str())->codePage)
+                             : TextCodePage(piece.bytes, field->valueIsUtf8 && !piece.word);
         if (!platform::AppendMultiByteAsWide(codePage, piece.bytes, wide)) {
             platform::AppendMultiByteAsWide(HeaderCodePage(), piece.bytes, wide);
         }

@@ -2,6 +2,7 @@
 // in, whatever the table row, the user's code page or another field's encoded words say.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "foundation/result_codes.h"
@@ -75,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"Windows1250UnderA1252User", kPlain + "Windows-1250\r\n\r\n\xe8", u"č\r\n"},
         BodyCase{"Latin1IsRead1252", kPlain + "ISO-8859-1\r\n\r\n\x80", u"€\r\n"},
         BodyCase{"Latin10", kPlain + "iso-8859-10\r\n\r\n\xbd", u"\u2015\r\n"},
-        BodyCase{"UnknownNameReadsAsNoCharset", kPlain + "x-no-such-set\r\n\r\ncaf\xe9",
+        BodyCase{"UnknownNameReadsAsNoCharset", kPlain + "\"x-no-such-set\"\r\n\r\ncaf\xe9",
                  u"café\r\n"},
         // Without a charset anywhere, well-formed 8-bit UTF-8 is UTF-8; other text as before.
         BodyCase{"NoCharsetUtf8", "Subject: s\r\n\r\ncaf\xc3\xa9 \xf0\x9f\x8e\x89", u"café 🎉\r\n"},
@@ -89,6 +90,29 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"Iso2022JpNecRow13", kPlain + "ISO-2022-JP\r\n\r\nNo\x1b$B-b-j\x1b(B1",
                  u"No№㈱1\r\n"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The locale's code page is fixed for a process, so another user's is tried in quorlen-dump.
+std::string TextUnderLocale(const std::string& locale, const std::string& bytes) {
+    quorlen::test::MessageFile file(bytes);
+    const std::string command =
+        "LC_ALL=" + locale + " '" QUORLEN_DUMP_PATH "' --text '" + file.path().string() + "'";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            out.append(buffer, n);
+        }
+        pclose(pipe);
+    }
+    return out;
+}
+
+TEST(BodyCharsetTest, NamedSetsDoNotFollowTheUsersCodePage) {
+    EXPECT_EQ(TextUnderLocale("ru_RU.UTF-8", kPlain + "ISO-8859-1\r\n\r\ncaf\xe9"),
+              "caf\u00e9\r\n");
+    EXPECT_EQ(TextUnderLocale("ru_RU.UTF-8", kPlain + "cp1250\r\n\r\n\xe8"), "\u010d\r\n");
+    EXPECT_EQ(TextUnderLocale("ru_RU.UTF-8", "Subject: s\r\n\r\n\xe9"), "\u0439\r\n");
+}
 
 struct HeaderCase {
     const char* label;
@@ -137,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                    u"café €"},
         HeaderCase{"WordWithAnUnknownCharset", kLatin1 + "Subject: =?x-no-such?Q?caf=E9?=\r\n", 6,
                    u"café"},
+        HeaderCase{"WordWithALanguage", "Subject: =?koi8-r*ru?Q?=F0?=\r\n", 6, u"П"},
         HeaderCase{"Iso2022JpWord", "Subject: =?ISO-2022-JP?B?GyRCLWIbKEI=?=\r\n", 6, u"№"}),
     [](const auto& info) { return std::string(info.param.label); });
 
