@@ -112,10 +112,11 @@ bool CKV_Msg::DecodeRecord(HeaderField* field, char* charsetOut) {
     // the decoded value holds them all in one form: UTF-8.
     std::u16string wide;
     for (const DecodedPiece& piece : pieces) {
-        const std::string charset = WordCharset(piece);
+        const std::string wordCharset = WordCharset(piece);
         const uint32_t codePage =
-            !charset.empty() ? static_cast<uint32_t>(LookupCharset(charset.c_str())->codePage)
-                             : TextCodePage(piece.bytes, field->valueIsUtf8 && !piece.word);
+            !wordCharset.empty()
+                ? static_cast<uint32_t>(LookupCharset(wordCharset.c_str())->codePage)
+                : TextCodePage(piece.bytes, field->valueIsUtf8 && !piece.word);
         if (!platform::AppendMultiByteAsWide(codePage, piece.bytes, wide)) {
             platform::AppendMultiByteAsWide(HeaderCodePage(), piece.bytes, wide);
         }
