@@ -118,6 +118,8 @@ int32_t CKV_MimeEncode::AttachmentCount() {
 }
 
 void CKV_MimeEncode::ClearAttachments() {
+    ForgetCursor();
+    scanEndLink_ = nullptr;
     mime::DestroyList(parts);
     lastAppended = nullptr;
     htmlBodyPart = nullptr;

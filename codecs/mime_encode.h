@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 
 #include "codecs/encode.h"
 #include "foundation/string_list.h"
@@ -21,11 +21,15 @@ struct MimePart {
     int32_t size = 0;
     int32_t offset = 0;
     int32_t length = 0;
+    int32_t headerOffset = 0;  // scanned records: where the part's header fields begin
+    // Scanned records: the part asks to be shown as an attachment (Content-Disposition), so it
+    // is never taken as a body even without a name.
+    bool attachmentDisposition = false;
     std::unique_ptr<CKV_StringList> headers;
     MimePart* next = nullptr;  // owned by the codec's list
 };
 
-// Played no further role than existing while a nested multipart part is expanded.
+// Marks, by its lifetime, the expansion of a nested multipart part; it holds nothing.
 class CKV_ComplexMimeNode {
   public:
     virtual ~CKV_ComplexMimeNode() = default;
@@ -87,37 +91,47 @@ class CKV_MimeEncode : public CKV_Encode {
 
   private:
     // Analysis of a scanned message (mime_scan.cpp).
-    int32_t FindInSource(const char* pattern, int32_t start, uint32_t limit);
     void ClassifyContentType();
-    int32_t ExtractBoundary(int32_t start, int32_t end, char* out, int32_t outSize);
-    int32_t SplitParts(int32_t start, const char* delimiter);
-    // SplitParts for a delimiter met in a part's header, unless the same delimiter was already
-    // split from this start or an earlier one in this scan, or the scan's allowance for such
-    // searches is spent.
-    void SplitNestedParts(int32_t start, const char* delimiter);
+    // Walks the multipart body in [start, end) (end -1: to the end of the source), whose
+    // delimiter lines begin with "--" and `boundary`, and adds a record for every leaf part at
+    // any depth, in message order.
+    void SplitParts(int32_t start, int32_t end, std::string_view boundary, bool digest);
     // Appends a record made from `pattern`; `endLink`, when given, is the list's null end link
     // (which saves the walk when many records are added in a row). Answers the new end link.
     MimePart** AddPartRecord(const MimePart& pattern, MimePart** endLink = nullptr);
-    void AnalyseParts();
-    int32_t ReadTransferEncoding(int32_t position, const char* firstDelimiters);
-    std::string ReadUnfoldedHeader(int32_t& position);
-    void ParsePartHeaders(MimePart& record, int32_t position);
-    void ParseFollowingField(MimePart& record, int32_t position);
+    void ResetScan();
 
     // Extraction of parts (mime_extract.cpp).
     MimePart* RecordAt(int32_t index) const;
+    void ForgetCursor() const {
+        cursorHead_ = nullptr;
+        cursorRecord_ = nullptr;
+    }
     void DestroyRecord(MimePart* record);
-    int32_t CopyPart(const MimePart& record, CKV_DataSource* destination);
+    // The first record, from the head, that may be handed out as the next body; null for none.
+    MimePart* NextBodyRecord(int32_t& index) const;
+    // `fileLineEnds`: a source widened from bare LF line ends gives them back for parts that
+    // are copied or quoted-printable, so attachments keep the bytes the file stores.
+    int32_t ExtractRecord(const MimePart& record, CKV_DataSource* destination, int32_t append,
+                          bool fileLineEnds);
+    int32_t CopyPart(const MimePart& record, CKV_DataSource* destination,
+                     bool fileLineEnds = false);
     int32_t DecodeBase64Part(const MimePart& record, CKV_DataSource* destination);
-    int32_t DecodeQuotedPrintablePart(const MimePart& record, CKV_DataSource* destination);
+    int32_t DecodeQuotedPrintablePart(const MimePart& record, CKV_DataSource* destination,
+                                      bool fileLineEnds = false);
     // Four characters to up to three bytes; answers the number of bytes used.
     static int32_t DecodeBase64Quad(const char* quad, uint8_t* out);
 
     BoundarySource boundarySource_;
-    // Per scan: the earliest start each delimiter (upper-cased) was split from, the size of the
-    // source, the most records the scan may create and the bytes nested splits may still search.
-    std::unordered_map<std::string, int32_t> splitStarts_;
-    int32_t sourceSize_ = 0;
-    int32_t recordLimit_ = 0;
-    int64_t nestedSplitAllowance_ = 0;
+    // The end link of the list while a scan appends records.
+    MimePart** scanEndLink_ = nullptr;
+    // The last record looked up by index, so that walks over every index stay linear. Valid
+    // while `cursorHead_` is still the head of the list; removals forget it.
+    mutable const MimePart* cursorHead_ = nullptr;
+    mutable MimePart* cursorRecord_ = nullptr;
+    mutable int32_t cursorIndex_ = 0;
+    // Which bodies ExtractBody has handed out since the scan: the first call takes the text
+    // body, the second the HTML alternative of a plain text.
+    enum class BodiesTaken { kNone, kPlain, kHtmlAsText, kBoth };
+    BodiesTaken bodiesTaken_ = BodiesTaken::kNone;
 };

@@ -27,16 +27,15 @@ constexpr int32_t kReadBlockSize = kPieceSize * kPiecesPerRead;
 // Four base64 characters give at most three bytes.
 constexpr int32_t kDecodedBlockSize = kReadBlockSize / 4 * 3 + 3;
 
-bool IsBodyType(const char* contentType) {
-    if (contentType == nullptr) {
-        return false;
-    }
-    return platform::EqualsIgnoreCase(contentType, "text/plain") ||
-           platform::EqualsIgnoreCase(contentType, "text/html");
-}
-
 bool HasText(const char* text) {
     return text != nullptr && text[0] != 0;
+}
+
+// A nameless text part that asks for no attachment treatment can be a body.
+bool CanBeBody(const MimePart& record, const char* type) {
+    return !HasText(record.name.get()) && !record.attachmentDisposition &&
+           record.contentType != nullptr &&
+           platform::EqualsIgnoreCase(record.contentType.get(), type);
 }
 
 // Copies the text (an empty one for null) into the buffer, cut to size - 1 bytes.
@@ -115,20 +114,73 @@ class OpenedPart {
     bool positioned_ = false;
 };
 
+// In a copy widened from a file with bare LF line ends every CR LF was an LF: this gives the
+// file's own bytes back, block by block (a CR at the end of a block waits for the next).
+class LineEndNarrower {
+  public:
+    std::string_view Feed(std::span<const char> block) {
+        out_.clear();
+        for (const char c : block) {
+            if (pendingCr_) {
+                pendingCr_ = false;
+                if (c == '\n') {
+                    out_.push_back('\n');
+                    continue;
+                }
+                out_.push_back('\r');
+            }
+            if (c == '\r') {
+                pendingCr_ = true;
+            } else {
+                out_.push_back(c);
+            }
+        }
+        return out_;
+    }
+
+    // A CR that ended the last block.
+    std::string_view Flush() {
+        out_.clear();
+        if (pendingCr_) {
+            out_.push_back('\r');
+            pendingCr_ = false;
+        }
+        return out_;
+    }
+
+  private:
+    std::string out_;
+    bool pendingCr_ = false;
+};
+
 }  // namespace
 
 MimePart* CKV_MimeEncode::RecordAt(int32_t index) const {
     if (index < 0) {
         return nullptr;
     }
+    // Walks from the last record looked up when that lies before the index, so that asking
+    // for every index in turn costs one walk of the list.
     MimePart* record = parts;
-    for (; record != nullptr && index > 0; --index) {
+    int32_t at = 0;
+    if (cursorHead_ == parts && cursorRecord_ != nullptr && cursorIndex_ <= index) {
+        record = cursorRecord_;
+        at = cursorIndex_;
+    }
+    for (; record != nullptr && at < index; ++at) {
         record = record->next;
+    }
+    if (record != nullptr) {
+        cursorHead_ = parts;
+        cursorRecord_ = record;
+        cursorIndex_ = at;
     }
     return record;
 }
 
 void CKV_MimeEncode::DestroyRecord(MimePart* record) {
+    ForgetCursor();
+    scanEndLink_ = nullptr;
     if (!mime::Unlink(parts, record)) {
         return;
     }
@@ -145,26 +197,54 @@ void CKV_MimeEncode::DestroyRecord(MimePart* record) {
     std::unique_ptr<MimePart> owned(record);
 }
 
+// The text body is the first plain text in message order, or, without one, the first HTML
+// text; the HTML body is the first HTML text after a plain text body was taken. Everything
+// else, a second plain text included, stays an attachment.
+MimePart* CKV_MimeEncode::NextBodyRecord(int32_t& index) const {
+    const char* wanted = nullptr;
+    switch (bodiesTaken_) {
+        case BodiesTaken::kNone:
+            wanted = "text/plain";
+            break;
+        case BodiesTaken::kPlain:
+            wanted = "text/html";
+            break;
+        default:
+            return nullptr;
+    }
+    for (;;) {
+        index = 0;
+        for (MimePart* record = parts; record != nullptr; record = record->next, ++index) {
+            if (CanBeBody(*record, wanted)) {
+                return record;
+            }
+        }
+        if (bodiesTaken_ != BodiesTaken::kNone || std::strcmp(wanted, "text/html") == 0) {
+            return nullptr;
+        }
+        wanted = "text/html";
+    }
+}
+
 int32_t CKV_MimeEncode::ExtractBody(CKV_DataSource* destination, int32_t append) {
     int32_t index = 0;
-    MimePart* record = parts;
-    while (record != nullptr &&
-           (HasText(record->name.get()) || !IsBodyType(record->contentType.get()))) {
-        record = record->next;
-        ++index;
-    }
+    MimePart* record = NextBodyRecord(index);
     if (record == nullptr) {
         return quorlen::kSuccess;
     }
-    const int32_t result = ExtractAttachment(index, destination, append);
+    const int32_t result = ExtractRecord(*record, destination, append, false);
     const char* type = record->contentType.get();
-    if (platform::EqualsIgnoreCase(type, "text/plain")) {
+    const bool plain = platform::EqualsIgnoreCase(type, "text/plain");
+    if (plain) {
         textBodyFlag = 1;
     }
-    htmlBodyFlag = platform::EqualsIgnoreCase(type, "text/html") ? 1 : 0;
+    htmlBodyFlag = plain ? 0 : 1;
     if (HasText(record->charset.get())) {
         CopyBounded(record->charset.get(), bodyCharset, kCharsetNameSize);
     }
+    bodiesTaken_ = bodiesTaken_ == BodiesTaken::kNone
+                       ? (plain ? BodiesTaken::kPlain : BodiesTaken::kHtmlAsText)
+                       : BodiesTaken::kBoth;
     DestroyRecord(record);
     return result;
 }
@@ -178,22 +258,30 @@ int32_t CKV_MimeEncode::ExtractAttachment(int32_t index, CKV_DataSource* destina
     if (record == nullptr) {
         return quorlen::kIndexOutOfRange;
     }
+    return ExtractRecord(*record, destination, append, decodeSource->WidenedFromBareLf());
+}
+
+int32_t CKV_MimeEncode::ExtractRecord(const MimePart& record, CKV_DataSource* destination,
+                                      int32_t append, bool fileLineEnds) {
+    if (decodeSource == nullptr) {
+        return quorlen::kFailedToOpenDataSource;
+    }
     if (destination == nullptr || destination->Open(append != 0 ? AppendMode : WriteMode) < 0) {
         return quorlen::kFailedToOpenDataSource;
     }
     int32_t result = quorlen::kSuccess;
-    switch (record->transferEncoding) {
+    switch (record.transferEncoding) {
         case kEncoding7Bit:
         case kEncoding8Bit:
         case kEncodingBinary:
         case kEncodingMultipart:
-            result = CopyPart(*record, destination);
+            result = CopyPart(record, destination, fileLineEnds);
             break;
         case kEncodingBase64:
-            result = DecodeBase64Part(*record, destination);
+            result = DecodeBase64Part(record, destination);
             break;
         case kEncodingQuotedPrintable:
-            result = DecodeQuotedPrintablePart(*record, destination);
+            result = DecodeQuotedPrintablePart(record, destination, fileLineEnds);
             break;
         case kEncodingBinHex:
             result = quorlen::kSourceFailure;
@@ -205,7 +293,8 @@ int32_t CKV_MimeEncode::ExtractAttachment(int32_t index, CKV_DataSource* destina
     return result;
 }
 
-int32_t CKV_MimeEncode::CopyPart(const MimePart& record, CKV_DataSource* destination) {
+int32_t CKV_MimeEncode::CopyPart(const MimePart& record, CKV_DataSource* destination,
+                                 bool fileLineEnds) {
     OpenedPart part(decodeSource.get(), record.offset);
     if (!part.opened()) {
         return quorlen::kFailedToOpenDataSource;
@@ -214,13 +303,17 @@ int32_t CKV_MimeEncode::CopyPart(const MimePart& record, CKV_DataSource* destina
         return quorlen::kSuccess;
     }
     PartReader reader(part.source(), record.length);
+    LineEndNarrower narrower;
     for (auto block = reader.Next(); !block.empty(); block = reader.Next()) {
-        const int32_t result = WriteAll(*destination, block.data(), block.size());
+        const std::string_view bytes =
+            fileLineEnds ? narrower.Feed(block) : std::string_view(block.data(), block.size());
+        const int32_t result = WriteAll(*destination, bytes.data(), bytes.size());
         if (result != quorlen::kSuccess) {
             return result;
         }
     }
-    return quorlen::kSuccess;
+    const std::string_view rest = narrower.Flush();
+    return WriteAll(*destination, rest.data(), rest.size());
 }
 
 int32_t CKV_MimeEncode::DecodeBase64Quad(const char* quad, uint8_t* out) {
@@ -273,7 +366,7 @@ int32_t CKV_MimeEncode::DecodeBase64Part(const MimePart& record, CKV_DataSource*
 }
 
 int32_t CKV_MimeEncode::DecodeQuotedPrintablePart(const MimePart& record,
-                                                  CKV_DataSource* destination) {
+                                                  CKV_DataSource* destination, bool fileLineEnds) {
     OpenedPart part(decodeSource.get(), record.offset);
     if (!part.opened()) {
         return quorlen::kFailedToOpenDataSource;
@@ -293,6 +386,8 @@ int32_t CKV_MimeEncode::DecodeQuotedPrintablePart(const MimePart& record,
     size_t produced = 0;
     char prev = ' ';
     char prev2 = ' ';
+    // A line break of the text (not one written as =0D=0A) goes out as the file wrote it.
+    bool literalCr = false;
     for (int32_t i = 0; i < count; ++i) {
         const char c = input[i];
         if (c == '=') {
@@ -316,10 +411,16 @@ int32_t CKV_MimeEncode::DecodeQuotedPrintablePart(const MimePart& record,
             prev2 = ' ';
             prev = c;
         } else {
+            if (fileLineEnds && c == '\n' && literalCr) {
+                --produced;
+            }
             output[produced++] = c;
+            literalCr = c == '\r';
             prev2 = prev;
             prev = c;
+            continue;
         }
+        literalCr = false;
     }
     return WriteAll(*destination, output.get(), produced);
 }

@@ -1,50 +1,40 @@
-// Analysis of a MIME message: recognition, the top-level type, the boundary, the parts and
-// their header fields. Everything is located with Find on the codec's clone of the source; the
-// message is never read into memory as a whole.
+// Analysis of a MIME message: recognition, the top-level type, and the walk through the body
+// that finds every part at any depth. The message is read line by line from the codec's clone
+// of the source, in large blocks, and never held in memory as a whole.
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codecs/mime_encode.h"
 #include "codecs/mime_internal.h"
+#include "codecs/mime_line_reader.h"
 #include "foundation/result_codes.h"
-#include "foundation/text_helpers.h"
+#include "foundation/utf8.h"
+#include "headerencoding/header_encoding.h"
+#include "message/charset_table.h"
+#include "message/content_field.h"
+#include "platform/code_page.h"
 #include "platform/crt.h"
 
 namespace {
 
 using platform::EqualsIgnoreCase;
+using Line = MimeLineReader::Line;
 
 constexpr int32_t kContentClassMultipart = 6;
 constexpr int32_t kContentClassUnknown = 9;
 
-constexpr const char* kHeaderEnd = "\r\n\r\n";
-constexpr int32_t kHeaderEndLength = 4;
-
-// Every token the part-header parser takes fits its 260-byte working buffers.
-constexpr int32_t kFieldBufferSize = 260;
-constexpr int32_t kMaxFieldToken = kFieldBufferSize - 1;
-// ParsePartHeaders looks for a nested boundary at most this far after the field.
-constexpr int32_t kNestedBoundaryReach = 260;
-// The boundary is read from this many bytes after the word "boundary".
-constexpr int32_t kBoundaryWindow = 199;
-constexpr int32_t kBoundaryWordLength = 8;
-constexpr int32_t kNestedDelimiterSize = 200;
-// The transfer-encoding word is taken from the first bytes of its field.
-constexpr int32_t kEncodingFieldWindow = 100;
-// First line and continuation lines of a folded header field.
-constexpr int32_t kFirstLineSize = 2048;
-constexpr int32_t kContinuationLineSize = 1024;
+// Multiparts inside multiparts are opened up to this depth; deeper ones stay single parts, so
+// a hostile message costs time and memory linear in its size.
+constexpr size_t kMaxDepth = 64;
+// Of one header field, at most this much is kept; the rest of the field is read and dropped.
+constexpr size_t kMaxFieldBytes = 64 * 1024;
 
 constexpr std::string_view kDelimiterPrefix = "\r\n--";
-// Every delimiter is at least as long as its prefix, so a message of n bytes holds at most
-// n / 4 occurrences of any one delimiter: no real message has more parts than that.
-constexpr int32_t kShortestDelimiter = static_cast<int32_t>(kDelimiterPrefix.size());
-// Each split named in a part's header searches to the end of the message. Together they may
-// search this many times the message; a real message needs a few such splits at most.
-constexpr int64_t kNestedSplitAllowance = 64;
 
 struct NamedValue {
     const char* word;
@@ -76,190 +66,439 @@ int32_t ContentClassOf(std::string_view type) {
     return kContentClassUnknown;
 }
 
-// The word is already upper-cased; the comparison is exact.
-int32_t TransferEncodingOf(std::string_view word) {
+// The number of a Content-Transfer-Encoding value; any word not listed ("7bit" among them) is 0.
+int32_t TransferEncodingOf(std::string_view value) {
+    const ContentField field(value);
+    const std::string_view word = field.Token();
     for (const NamedValue& entry : kTransferEncodings) {
-        if (word == entry.word) {
+        if (EqualsIgnoreCase(word, entry.word)) {
             return entry.value;
         }
     }
     return kEncoding7Bit;
 }
 
-// The three fields whose value is read as a media type with parameters.
-bool IsDescriptiveField(std::string_view name) {
-    return EqualsIgnoreCase(name, "Content-Type") ||
-           EqualsIgnoreCase(name, "Content-Description") ||
-           EqualsIgnoreCase(name, "Content-Disposition");
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
-// A part's first word that announces parts of its own inside it.
-bool IsMultipartWord(std::string_view word) {
-    return EqualsIgnoreCase(word, "Multipart/Related") ||
-           EqualsIgnoreCase(word, "Multipart/Alternative") ||
-           EqualsIgnoreCase(word, "Multipart/Mixed");
-}
-
-bool IsNestedMultipart(const char* contentType) {
-    if (contentType == nullptr) {
+// "type/subtype" split at its slash; false without one.
+bool SplitMediaType(std::string_view mediaType, std::string_view& type, std::string_view& subtype) {
+    const size_t slash = mediaType.find('/');
+    if (slash == std::string_view::npos || slash == 0 || slash + 1 == mediaType.size()) {
         return false;
     }
-    const std::string_view type(contentType);
-    return EqualsIgnoreCase(type, "multipart/alternative") ||
-           EqualsIgnoreCase(type, "multipart/related") || EqualsIgnoreCase(type, "multipart/mixed");
+    type = mediaType.substr(0, slash);
+    subtype = mediaType.substr(slash + 1);
+    return true;
 }
 
-// The record field that a parameter name fills, or null for a parameter that is not kept.
-std::unique_ptr<char[]>* ParameterTarget(MimePart& record, std::string_view name) {
-    if (EqualsIgnoreCase(name, "NAME") || EqualsIgnoreCase(name, "filename")) {
-        return &record.name;
+bool IsMultipartType(std::string_view mediaType) {
+    return StartsWithIgnoreCase(mediaType, "multipart/") && mediaType.size() > 10;
+}
+
+// The boundary parameter; an unquoted value ends at a blank or a double quote.
+std::string BoundaryOf(const ContentField& field) {
+    std::string boundary;
+    if (!field.Find("boundary", boundary)) {
+        return {};
     }
-    if (EqualsIgnoreCase(name, "CHARSET")) {
-        return &record.charset;
+    if (!field.IsQuoted("boundary")) {
+        boundary.resize(std::min(boundary.size(), boundary.find_first_of(" \t\"")));
     }
-    if (EqualsIgnoreCase(name, "TYPE")) {
-        return &record.typeParameter;
+    return boundary;
+}
+
+// The header fields of one entity that the scan reads, unfolded; the first of each counts.
+struct EntityHeader {
+    std::string contentType;
+    std::string disposition;
+    std::string transferEncoding;
+    bool hasContentType = false;
+    bool hasDisposition = false;
+    bool hasTransferEncoding = false;
+    bool hasMimeVersion = false;
+    int32_t bodyStart = -1;  // -1 while the header block has not ended
+};
+
+// Collects header lines into fields and keeps the ones the scan reads.
+class HeaderCollector {
+  public:
+    explicit HeaderCollector(EntityHeader& header) : header_(header) {}
+
+    // A field line or a fold; false for a line that is neither (it ends a part's header).
+    bool Add(std::string_view text) {
+        if (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+            // A fold continues the field before it; one before any field is no header.
+            if (field_ != nullptr) {
+                Append(text);
+            }
+            return sawField_;
+        }
+        const size_t colon = text.find(':');
+        if (colon == std::string_view::npos || colon == 0) {
+            Finish();
+            return false;
+        }
+        std::string_view name = text.substr(0, colon);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+            name.remove_suffix(1);
+        }
+        if (name.empty() || name.find_first_of(" \t") != std::string_view::npos) {
+            Finish();
+            return false;
+        }
+        sawField_ = true;
+        Start(name, text.substr(colon + 1));
+        return true;
     }
-    return nullptr;
-}
 
-// Trims the value in place; a leading double quote is dropped and the value ends before the
-// next one (or runs to the end when the quote is never closed).
-std::string_view Unquote(char* value) {
-    TrimSpaces(value);
-    std::string_view text(value);
-    if (text.empty() || text.front() != '"') {
-        return text;
+    void Finish() { field_ = nullptr; }
+
+  private:
+    void Start(std::string_view name, std::string_view value) {
+        field_ = nullptr;
+        if (EqualsIgnoreCase(name, "MIME-Version")) {
+            header_.hasMimeVersion = true;
+        } else if (EqualsIgnoreCase(name, "Content-Type")) {
+            field_ = Claim(header_.contentType, header_.hasContentType);
+        } else if (EqualsIgnoreCase(name, "Content-Disposition")) {
+            field_ = Claim(header_.disposition, header_.hasDisposition);
+        } else if (EqualsIgnoreCase(name, "Content-Transfer-Encoding")) {
+            field_ = Claim(header_.transferEncoding, header_.hasTransferEncoding);
+        }
+        if (field_ != nullptr) {
+            Append(value);
+        }
     }
-    text.remove_prefix(1);
-    const size_t close = text.find('"');
-    return close == std::string_view::npos ? text : text.substr(0, close);
+
+    // The field's text when this is its first occurrence; a later one is read and dropped.
+    static std::string* Claim(std::string& text, bool& seen) {
+        if (seen) {
+            return nullptr;
+        }
+        seen = true;
+        return &text;
+    }
+
+    void Append(std::string_view text) {
+        if (field_->size() < kMaxFieldBytes) {
+            field_->append(text.substr(0, kMaxFieldBytes - field_->size()));
+        }
+    }
+
+    EntityHeader& header_;
+    std::string* field_ = nullptr;
+    bool sawField_ = false;
+};
+
+// The top-level header block: every line up to the first empty one is a header line, as the
+// message loader reads it. False when no empty line ends it.
+bool ReadTopHeader(CKV_DataSource& source, EntityHeader& header) {
+    MimeLineReader reader(source, 0);
+    HeaderCollector collector(header);
+    Line line;
+    while (reader.Next(line)) {
+        if (line.text.empty() && line.breakLength > 0) {
+            header.bodyStart = line.next;
+            return true;
+        }
+        collector.Add(line.text);
+    }
+    return false;
 }
 
-void SetText(std::unique_ptr<char[]>& target, std::string_view text) {
-    target = mime::CopyText(text);
+// Bytes in `charset` as UTF-8; unchanged when the charset is UTF-8 or cannot be converted.
+std::string AsUtf8(std::string_view bytes, std::string_view charset) {
+    if (charset.empty() || EqualsIgnoreCase(charset, "utf-8") ||
+        EqualsIgnoreCase(charset, "utf8")) {
+        return std::string(bytes);
+    }
+    const std::string name(charset);
+    auto codePage = static_cast<uint32_t>(LookupCharset(name.c_str())->codePage);
+    if (codePage == platform::kCpAcp) {
+        codePage = platform::AnsiCodePage();
+    }
+    std::u16string wide;
+    if (!platform::AppendMultiByteAsWide(codePage, bytes, wide)) {
+        return std::string(bytes);
+    }
+    return quorlen::ToUtf8(wide);
 }
 
-void MarkAsPlainText(MimePart& record) {
-    SetText(record.contentType, "Text/Plain");
-    SetText(record.charset, "US-ASCII");
+// A file name as mail writes it: RFC 2231 with a charset, or RFC 2047 words inside the value
+// (against the rules, but common), or raw bytes. Decoded names come out as UTF-8.
+std::string DecodedName(const std::string& value, const std::string& charset) {
+    if (!charset.empty()) {
+        return AsUtf8(value, charset);
+    }
+    CKV_HeaderEncoding decoder;
+    if (value.find('\0') == std::string::npos && decoder.HoldsEncodedWords(value.c_str()) == 1) {
+        char wordCharset[CKV_HeaderEncoding::kCharsetNameSize] = {};
+        if (const char* decoded = decoder.DecodeWords(value.c_str(), wordCharset)) {
+            return AsUtf8(decoded, wordCharset);
+        }
+    }
+    return value;
 }
 
-// Copies "\r\n--" and the boundary into `out`, cut to the buffer's size.
-void WriteDelimiter(std::string_view boundary, char* out, int32_t outSize) {
+// The record of a leaf part from its header: type, parameters, name and transfer encoding.
+// A part without a type is plain US-ASCII text, or in a digest a message (RFC 2046); a whole
+// message without one keeps the message's own charset.
+enum class Enclosure { kMessage, kMultipart, kDigest };
+
+MimePart DescribePart(const EntityHeader& header, Enclosure enclosure) {
+    MimePart record;
+    if (!header.hasContentType) {
+        const bool digest = enclosure == Enclosure::kDigest;
+        record.contentType = mime::CopyText(digest ? "message/rfc822" : "Text/Plain");
+        if (enclosure == Enclosure::kMultipart) {
+            record.charset = mime::CopyText("US-ASCII");
+        }
+    }
+    std::string name;
+    std::string nameCharset;
+    if (header.hasContentType) {
+        const ContentField type(header.contentType);
+        record.contentType = mime::CopyText(type.Token());
+        std::string value;
+        if (type.Find("charset", value)) {
+            record.charset = mime::CopyText(value);
+        }
+        if (type.Find("type", value)) {
+            record.typeParameter = mime::CopyText(value);
+        }
+        // Of a NAME and a filename parameter here, the one written later counts.
+        const char* nameParameter =
+            type.LastIndex("filename") > type.LastIndex("name") ? "filename" : "name";
+        type.Find(nameParameter, name, &nameCharset);
+    }
+    if (header.hasDisposition) {
+        // The disposition's filename wins over the type's name (RFC 2183).
+        const ContentField disposition(header.disposition);
+        record.attachmentDisposition = EqualsIgnoreCase(disposition.Token(), "attachment");
+        std::string filename;
+        std::string filenameCharset;
+        if (disposition.Find("filename", filename, &filenameCharset) && !filename.empty()) {
+            name = std::move(filename);
+            nameCharset = std::move(filenameCharset);
+        }
+    }
+    if (!name.empty()) {
+        record.name = mime::CopyText(DecodedName(name, nameCharset));
+    }
+    if (header.hasTransferEncoding) {
+        record.transferEncoding = TransferEncodingOf(header.transferEncoding);
+    }
+    return record;
+}
+
+// One pass through a multipart body: each line is a delimiter of an open multipart (innermost
+// first), a header line of the part being read, or body. Parts end where the next delimiter
+// of their own multipart or of an enclosing one begins (the line end before it belongs to the
+// delimiter), or at the end of the data.
+class StructureWalker {
+  public:
+    using Emit = std::function<void(MimePart&)>;
+
+    StructureWalker(CKV_DataSource& source, int32_t start, int32_t end, Emit emit)
+        : reader_(source, start, end), emit_(std::move(emit)) {}
+
+    void Walk(std::string_view boundary, bool digest) {
+        Open(boundary, digest);
+        Line line;
+        int32_t previousBreak = 0;
+        int32_t dataEnd = 0;
+        while (reader_.Next(line)) {
+            dataEnd = line.next;
+            if (!OnDelimiter(line, previousBreak)) {
+                OnLine(line);
+            }
+            previousBreak = line.breakLength;
+        }
+        FinishPart(dataEnd);
+    }
+
+  private:
+    struct Frame {
+        std::string delimiter;  // "--" and the boundary
+        bool digest = false;
+    };
+    enum class State { kOutside, kHeader, kBody };
+
+    void Open(std::string_view boundary, bool digest) {
+        frames_.push_back({"--" + std::string(boundary), digest});
+        state_ = State::kOutside;
+    }
+
+    // The frame whose delimiter the line is, innermost first; -1 for none. A delimiter line is
+    // the delimiter, optionally "--", then only blanks.
+    int32_t MatchFrame(std::string_view text, bool& closing) const {
+        if (text.size() < 2 || text[0] != '-' || text[1] != '-') {
+            return -1;
+        }
+        for (size_t i = frames_.size(); i-- > 0;) {
+            const std::string& delimiter = frames_[i].delimiter;
+            if (!StartsWithIgnoreCase(text, delimiter)) {
+                continue;
+            }
+            std::string_view rest = text.substr(delimiter.size());
+            closing = rest.size() >= 2 && rest[0] == '-' && rest[1] == '-';
+            if (closing) {
+                rest.remove_prefix(2);
+            }
+            if (rest.find_first_not_of(" \t") == std::string_view::npos) {
+                return static_cast<int32_t>(i);
+            }
+        }
+        return -1;
+    }
+
+    bool OnDelimiter(const Line& line, int32_t previousBreak) {
+        bool closing = false;
+        const int32_t frame = MatchFrame(line.text, closing);
+        if (frame < 0) {
+            return false;
+        }
+        FinishPart(line.start - previousBreak);
+        frames_.resize(static_cast<size_t>(frame) + 1);
+        if (closing) {
+            // What follows up to the enclosing multipart's next delimiter is epilogue.
+            frames_.pop_back();
+            state_ = State::kOutside;
+            return true;
+        }
+        header_ = EntityHeader{};
+        collector_ = std::make_unique<HeaderCollector>(header_);
+        headerStart_ = line.next;
+        state_ = State::kHeader;
+        return true;
+    }
+
+    void OnLine(const Line& line) {
+        if (state_ != State::kHeader) {
+            return;
+        }
+        if (line.text.empty() && line.breakLength > 0) {
+            EndHeader(line.next);
+        } else if (!collector_->Add(line.text)) {
+            EndHeader(line.start);  // a line that is no header field begins the body
+        }
+    }
+
+    void EndHeader(int32_t bodyStart) {
+        header_.bodyStart = bodyStart;
+        collector_.reset();
+        if (header_.hasContentType && frames_.size() < kMaxDepth) {
+            const ContentField type(header_.contentType);
+            const std::string boundary = BoundaryOf(type);
+            if (IsMultipartType(type.Token()) && !boundary.empty()) {
+                Open(boundary, EqualsIgnoreCase(type.Token(), "multipart/digest"));
+                return;
+            }
+        }
+        state_ = State::kBody;
+    }
+
+    // Ends the part being read, if any, just before `end`.
+    void FinishPart(int32_t end) {
+        if (state_ == State::kHeader) {
+            collector_.reset();
+            header_.bodyStart = std::max(end, headerStart_);
+            state_ = State::kBody;
+        }
+        if (state_ != State::kBody) {
+            return;
+        }
+        const bool digest = !frames_.empty() && frames_.back().digest;
+        MimePart record =
+            DescribePart(header_, digest ? Enclosure::kDigest : Enclosure::kMultipart);
+        record.headerOffset = headerStart_;
+        record.offset = header_.bodyStart;
+        record.length = std::max(0, end - header_.bodyStart);
+        emit_(record);
+        state_ = State::kOutside;
+    }
+
+    MimeLineReader reader_;
+    Emit emit_;
+    std::vector<Frame> frames_;
+    State state_ = State::kOutside;
+    EntityHeader header_;
+    std::unique_ptr<HeaderCollector> collector_;
+    int32_t headerStart_ = 0;
+};
+
+// True when a line of the body, from `start` on, is a delimiter of `boundary`.
+bool DelimiterOccurs(CKV_DataSource& source, int32_t start, std::string_view boundary) {
+    const std::string delimiter = "--" + std::string(boundary);
+    MimeLineReader reader(source, start);
+    Line line;
+    while (reader.Next(line)) {
+        if (!StartsWithIgnoreCase(line.text, delimiter)) {
+            continue;
+        }
+        std::string_view rest = line.text.substr(delimiter.size());
+        if (rest.starts_with("--")) {
+            rest.remove_prefix(2);
+        }
+        if (rest.find_first_not_of(" \t") == std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void WriteDelimiter(std::string_view boundary, char* out, size_t outSize) {
     std::string delimiter(kDelimiterPrefix);
     delimiter.append(boundary);
-    const size_t kept = std::min(delimiter.size(), static_cast<size_t>(outSize - 1));
+    const size_t kept = std::min(delimiter.size(), outSize - 1);
     std::memcpy(out, delimiter.data(), kept);
     out[kept] = 0;
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-// An unquoted boundary: after the word, optional blanks, "=" and blanks, a run of characters up
-// to ";", a blank, a line end or a double quote. Empty when the value is quoted, stands on the
-// next line, or is missing.
-std::string_view UnquotedBoundary(std::string_view window) {
-    size_t i = std::min(static_cast<size_t>(kBoundaryWordLength), window.size());
-    while (i < window.size() && IsBlank(window[i])) {
-        ++i;
-    }
-    if (i < window.size() && window[i] == '=') {
-        ++i;
-        while (i < window.size() && IsBlank(window[i])) {
-            ++i;
-        }
-    }
-    if (i >= window.size() || window[i] == '"' || window[i] == '\r' || window[i] == '\n') {
-        return {};
-    }
-    const size_t end = window.find_first_of("; \t\r\n\"", i);
-    return window.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i);
-}
-
-// Delimiters are found without regard to case, so they are told apart the same way.
-std::string UpperCased(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        c = platform::ToUpperAscii(c);
-    }
-    return upper;
-}
-
-bool IsAllSpace(const char* text) {
-    for (; *text != 0; ++text) {
-        if (!platform::IsSpace(static_cast<unsigned char>(*text))) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Copies the field into a fixed working buffer, keeping what fits.
-void CopyToWorkingBuffer(const std::string& field, char (&buffer)[kFieldBufferSize]) {
-    const size_t kept = std::min(field.size(), static_cast<size_t>(kMaxFieldToken));
-    std::memcpy(buffer, field.data(), kept);
-    buffer[kept] = 0;
-}
-
-// Drops comments in parentheses outside double quotes; an escaped quote does not toggle.
-std::string RemoveComments(const std::string& text) {
-    std::string kept;
-    kept.reserve(text.size());
-    bool inQuotes = false;
-    size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c == '"' && (i == 0 || text[i - 1] != '\\')) {
-            inQuotes = !inQuotes;
-        } else if (c == '(' && !inQuotes) {
-            const size_t close = text.find(')', i + 1);
-            if (close == std::string::npos) {
-                break;
-            }
-            // The character after the comment is kept as it stands, unexamined.
-            i = close + 1;
-            if (i < text.size()) {
-                kept.push_back(text[i]);
-                ++i;
-            }
-            continue;
-        }
-        kept.push_back(c);
-        ++i;
-    }
-    return kept;
-}
-
 }  // namespace
 
-int32_t CKV_MimeEncode::FindInSource(const char* pattern, int32_t start, uint32_t limit) {
-    if (decodeSource == nullptr || start < 0) {
-        return -1;
-    }
-    return decodeSource->Find(pattern, start, 0, limit);
-}
-
+// A message is MIME when its header says so (a MIME-Version field of any version), or when it
+// is shaped like MIME without saying so: a multipart type whose delimiter occurs in the body,
+// or a base64 or quoted-printable transfer encoding. Readers of every kind decode these.
 int32_t CKV_MimeEncode::RecognizesSource() {
     if (decodeSource == nullptr) {
         return 0;
     }
-    decodeSource->Seek(0, SeekFromStart);
-    const int32_t headerEnd = FindInSource(kHeaderEnd, 0, 0);
-    if (headerEnd < 0) {
+    EntityHeader header;
+    if (!ReadTopHeader(*decodeSource, header)) {
         return 0;
     }
-    return FindInSource("MIME-Version: 1.0", 0, static_cast<uint32_t>(headerEnd)) >= 0 ? 1 : 0;
+    if (header.hasMimeVersion) {
+        return 1;
+    }
+    if (header.hasTransferEncoding) {
+        const int32_t encoding = TransferEncodingOf(header.transferEncoding);
+        if (encoding == kEncodingBase64 || encoding == kEncodingQuotedPrintable) {
+            return 1;
+        }
+    }
+    if (header.hasContentType) {
+        const ContentField type(header.contentType);
+        const std::string boundary = BoundaryOf(type);
+        if (IsMultipartType(type.Token()) && !boundary.empty() &&
+            DelimiterOccurs(*decodeSource, header.bodyStart, boundary)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void CKV_MimeEncode::ResetScan() {
+    partCount = 0;
+    bodiesTaken_ = BodiesTaken::kNone;
+    scanEndLink_ = nullptr;
+    ForgetCursor();
 }
 
 int32_t CKV_MimeEncode::ScanSource(CKV_DataSource* source) {
-    partCount = 0;
-    splitStarts_.clear();
-    sourceSize_ = 0;
-    recordLimit_ = 0;
-    nestedSplitAllowance_ = 0;
+    ResetScan();
     if (decodeSource != nullptr) {
         decodeSource.reset();
         ClearAttachments();
@@ -279,146 +518,57 @@ int32_t CKV_MimeEncode::ScanSource(CKV_DataSource* source) {
     }
     contentClass = kContentClassUnknown;
     ClassifyContentType();
-    if (contentClass == kContentClassUnknown) {
+    EntityHeader header;
+    if (contentClass == kContentClassUnknown || !ReadTopHeader(*decodeSource, header)) {
         return quorlen::kOperationFailed;
     }
-    const int32_t headerEnd = FindInSource(kHeaderEnd, 0, 0);
-    if (headerEnd < 0) {
-        return quorlen::kOperationFailed;
-    }
-    sourceSize_ = std::max(decodeSource->Seek(0, SeekFromEnd), 0);
-    recordLimit_ = sourceSize_ / kShortestDelimiter + 1;
-    nestedSplitAllowance_ = kNestedSplitAllowance * sourceSize_;
     if (contentClass == kContentClassMultipart) {
-        if (ExtractBoundary(0, headerEnd, scanDelimiter, kBoundarySize) != 0) {
+        const ContentField type(header.contentType);
+        const std::string boundary = BoundaryOf(type);
+        if (boundary.empty()) {
             return quorlen::kOperationFailed;
         }
-        SplitParts(0, scanDelimiter);
-    } else {
-        partCount = 1;
-        MimePart whole;
-        whole.offset = headerEnd;
-        whole.length = sourceSize_ - headerEnd;
-        AddPartRecord(whole);
+        WriteDelimiter(boundary, scanDelimiter, sizeof scanDelimiter);
+        // The blank line's line end doubles as the line end before a first delimiter.
+        SplitParts(header.bodyStart, -1, boundary,
+                   EqualsIgnoreCase(type.Token(), "multipart/digest"));
+        return quorlen::kSuccess;
     }
-    AnalyseParts();
+    MimePart whole = DescribePart(header, Enclosure::kMessage);
+    whole.offset = header.bodyStart;
+    whole.length = std::max(0, decodeSource->Seek(0, SeekFromEnd) - header.bodyStart);
+    AddPartRecord(whole);
+    partCount = 1;
     return quorlen::kSuccess;
 }
 
+// The class of the top-level media type. A message without a Content-Type field is plain text
+// (RFC 2045); one whose field has no type and subtype, or a type not listed, is not one this
+// codec reads.
 void CKV_MimeEncode::ClassifyContentType() {
-    decodeSource->Seek(0, SeekFromStart);
-    const int32_t headerEnd = FindInSource(kHeaderEnd, 0, 0);
-    if (headerEnd < 0) {
+    EntityHeader header;
+    if (decodeSource == nullptr || !ReadTopHeader(*decodeSource, header)) {
         return;
     }
-    const auto limit = static_cast<uint32_t>(headerEnd);
-    int32_t field = FindInSource("Content-Type: ", 0, limit);
-    if (field < 0) {
-        field = FindInSource("Content-Type:", 0, limit);
-    }
-    if (field < 0 || decodeSource->Seek(field, SeekFromStart) < 0) {
+    if (!header.hasContentType) {
+        contentClass = ContentClassOf("text");
         return;
     }
-    char line[kFieldBufferSize];
-    if (decodeSource->ReadLine(line, kMaxFieldToken) <= 0) {
-        decodeSource->Seek(0, SeekFromStart);
-        return;
+    std::string_view type;
+    std::string_view subtype;
+    const ContentField field(header.contentType);
+    if (SplitMediaType(field.Token(), type, subtype)) {
+        contentClass = ContentClassOf(type);
     }
-    if (line[0] == 0) {
-        return;
-    }
-    char type[kFieldBufferSize];
-    char subtype[kFieldBufferSize];
-    if (GetToken(line, ":/;", 1, type, kMaxFieldToken, 0) != 0 ||
-        GetToken(line, ":/;", 2, subtype, kMaxFieldToken, 0) != 0) {
-        decodeSource->Seek(0, SeekFromStart);
-        return;
-    }
-    TrimSpaces(type);
-    contentClass = ContentClassOf(type);
-    decodeSource->Seek(0, SeekFromStart);
 }
 
-int32_t CKV_MimeEncode::ExtractBoundary(int32_t start, int32_t end, char* out, int32_t outSize) {
-    const int32_t multipart = FindInSource("Multipart/", start, static_cast<uint32_t>(end));
-    if (multipart < 0) {
-        return 1;
-    }
-    // A negative distance wraps to a limit that bounds nothing.
-    const auto reach = static_cast<uint32_t>(end) - static_cast<uint32_t>(multipart);
-    const int32_t word = FindInSource("boundary", multipart, reach);
-    if (word < 0 || decodeSource->Seek(word, SeekFromStart) < 0) {
-        return 1;
-    }
-    char window[kBoundaryWindow + 1];
-    int32_t count = decodeSource->Read(window, kBoundaryWindow);
-    if (count < 0) {
-        count = 0;
-    }
-    window[count] = 0;
-
-    const std::string_view unquoted = UnquotedBoundary(std::string_view(window));
-    if (!unquoted.empty()) {
-        WriteDelimiter(unquoted, out, outSize);
-        return 0;
-    }
-    // Quoted: the text between the first double quote (or CR) and the next one; when that is
-    // only white space the boundary stands quoted on the following line.
-    char token[kBoundaryWindow + 1];
-    if (GetToken(window, "\"\r", 1, token, count, 0) != 0) {
-        return 1;
-    }
-    if (IsAllSpace(token) && GetToken(window, "\"\r", 2, token, count, 0) != 0) {
-        return 1;
-    }
-    WriteDelimiter(token, out, outSize);
-    return 0;
-}
-
-int32_t CKV_MimeEncode::SplitParts(int32_t start, const char* delimiter) {
-    const auto length = static_cast<int32_t>(std::strlen(delimiter));
-    const std::string key = UpperCased(delimiter);
-    const auto [mark, isNew] = splitStarts_.try_emplace(key, start);
-    if (!isNew) {
-        mark->second = std::min(mark->second, start);
-    }
-    const int32_t first = FindInSource(delimiter, start, 0);
-    if (first < 0) {
-        return 0;
-    }
-    MimePart** endLink = nullptr;
-    int32_t added = 0;
-    int32_t partStart = first + length;
-    while (partCount < recordLimit_) {
-        const int32_t next = FindInSource(delimiter, partStart, 0);
-        if (next < 0) {
-            break;
-        }
-        MimePart stretch;
-        stretch.offset = partStart;
-        stretch.length = next - partStart;
-        endLink = AddPartRecord(stretch, endLink);
+void CKV_MimeEncode::SplitParts(int32_t start, int32_t end, std::string_view boundary,
+                                bool digest) {
+    StructureWalker walker(*decodeSource, start, end, [this](MimePart& record) {
+        scanEndLink_ = AddPartRecord(record, scanEndLink_);
         ++partCount;
-        ++added;
-        partStart = next + length;
-    }
-    return added;
-}
-
-void CKV_MimeEncode::SplitNestedParts(int32_t start, const char* delimiter) {
-    // The occurrences after a later start are a tail of those already split (a delimiter holds
-    // its CR only in front, so occurrences never overlap): splitting again would only add
-    // copies of records the list has, and each copy could split again.
-    const auto mark = splitStarts_.find(UpperCased(delimiter));
-    if (mark != splitStarts_.end() && mark->second <= start) {
-        return;
-    }
-    const int64_t searched = static_cast<int64_t>(sourceSize_) - start;
-    if (searched > nestedSplitAllowance_) {
-        return;
-    }
-    nestedSplitAllowance_ -= searched;
-    SplitParts(start, delimiter);
+    });
+    walker.Walk(boundary, digest);
 }
 
 MimePart** CKV_MimeEncode::AddPartRecord(const MimePart& pattern, MimePart** endLink) {
@@ -430,6 +580,8 @@ MimePart** CKV_MimeEncode::AddPartRecord(const MimePart& pattern, MimePart** end
     record->size = pattern.size;
     record->offset = pattern.offset;
     record->length = pattern.length;
+    record->headerOffset = pattern.headerOffset;
+    record->attachmentDisposition = pattern.attachmentDisposition;
     record->transferEncoding = pattern.contentType != nullptr ? pattern.transferEncoding : 0;
     if (endLink == nullptr) {
         endLink = mime::EndLink(parts);
@@ -438,217 +590,30 @@ MimePart** CKV_MimeEncode::AddPartRecord(const MimePart& pattern, MimePart** end
     return &(*endLink)->next;
 }
 
-int32_t CKV_MimeEncode::ReadTransferEncoding(int32_t position, const char* firstDelimiters) {
-    if (position < 0 || decodeSource->Seek(position, SeekFromStart) < 0) {
-        return kEncoding7Bit;
-    }
-    char field[kEncodingFieldWindow + 1];
-    int32_t count = decodeSource->Read(field, kEncodingFieldWindow);
-    if (count < 0) {
-        count = 0;
-    }
-    field[count] = 0;
-    char* rest = nullptr;
-    if (platform::StrTok(field, firstDelimiters, &rest) == nullptr) {
-        return kEncoding7Bit;
-    }
-    char* word = platform::StrTok(nullptr, " /\r\n", &rest);
-    if (word == nullptr) {
-        return kEncoding7Bit;
-    }
-    return TransferEncodingOf(platform::StrUpr(word));
-}
-
-void CKV_MimeEncode::AnalyseParts() {
-    const auto delimiterLength = static_cast<int32_t>(std::strlen(scanDelimiter));
-    const bool multipart = contentClass == kContentClassMultipart;
-    bool nestedNoted = false;
-    int32_t nestedStart = 0;
-    int32_t nestedEnd = 0;
-    int32_t nestedIndex = 0;
-
-    // Header parsing may append records; they are analysed by this same loop.
-    MimePart* record = RecordAt(0);
-    for (int32_t i = 0; i < partCount && record != nullptr; ++i, record = record->next) {
-        const auto stretch = static_cast<uint32_t>(record->length);
-        if (multipart) {
-            const int32_t field = FindInSource("Content-", record->offset, stretch);
-            if (field < 0) {
-                MarkAsPlainText(*record);
-            } else {
-                ParsePartHeaders(*record, field);
-            }
-        } else {
-            const int32_t field = FindInSource("Content-type:", 0, 0);
-            if (field >= 0) {
-                ParsePartHeaders(*record, field);
-            }
-        }
-        if (IsNestedMultipart(record->contentType.get())) {
-            nestedNoted = true;
-            nestedStart = record->offset;
-            nestedEnd = record->offset + record->length;
-            nestedIndex = i;
-            continue;
-        }
-        const int32_t encodingField =
-            multipart ? FindInSource("Content-transfer-encoding:", record->offset, stretch)
-                      : FindInSource("Content-transfer-encoding:", 0, 0);
-        record->transferEncoding =
-            encodingField < 0 ? kEncoding7Bit : ReadTransferEncoding(encodingField, " /\r\n:");
-
-        const int32_t blankLine = FindInSource(kHeaderEnd, record->offset, stretch);
-        if (blankLine > 0) {
-            record->length = record->offset + record->length - (blankLine + kHeaderEndLength);
-            record->offset = blankLine + kHeaderEndLength;
-        } else {
-            record->offset += delimiterLength;
-            record->length -= delimiterLength;
-        }
-    }
-    if (nestedNoted) {
-        ExpandNestedMultipart(nestedStart, nestedEnd, nestedIndex);
-    }
-}
-
-std::string CKV_MimeEncode::ReadUnfoldedHeader(int32_t& position) {
-    char firstLine[kFirstLineSize];
-    if (decodeSource->ReadLine(firstLine, kFirstLineSize - 1) < 0) {
-        firstLine[0] = 0;
-    }
-    StripLineEnd(firstLine);
-    std::string field(firstLine);
-    position = decodeSource->Seek(0, SeekFromCurrent);
-
-    char line[kContinuationLineSize];
-    while (decodeSource->ReadLine(line, kContinuationLineSize - 1) > 0 && IsBlank(line[0])) {
-        StripLineEnd(line);
-        position = decodeSource->Seek(0, SeekFromCurrent);
-        // The fold's first blank goes; any further white space stays.
-        field.append(line + 1);
-    }
-    return RemoveComments(field);
-}
-
-void CKV_MimeEncode::ParsePartHeaders(MimePart& record, int32_t position) {
-    if (position < 0 || decodeSource->Seek(position, SeekFromStart) < 0) {
-        return;
-    }
-    const std::string field = ReadUnfoldedHeader(position);
-    char working[kFieldBufferSize];
-    CopyToWorkingBuffer(field, working);
-
-    char name[kFieldBufferSize];
-    GetToken(working, ":", 0, name, kMaxFieldToken, 0);
-    if (IsDescriptiveField(name)) {
-        char value[kFieldBufferSize];
-        GetToken(working, ":", 1, value, kMaxFieldToken, 0);
-        char word[kFieldBufferSize];
-        GetToken(value, " \t;", 0, word, kMaxFieldToken, 0);
-        if (IsMultipartWord(word)) {
-            if (ExtractBoundary(position, kNestedBoundaryReach, working, kFieldBufferSize) == 0) {
-                SplitNestedParts(position, working);
-            }
-            SetText(record.contentType, word);
-            return;
-        }
-        SetText(record.contentType, word);
-        const int32_t tokens = CountTokens(value);
-        int32_t k = 1;
-        do {
-            char parameter[kFieldBufferSize];
-            GetToken(value, "=\t;", k, parameter, kMaxFieldToken, 0);
-            TrimSpaces(parameter);
-            char parameterValue[kFieldBufferSize];
-            GetToken(value, "=\t;", k + 1, parameterValue, kMaxFieldToken, '"');
-            if (auto* target = ParameterTarget(record, parameter)) {
-                SetText(*target, Unquote(parameterValue));
-            }
-            k += 2;
-        } while (k < tokens);
-    }
-    if (record.name == nullptr) {
-        ParseFollowingField(record, position);
-    }
-}
-
-// The field after the first one, read when the first gave no file name.
-void CKV_MimeEncode::ParseFollowingField(MimePart& record, int32_t position) {
-    if (decodeSource->Seek(position, SeekFromStart) < 0) {
-        return;
-    }
-    const std::string field = ReadUnfoldedHeader(position);
-    char working[kFieldBufferSize];
-    CopyToWorkingBuffer(field, working);
-
-    char* rest = nullptr;
-    const char* name = platform::StrTok(working, ":", &rest);
-    if (name == nullptr || !IsDescriptiveField(name)) {
-        return;
-    }
-    char* value = platform::StrTok(nullptr, ":", &rest);
-    if (value == nullptr) {
-        return;
-    }
-    const char* word = platform::StrTok(value, " \t;", &rest);
-    if (word == nullptr) {
-        return;
-    }
-    SetText(record.contentType, word);
-    for (;;) {
-        char* parameter = platform::StrTok(nullptr, "= \t;", &rest);
-        if (parameter == nullptr) {
-            break;
-        }
-        char* parameterValue = platform::StrTok(nullptr, ";", &rest);
-        if (parameterValue == nullptr) {
-            break;
-        }
-        TrimSpaces(parameter);
-        if (auto* target = ParameterTarget(record, parameter)) {
-            SetText(*target, Unquote(parameterValue));
-        }
-    }
-}
-
+// The multipart part at `index`, whose stretch [start, end) begins after a delimiter, is
+// replaced by its own parts, which go to the end of the list.
 int32_t CKV_MimeEncode::ExpandNestedMultipart(int32_t start, int32_t end, int32_t index) {
     [[maybe_unused]] CKV_ComplexMimeNode node;
-    const int32_t firstNested = partCount;
-    char delimiter[kNestedDelimiterSize];
-    if (ExtractBoundary(start, end, delimiter, kNestedDelimiterSize) == 0) {
-        const auto delimiterLength = static_cast<int32_t>(std::strlen(delimiter));
-        int32_t position = start + delimiterLength;
-        SplitParts(position, delimiter);
-
-        MimePart* record = RecordAt(firstNested);
-        for (int32_t i = firstNested; i < partCount && record != nullptr;
-             ++i, record = record->next) {
-            const auto stretch = static_cast<uint32_t>(record->length);
-            const int32_t stretchEnd = record->offset + record->length;
-            int32_t field = FindInSource("Content-type:", position, stretch);
-            if (field < 0 || field > stretchEnd) {
-                MarkAsPlainText(*record);
-            } else {
-                ParsePartHeaders(*record, field);
+    if (decodeSource != nullptr && start >= 0 && end > start) {
+        MimeLineReader reader(*decodeSource, start, end);
+        Line line;
+        // The rest of the delimiter line, then the part's own header.
+        EntityHeader header;
+        HeaderCollector collector(header);
+        if (reader.Next(line)) {
+            while (reader.Next(line)) {
+                if (line.text.empty() || !collector.Add(line.text)) {
+                    header.bodyStart = line.text.empty() ? line.next : line.start;
+                    break;
+                }
             }
-            const int32_t encodingField =
-                FindInSource("Content-transfer-encoding:", record->offset, stretch);
-            if (encodingField > 0 && encodingField < end) {
-                field = encodingField;
-            }
-            record->transferEncoding = encodingField < 0 || encodingField > stretchEnd
-                                           ? kEncoding7Bit
-                                           : ReadTransferEncoding(field, " /\r\n");
-            const int32_t blankLine = FindInSource(kHeaderEnd, field, stretch);
-            if (blankLine > 0) {
-                const int32_t next = FindInSource(delimiter, blankLine, stretch);
-                record->offset = blankLine + kHeaderEndLength;
-                record->length = next - (blankLine + kHeaderEndLength);
-                position = next;
-            } else {
-                record->offset += delimiterLength;
-                record->length -= delimiterLength;
-            }
+        }
+        const ContentField type(header.contentType);
+        const std::string boundary = BoundaryOf(type);
+        if (header.bodyStart >= 0 && IsMultipartType(type.Token()) && !boundary.empty()) {
+            scanEndLink_ = nullptr;
+            SplitParts(header.bodyStart, end, boundary,
+                       EqualsIgnoreCase(type.Token(), "multipart/digest"));
         }
     }
     if (MimePart* nested = RecordAt(index)) {

@@ -50,6 +50,7 @@ std::unique_ptr<CKV_DataSource> CKV_BufferDataSource::Clone() {
     clone->data[capacity] = '\0';
     clone->end = end;
     clone->position = 0;
+    clone->widenedFromBareLf_ = widenedFromBareLf_;
     return clone;
 }
 

@@ -28,9 +28,13 @@ class CKV_BufferDataSource : public CKV_DataSource {
     int32_t Read(char* buffer, uint32_t count) override;
     int32_t Write(const char* buffer, uint32_t count) override;
     int32_t Seek(int32_t offset, int32_t origin) override;
+    bool WidenedFromBareLf() const override { return widenedFromBareLf_; }
+    // Marks the block as a copy of a file whose line ends were bare LFs, each now CR LF.
+    void MarkWidenedFromBareLf() { widenedFromBareLf_ = true; }
 
   private:
     std::unique_ptr<char[]> ownedBlock_;
     // Stands in for the block when memory for an own one runs out: a source of capacity 0.
     char emptyBlock_ = '\0';
+    bool widenedFromBareLf_ = false;
 };

@@ -38,4 +38,7 @@ class CKV_DataSource {
     // whole without handing anything on, so that a run of small writes within it ends exactly
     // as one write of them all would; 0 when unknown.
     virtual uint32_t SureWriteRoom() const { return 0; }
+    // True for a source whose CR LF line ends were each an LF in the file it was made from, so
+    // that a reader can give the file's own line ends back.
+    virtual bool WidenedFromBareLf() const { return false; }
 };

@@ -159,7 +159,8 @@ void ContentField::ReadParameters(std::string_view text) {
             ++i;
         }
         std::string value;
-        if (i < text.size() && text[i] == '"') {
+        const bool quoted = i < text.size() && text[i] == '"';
+        if (quoted) {
             value = ReadQuoted(text, i);
             while (i < text.size() && text[i] != ';') {
                 ++i;  // whatever trails a quoted value up to the next parameter is dropped
@@ -174,7 +175,7 @@ void ContentField::ReadParameters(std::string_view text) {
         if (name.empty()) {
             continue;
         }
-        parameters_.push_back({Lowered(name), std::move(value)});
+        parameters_.push_back({Lowered(name), std::move(value), quoted});
     }
 }
 
@@ -239,4 +240,22 @@ bool ContentField::Find(std::string_view name, std::string& value, std::string* 
         return true;
     }
     return false;
+}
+
+bool ContentField::IsQuoted(std::string_view name) const {
+    const Parameter* plain = Named(Lowered(name));
+    return plain != nullptr && plain->quoted;
+}
+
+int32_t ContentField::LastIndex(std::string_view name) const {
+    const std::string lower = Lowered(name);
+    for (size_t i = parameters_.size(); i-- > 0;) {
+        const std::string_view spelled = parameters_[i].name;
+        // "name", "name*", "name*0", "name*0*", ...
+        if (spelled == lower || (spelled.starts_with(lower) && spelled.size() > lower.size() &&
+                                 spelled[lower.size()] == '*')) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
 }

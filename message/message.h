@@ -44,6 +44,8 @@ class CKV_Msg {
     HeaderField* headerList = nullptr;  // owned
     std::unique_ptr<char[]> textBody;
     std::unique_ptr<char[]> htmlBody;  // null until the first load; read as empty
+    // The least size of a body buffer: a buffer is made larger when its body needs it, so a
+    // body is always whole; read a body up to its terminator.
     int32_t maxBodyLength = 131072;
     std::unique_ptr<CKV_Encode> codecs[kCodecSlots];
     int32_t codecCount = 2;
@@ -134,7 +136,10 @@ class CKV_Msg {
     void AppendRecord(std::unique_ptr<HeaderField> record);
     int32_t ReadHeaderLines(CKV_DataSource* source, char* line);
     bool RunCodecs(CKV_DataSource* source);
-    void ExtractBodyInto(CKV_Encode* codec, char* body, bool& extracted);
+    bool ExtractBodies(int32_t slot);
+    // The next body the codec hands out, in a buffer that fits it (an empty one when the codec
+    // fails); null when memory runs out.
+    std::unique_ptr<char[]> ExtractBodyInto(CKV_Encode* codec, bool& extracted);
     int32_t ReadPlainBody(CKV_DataSource* source, char* line);
     void TakeCharsetFromContentType();
     // The code page of a body: its part's charset, else the message's, else UTF-8 for

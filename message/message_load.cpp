@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "datasource/buffer_data_source.h"
+#include "codecs/mime_encode.h"
 #include "foundation/result_codes.h"
 #include "foundation/text_helpers.h"
 #include "message/charset_name.h"
@@ -19,6 +19,7 @@ namespace {
 constexpr int32_t kLineSize = 1000;
 constexpr std::size_t kCustomNameLimit = 127;  // characters before the terminator
 constexpr std::size_t kJoinedContentTypeSize = 260;
+constexpr int32_t kMultipartClass = 6;
 
 // The known field whose name (colon included) begins the line, ignoring case; else custom.
 FieldType Classify(const char* line) {
@@ -52,6 +53,70 @@ std::unique_ptr<char[]> NewBodyBuffer(int32_t size) {
     }
     return buffer;
 }
+
+// A body buffer holding `text` and its terminator, at least `minimum` bytes; null when memory
+// runs out.
+std::unique_ptr<char[]> BodyBufferFor(std::string_view text, int32_t minimum) {
+    const std::size_t size = std::max(text.size() + 1, static_cast<std::size_t>(minimum));
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[size]);
+    if (buffer != nullptr) {
+        std::memcpy(buffer.get(), text.data(), text.size());
+        buffer[text.size()] = '\0';
+    }
+    return buffer;
+}
+
+// Where a codec writes a body: memory that grows with what is written, so that a body of any
+// size that fits in memory is kept whole.
+class BodyDestination : public CKV_DataSource {
+  public:
+    std::unique_ptr<CKV_DataSource> Clone() override { return nullptr; }
+    int32_t Open(int32_t mode) override {
+        if (mode == WriteMode) {
+            text_.clear();
+        }
+        return mode == ReadMode ? kSourceFailure : 0;
+    }
+    int32_t Close() override { return 0; }
+    int32_t ReadLine(char*, int32_t) override { return kSourceFailure; }
+    int32_t WriteLine(const char* text) override {
+        if (text == nullptr) {
+            return kSourceFailure;
+        }
+        const std::size_t length = std::strlen(text);
+        if (Write(text, static_cast<uint32_t>(length)) < 0) {
+            return kSourceFailure;
+        }
+        if (EndsWithLineBreak(text) == 0) {
+            text_.append("\r\n");
+        }
+        return static_cast<int32_t>(length);
+    }
+    int32_t Read(char*, uint32_t) override { return kSourceFailure; }
+    int32_t Write(const char* buffer, uint32_t count) override {
+        if (buffer == nullptr) {
+            return kSourceFailure;
+        }
+        // The body stays one text of the sizes positions can hold.
+        if (count > static_cast<uint32_t>(kMaxBody) - text_.size()) {
+            return kSourceFailure;
+        }
+        try {
+            text_.append(buffer, count);
+        } catch (const std::bad_alloc&) {
+            return kSourceFailure;
+        }
+        return static_cast<int32_t>(count);
+    }
+    int32_t Seek(int32_t, int32_t) override { return static_cast<int32_t>(text_.size()); }
+
+    std::string_view Text() const { return text_; }
+
+  private:
+    static constexpr int32_t kSourceFailure = -1;
+    static constexpr std::size_t kMaxBody = 0x7FFFFFFE;
+    std::string text_;
+};
 
 }  // namespace
 
@@ -91,11 +156,19 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
 
     const int32_t headerEnd = source->Seek(0, SeekFromCurrent);
     hasHtmlBody = 0;
-    const bool extracted = RunCodecs(source);
+    bool extracted = false;
+    try {
+        extracted = RunCodecs(source);
+    } catch (const std::bad_alloc&) {
+        textBody.reset();
+    }
 
     int32_t result = kSuccess;
     if (source->Close() == kSourceFailure) {
         result = kCloseMessageSourceFailed;
+    }
+    if (textBody == nullptr || htmlBody == nullptr) {
+        return kOutOfMemory;
     }
     if (!(extracted && (textBody[0] != '\0' || htmlBody[0] != '\0'))) {
         if (source->Open(ReadMode) == kSourceFailure) {
@@ -105,13 +178,20 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
         if (result == kSuccess) {
             result = ReadPlainBody(source, line.get());
         }
+        if (result == kSuccess && textBody == nullptr) {
+            result = kOutOfMemory;
+        }
         if (source->Close() == kSourceFailure) {
             result = kCloseMessageSourceFailed;
         }
         char contentType[kJoinedContentTypeSize] = {};
         JoinContentType(contentType);
-        if (contentType[0] != '\0' && std::strstr(contentType, "html") != nullptr) {
-            std::memcpy(htmlBody.get(), textBody.get(), std::strlen(textBody.get()) + 1);
+        if (result == kSuccess && contentType[0] != '\0' &&
+            std::strstr(contentType, "html") != nullptr) {
+            htmlBody = BodyBufferFor(textBody.get(), maxBodyLength);
+            if (htmlBody == nullptr) {
+                return kOutOfMemory;
+            }
             hasHtmlBody = 1;
         }
     }
@@ -168,29 +248,55 @@ int32_t CKV_Msg::ReadHeaderLines(CKV_DataSource* source, char* line) {
 }
 
 bool CKV_Msg::RunCodecs(CKV_DataSource* source) {
+    // A multipart message that its boundary splits into parts is MIME, even when one of its
+    // text lines reads like the begin line of a uuencoded file.
+    int32_t mimeSlot = -1;
+    int32_t mimeAnswer = quorlen::kOperationFailed;
+    for (int32_t slot = 0; slot < codecCount && slot < kCodecSlots; ++slot) {
+        if (auto* mime = dynamic_cast<CKV_MimeEncode*>(codecs[slot].get())) {
+            mimeSlot = slot;
+            mimeAnswer = mime->ScanSource(source);
+            if (mimeAnswer == quorlen::kSuccess && mime->contentClass == kMultipartClass &&
+                mime->AttachmentCount() > 0) {
+                return ExtractBodies(slot);
+            }
+            break;
+        }
+    }
     for (int32_t slot = 0; slot < codecCount && slot < kCodecSlots; ++slot) {
         CKV_Encode* codec = codecs[slot].get();
-        if (codec == nullptr || codec->ScanSource(source) != quorlen::kSuccess) {
+        if (codec == nullptr) {
             continue;
         }
-        selectedCodec = slot;
-        decodedByCodec = 1;
-        bool extracted = false;
-        ExtractBodyInto(codec, textBody.get(), extracted);
-        ExtractBodyInto(codec, htmlBody.get(), extracted);
-        return extracted;
+        const int32_t answer = slot == mimeSlot ? mimeAnswer : codec->ScanSource(source);
+        if (answer != quorlen::kSuccess) {
+            continue;
+        }
+        if (mimeSlot >= 0 && slot != mimeSlot) {
+            // Only the codec that reads the message keeps records of it.
+            codecs[mimeSlot]->ClearAttachments();
+        }
+        return ExtractBodies(slot);
     }
     return false;
 }
 
-void CKV_Msg::ExtractBodyInto(CKV_Encode* codec, char* body, bool& extracted) {
-    {
-        // One byte of the buffer stays for the terminator the buffer source writes.
-        CKV_BufferDataSource destination(body, maxBodyLength - 1);
-        if (codec->ExtractBody(&destination, 0) != quorlen::kSuccess) {
-            body[0] = '\0';
-            return;
-        }
+bool CKV_Msg::ExtractBodies(int32_t slot) {
+    CKV_Encode* codec = codecs[slot].get();
+    selectedCodec = slot;
+    decodedByCodec = 1;
+    bool extracted = false;
+    // Each call hands out the next body and takes it off the codec's list: the first gives
+    // the text body, the second its HTML alternative.
+    textBody = ExtractBodyInto(codec, extracted);
+    htmlBody = ExtractBodyInto(codec, extracted);
+    return extracted;
+}
+
+std::unique_ptr<char[]> CKV_Msg::ExtractBodyInto(CKV_Encode* codec, bool& extracted) {
+    BodyDestination destination;
+    if (codec->ExtractBody(&destination, 0) != quorlen::kSuccess) {
+        return NewBodyBuffer(maxBodyLength);
     }
     extracted = true;
     hasHtmlBody = codec->htmlBodyFlag;
@@ -201,28 +307,25 @@ void CKV_Msg::ExtractBodyInto(CKV_Encode* codec, char* body, bool& extracted) {
             CopyCharsetName(textCharsetName, codec->bodyCharset);
         }
     }
+    return BodyBufferFor(destination.Text(), maxBodyLength);
 }
 
 int32_t CKV_Msg::ReadPlainBody(CKV_DataSource* source, char* line) {
-    std::size_t total = 0;
-    char* body = textBody.get();
-    const auto limit = static_cast<std::size_t>(maxBodyLength);
-    for (int32_t count; (count = source->ReadLine(line, kLineSize)) > 0;) {
-        const std::size_t length = strnlen(line, static_cast<std::size_t>(count));
-        total += length;
-        if (total + 3 >= limit) {
-            return quorlen::kBufferTooShort;
+    std::string body;
+    try {
+        for (int32_t count; (count = source->ReadLine(line, kLineSize)) > 0;) {
+            const std::size_t length = strnlen(line, static_cast<std::size_t>(count));
+            body.append(line, length);
+            // A long line that came in pieces gets a line end after each piece.
+            if (EndsWithLineBreak(line) == 0) {
+                body.append("\r\n");
+            }
         }
-        std::memcpy(body, line, length);
-        body += length;
-        if (EndsWithLineBreak(line) == 0) {
-            *body++ = '\r';
-            *body++ = '\n';
-            total += 2;
-        }
-        *body = '\0';
+    } catch (const std::bad_alloc&) {
+        return quorlen::kOutOfMemory;
     }
-    return quorlen::kSuccess;
+    textBody = BodyBufferFor(body, maxBodyLength);
+    return textBody != nullptr ? quorlen::kSuccess : quorlen::kOutOfMemory;
 }
 
 void CKV_Msg::TakeCharsetFromContentType() {

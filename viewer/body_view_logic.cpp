@@ -14,8 +14,9 @@ namespace {
 // The GDI character set used when the message has no character-set row.
 constexpr int32_t kDefaultGdiCharset = 1;
 
-size_t BodyLength(const char* body, int32_t maxBodyLength) {
-    return body == nullptr ? 0 : strnlen(body, static_cast<size_t>(maxBodyLength));
+// Body buffers always hold their terminator, however long the body.
+size_t BodyLength(const char* body) {
+    return body == nullptr ? 0 : std::strlen(body);
 }
 
 }  // namespace
@@ -75,7 +76,7 @@ void BodyViewLogic::ShowRaw() {
 
 void BodyViewLogic::ShowBody(const char* body, WideBodyQuery query) {
     CKV_Msg& message = document_.message;
-    size_t bodyLength = BodyLength(body, message.maxBodyLength);
+    size_t bodyLength = BodyLength(body);
     if (bodyLength == 0) {
         return;
     }

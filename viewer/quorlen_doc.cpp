@@ -190,6 +190,7 @@ ResultCode LoadFromFile(CKV_Msg& message, std::u16string_view path) {
 
 ResultCode LoadFromCopy(CKV_Msg& message, char* block, int32_t length) {
     CKV_BufferDataSource source(block, length);
+    source.MarkWidenedFromBareLf();
     return message.LoadMessage(&source);
 }
 

@@ -268,16 +268,18 @@ TEST(MimeDescription, InfoCopiesWhatFits) {
     EXPECT_STREQ(name, "");
 }
 
-TEST(MimeDescription, EncodedAttachmentNameIsDecoded) {
+TEST(MimeDescription, EncodedAttachmentNameIsDecodedByTheScan) {
     Scanned scanned(
         Crlf("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
              "Content-Type: application/x; name=\"=?iso-8859-1?Q?caf=E9.txt?=\"\n\nx\n"
              "--b\nContent-Type: application/x; name=\"plain.txt\"\n\ny\n--b--\n"));
     ASSERT_EQ(scanned.codec.AttachmentCount(), 2);
+    // The scan decodes the words into UTF-8; decoding again finds none and changes nothing.
+    EXPECT_EQ(mimetest::ViewOf(scanned.codec, 0).name, "caf\xC3\xA9.txt");
     char charset[41] = "unchanged";
     EXPECT_EQ(scanned.codec.DecodeAttachmentName(0, charset), 0);
-    EXPECT_EQ(mimetest::ViewOf(scanned.codec, 0).name, "caf\xE9.txt");
-    EXPECT_STREQ(charset, "iso-8859-1");
+    EXPECT_EQ(mimetest::ViewOf(scanned.codec, 0).name, "caf\xC3\xA9.txt");
+    EXPECT_STREQ(charset, "unchanged");
     EXPECT_EQ(scanned.codec.DecodeAttachmentName(1, charset), 0);
     EXPECT_EQ(mimetest::ViewOf(scanned.codec, 1).name, "plain.txt");
     EXPECT_EQ(scanned.codec.DecodeAttachmentName(7, charset), 0);

@@ -1,5 +1,6 @@
-// Part-header rules of the MIME scan that only show on unusual layouts: which field is read as
-// the type, where a part's body starts without a blank line, and how the nested parts are found.
+// Part-header rules of the MIME scan that show on unusual layouts: every field of a part's
+// header is read for what it says, a header that runs into the next delimiter gives an empty
+// body, and nested parts stand in message order.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,16 +26,16 @@ TEST(MimePartFields, FirstContentFieldDecidesTheType) {
         PartView view;
     };
     const Case cases[] = {
-        // A description field is read like a type field: its first word is the type.
+        // A description is only a description: the type field gives type and parameters.
         {"Content-Description: inline; name=x.txt\nContent-Type: text/plain\n\nbody\n",
-         {"inline", "x.txt", "0", "body", 0}},
-        // No name in the first field: the following one supplies type and name.
+         {"text/plain", "", "0", "body", 0}},
+        // The type field after the disposition still gives type and name.
         {"Content-Disposition: attachment\nContent-Type: image/png; name=\"p.png\"\n"
          "Content-Transfer-Encoding: BASE64\n\nQUJD\n",
          {"image/png", "p.png", "1", "ABC", 0}},
-        // An empty name is still a name found: the following field is not read.
+        // The disposition's file name wins over the type's (empty) name.
         {"Content-Type: text/plain; name=\nContent-Disposition: attachment; filename=z.txt\n\nzz\n",
-         {"text/plain", "", "0", "zz", 0}},
+         {"text/plain", "z.txt", "0", "zz", 0}},
         // A transfer-encoding field first: the type comes from the field after it.
         {"Content-Transfer-Encoding: quoted-printable\nContent-Type: text/html\n\n=41\n",
          {"text/html", "", "2", "A", 0}},
@@ -46,21 +47,27 @@ TEST(MimePartFields, FirstContentFieldDecidesTheType) {
     }
 }
 
-TEST(MimePartFields, PartWithoutBlankLineStartsAfterTheDelimiterLength) {
-    // The first part's header runs into the next delimiter: its body is its stretch less the
-    // delimiter's length at the front. The second part has only a blank line and no fields.
+TEST(MimePartFields, HeaderRunningIntoTheNextDelimiterGivesAnEmptyBody) {
+    // The first part's header runs into the next delimiter: it has its fields and no body. The
+    // second part has only a blank line and no fields: plain text.
     Scanned scanned(Mixed("--A\nContent-Type: text/plain\n--A\n\nplain\n"));
     ASSERT_EQ(scanned.result, 0);
     EXPECT_EQ(mimetest::ViewsOf(scanned.codec),
-              (std::vector<PartView>{{"text/plain", "", "0", "tent-Type: text/plain", 0},
+              (std::vector<PartView>{{"text/plain", "", "0", "", 0},
                                      {"Text/Plain", "", "0", "plain", 0}}));
 }
 
-TEST(MimeNestedParts, TypeFieldIsSoughtFromTheRunningPosition) {
-    // The first nested part's type field lies further from the search start (just inside the
-    // nested part) than its own length, so it is not found and the part is plain text; its
-    // transfer encoding is still read from its own stretch. The next part is searched from the
-    // delimiter that ended the first.
+TEST(MimePartFields, LineThatIsNoFieldBeginsTheBody) {
+    // Without a blank line, the first line that is neither a field nor a fold is body.
+    Scanned scanned(Mixed("--A\nContent-Type: text/plain\nHello there\n"));
+    ASSERT_EQ(scanned.result, 0);
+    EXPECT_EQ(mimetest::ViewsOf(scanned.codec),
+              (std::vector<PartView>{{"text/plain", "", "0", "Hello there", 0}}));
+}
+
+TEST(MimeNestedParts, FieldsOfANestedPartAreReadInAnyOrder) {
+    // The nested part's type comes after its transfer encoding; both are read, and the nested
+    // parts stand where they are in the message, before the attachment that follows them.
     Scanned scanned(
         Mixed("--A\nContent-Type: multipart/alternative; boundary=\"B\"\n\n"
               "--B\nContent-Transfer-Encoding: base64\nContent-Type: text/plain\n\nQUJD\n"
@@ -68,12 +75,12 @@ TEST(MimeNestedParts, TypeFieldIsSoughtFromTheRunningPosition) {
               "--A\nContent-Type: application/pdf; name=r.pdf\n\nPDF\n"));
     ASSERT_EQ(scanned.result, 0);
     EXPECT_EQ(mimetest::ViewsOf(scanned.codec),
-              (std::vector<PartView>{{"application/pdf", "r.pdf", "0", "PDF", 0},
-                                     {"Text/Plain", "", "1", "ABC", 0},
-                                     {"text/html", "", "0", "<b>", 0}}));
-    const MimePart* first = mimetest::RecordAt(scanned.codec, 1);
+              (std::vector<PartView>{{"text/plain", "", "1", "ABC", 0},
+                                     {"text/html", "", "0", "<b>", 0},
+                                     {"application/pdf", "r.pdf", "0", "PDF", 0}}));
+    const MimePart* first = mimetest::RecordAt(scanned.codec, 0);
     ASSERT_NE(first, nullptr);
-    EXPECT_STREQ(first->charset.get(), "US-ASCII");
+    EXPECT_EQ(first->charset, nullptr);
 }
 
 }  // namespace

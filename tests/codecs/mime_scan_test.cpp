@@ -23,25 +23,52 @@ const std::vector<PartView> kMixedParts = {
     {"text/plain", "notes.txt", "2", "caf\xE9 ok", 0},
 };
 
-TEST(MimeRecognition, MarkerMustStandInTheHeaderBlock) {
-    const std::string multipart =
-        "Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n\nx\n--b--\n";
+TEST(MimeRecognition, MimeVersionFieldOfAnyVersionInTheHeaderBlock) {
+    const std::string plain = "Content-Type: text/plain\n\nx\n";
     struct Case {
         const char* header;
         int32_t scan;
     };
     const Case cases[] = {
-        {"MIME-Version: 1.0\n", 0}, {"mime-version: 1.0\n", 0},          {"MIME-Version:1.0\n", 1},
-        {"MIME-Version: 1.1\n", 1}, {"X-Other: MIME-Version: 1.0\n", 0}, {"", 1},
+        {"MIME-Version: 1.0\n", 0},
+        {"mime-version: 1.0\n", 0},
+        {"MIME-Version:1.0\n", 0},
+        {"MIME-Version: 1.1\n", 0},
+        {"MIME-Version :  1.0 (x)\n", 0},
+        {"X-Other: MIME-Version: 1.0\n", 1},
+        {"", 1},
     };
     for (const Case& c : cases) {
-        Scanned scanned(Crlf(std::string(c.header) + multipart));
+        Scanned scanned(Crlf(std::string(c.header) + plain));
         EXPECT_EQ(scanned.result, c.scan) << c.header;
         EXPECT_EQ(scanned.codec.RecognizesSource(), c.scan == 0 ? 1 : 0) << c.header;
     }
-    Scanned inBody(Crlf("Subject: x\n" + multipart + "MIME-Version: 1.0\n"));
+    Scanned inBody(Crlf("Subject: x\n" + plain + "MIME-Version: 1.0\n"));
     EXPECT_EQ(inBody.result, 1);
     EXPECT_EQ(inBody.codec.decodeSource, nullptr);
+}
+
+TEST(MimeRecognition, MessagesShapedLikeMimeWithoutTheField) {
+    struct Case {
+        const char* message;
+        int32_t scan;
+    };
+    const Case cases[] = {
+        // a multipart whose delimiter occurs in the body
+        {"Content-Type: multipart/mixed; boundary=\"b\"\n\n--b\n\nx\n--b--\n", 0},
+        {"Content-Type: multipart/mixed; boundary=b\n\npreamble\n--b  \n\nx\n", 0},
+        // ... and one whose delimiter never occurs, or occurs only inside a longer word
+        {"Content-Type: multipart/mixed; boundary=\"b\"\n\nno parts\n", 1},
+        {"Content-Type: multipart/mixed; boundary=\"b\"\n\n--bb\n", 1},
+        // base64 and quoted-printable transfer encodings; 7bit says nothing
+        {"Content-Type: text/plain\nContent-Transfer-Encoding: base64\n\nQUJD\n", 0},
+        {"Content-Transfer-Encoding: Quoted-Printable\n\n=41\n", 0},
+        {"Content-Type: text/plain\nContent-Transfer-Encoding: 7bit\n\nx\n", 1},
+    };
+    for (const Case& c : cases) {
+        Scanned scanned(Crlf(std::string("Subject: s\n") + c.message));
+        EXPECT_EQ(scanned.result, c.scan) << c.message;
+    }
 }
 
 TEST(MimeRecognition, TopLevelTypeNeedsTypeAndSubtype) {
@@ -60,7 +87,8 @@ TEST(MimeRecognition, TopLevelTypeNeedsTypeAndSubtype) {
         {"Content-Type: text\n", 1, 9},
         {"Content-Type: model/vrml\n", 1, 9},
         {"Content-Type: \n", 1, 9},
-        {"X-Nothing: here\n", 1, 9},
+        // without a type field the message is plain text
+        {"X-Nothing: here\n", 0, 0},
     };
     for (const Case& c : cases) {
         Scanned scanned(Crlf(std::string("MIME-Version: 1.0\n") + c.field + "\nbody\n"));
@@ -85,12 +113,16 @@ TEST(MimeSinglePart, OneRecordFromTheBlankLineToTheEnd) {
     EXPECT_EQ(mimetest::ViewOf(scanned.codec, 0).bytes, "Just one part.\r\nSecond line.\r\n");
 }
 
-TEST(MimeSinglePart, TransferEncodingFieldIsSoughtInTheBodyToo) {
+TEST(MimeSinglePart, FieldsComeFromTheHeaderBlockOnly) {
+    // A body line that reads like a field is body.
     Scanned scanned(
         Crlf("MIME-Version: 1.0\nContent-Type: application/octet-stream\n\n"
-             "Content-Transfer-Encoding: base64\n"));
+             "Content-Transfer-Encoding: base64\nContent-Type: text/plain; name=x\n"));
     ASSERT_EQ(scanned.result, 0);
-    EXPECT_EQ(mimetest::RecordAt(scanned.codec, 0)->transferEncoding, kEncodingBase64);
+    EXPECT_EQ(
+        mimetest::ViewOf(scanned.codec, 0),
+        (PartView{"application/octet-stream", "", "0",
+                  "Content-Transfer-Encoding: base64\r\nContent-Type: text/plain; name=x\r\n", 0}));
 }
 
 TEST(MimeBoundary, QuotedFoldedAndUnquotedFormsGiveTheSameParts) {
@@ -104,10 +136,10 @@ TEST(MimeBoundary, QuotedFoldedAndUnquotedFormsGiveTheSameParts) {
     }
 }
 
-TEST(MimeBoundary, UnquotedValueFoldedOntoTheNextLineFindsNoParts) {
+TEST(MimeBoundary, UnquotedValueFoldedOntoTheNextLineIsFound) {
     Scanned scanned(FixtureText("boundary_unquoted_folded.eml"));
     EXPECT_EQ(scanned.result, 0);
-    EXPECT_EQ(scanned.codec.AttachmentCount(), 0);
+    EXPECT_EQ(mimetest::ViewsOf(scanned.codec), kMixedParts);
 }
 
 TEST(MimeBoundary, WrittenForms) {
@@ -122,7 +154,7 @@ TEST(MimeBoundary, WrittenForms) {
         {"boundary=\ttabbed", "\r\n--tabbed"},
         {"boundary=end\"quote\"", "\r\n--end"},
         {"boundary=\n \"next-line\"", "\r\n--next-line"},
-        {"boundary=", "\r\n--\nbody"},
+        {"boundary=", nullptr},
         {"charset=x", nullptr},
     };
     for (const Case& c : cases) {
@@ -160,41 +192,41 @@ TEST(MimeParts, NestedAlternativeIsReplacedByItsParts) {
         Scanned scanned(FixtureText(name));
         ASSERT_EQ(scanned.result, 0) << name;
         ASSERT_EQ(scanned.codec.AttachmentCount(), 3) << name;
-        EXPECT_EQ(scanned.codec.partCount, 4) << name;
+        EXPECT_EQ(scanned.codec.partCount, 3) << name;
+        // In message order: the alternatives where they stand, then the attachment after them.
         const std::vector<PartView> views = mimetest::ViewsOf(scanned.codec);
-        EXPECT_EQ(views[0], (PartView{"application/octet-stream", "data.bin", "1",
+        EXPECT_EQ(views[0].type, "text/plain");
+        EXPECT_EQ(views[0].bytes.substr(0, 11), "Plain text ");
+        EXPECT_EQ(views[0].bytes.substr(views[0].bytes.size() - 10), "ends here.");
+        EXPECT_EQ(views[1].type, "text/html");
+        EXPECT_EQ(views[1].encoding, "2");
+        EXPECT_EQ(views[1].bytes.substr(views[1].bytes.size() - 7), "</html>");
+        EXPECT_EQ(views[2], (PartView{"application/octet-stream", "data.bin", "1",
                                       std::string("\0\1\2", 3), 0}))
             << name;
-        EXPECT_EQ(views[1].type, "text/plain");
-        EXPECT_EQ(views[1].bytes.substr(0, 11), "Plain text ");
-        EXPECT_EQ(views[1].bytes.substr(views[1].bytes.size() - 10), "ends here.");
-        EXPECT_EQ(views[2].type, "text/html");
-        EXPECT_EQ(views[2].encoding, "2");
-        EXPECT_EQ(views[2].bytes.substr(views[2].bytes.size() - 7), "</html>");
-        EXPECT_EQ(mimetest::TextOf(mimetest::RecordAt(scanned.codec, 1)->charset), "utf-8");
+        EXPECT_EQ(mimetest::TextOf(mimetest::RecordAt(scanned.codec, 0)->charset), "utf-8");
     }
 }
 
-TEST(MimeParts, OnlyTheLastNestedMultipartIsExpanded) {
+TEST(MimeParts, EveryNestedMultipartIsExpanded) {
     Scanned scanned(FixtureText("two_alternatives.eml"));
     ASSERT_EQ(scanned.result, 0);
     const std::vector<PartView> views = mimetest::ViewsOf(scanned.codec);
     ASSERT_EQ(views.size(), 4U);
-    EXPECT_EQ(views[0].type, "multipart/alternative");
-    EXPECT_EQ(views[0].encoding, "0");
-    // The unexpanded record keeps its whole stretch, headers included.
-    EXPECT_EQ(views[0].bytes.substr(0, 37), "\r\nContent-Type: multipart/alternative");
+    EXPECT_EQ(views[0].type, "text/plain");
+    EXPECT_EQ(views[0].bytes.substr(0, 10), "Plain text");
     EXPECT_EQ(views[1].name, "middle.pdf");
     EXPECT_EQ(views[2].type, "text/plain");
     EXPECT_EQ(views[2].bytes.substr(0, 10), "PLAIN TEXT");
     EXPECT_EQ(views[3].type, "text/html");
 }
 
-TEST(MimeParts, FileNameFromTheFollowingDispositionField) {
+TEST(MimeParts, FileNameFromTheDispositionField) {
+    // The type stays the type field's; the disposition's file name wins over NAME.
     Scanned scanned(FixtureText("disposition_filename.eml"));
     ASSERT_EQ(scanned.result, 0);
     const std::vector<PartView> expected = {
-        {"attachment", "a.png", "1", "\x89PNG\r\n", 0},
+        {"image/png", "a.png", "1", "\x89PNG\r\n", 0},
         {"application/octet-stream", "second.bin", "0", "xyz", 0},
     };
     EXPECT_EQ(mimetest::ViewsOf(scanned.codec), expected);
@@ -243,7 +275,7 @@ TEST(MimeParts, TransferEncodingWords) {
     }
 }
 
-TEST(MimeParts, ParametersBeyondTheWorkingBufferAreNotRead) {
+TEST(MimeParts, ParametersAreReadHoweverLongTheField) {
     const std::string padding(300, 'p');
     Scanned scanned(
         Crlf("MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n"
@@ -255,7 +287,7 @@ TEST(MimeParts, ParametersBeyondTheWorkingBufferAreNotRead) {
     ASSERT_EQ(views.size(), 2U);
     EXPECT_EQ(views[0].name, "early.txt");
     EXPECT_EQ(views[0].bytes, "one");
-    EXPECT_EQ(views[1].name, "");
+    EXPECT_EQ(views[1].name, "late.txt");
     EXPECT_EQ(views[1].bytes, "two");
 }
 

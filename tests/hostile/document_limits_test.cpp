@@ -233,8 +233,8 @@ const std::vector<Case>& Cases() {
          },
          true,
          [](const Shown& shown) {
-             // Text after the last delimiter is no part.
-             EXPECT_EQ(shown.attachments, 0);
+             // A part the file cuts off before its closing delimiter is still a part.
+             EXPECT_EQ(shown.attachments, 1);
              EXPECT_EQ(shown.text, u"hi");
          }},
         {"begin_without_end",

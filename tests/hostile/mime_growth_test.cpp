@@ -1,6 +1,6 @@
-// A part's header may name a boundary that re-splits the rest of the message, and every record
-// that split makes may do it again. The scan's records must stay in proportion to the message,
-// while ordinary nesting keeps its answers.
+// A part's header may name a boundary of its own, or one of an enclosing multipart, in any
+// field. Only a multipart part's own boundary parameter opens it, so records stay one per part
+// and in proportion to the message, while ordinary nesting keeps its answers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -28,12 +28,13 @@ constexpr std::string_view kSelfNamingPart =
 }  // namespace
 
 TEST(MimeGrowth, PartsNamingTheOuterBoundaryAreNotSplitAgain) {
-    // Sixteen such parts: every record re-splitting the rest would make 2^16 - 1 records.
+    // Sixteen such parts: every record re-splitting the rest would make 2^16 - 1 records. A
+    // multipart part without a boundary parameter of its own stays one part.
     Scanned scan(hostile::ReadFile(hostile::Fixture("repeated_nested_boundary.eml")));
     ASSERT_EQ(scan.result, 0);
     EXPECT_EQ(scan.codec.partCount, 16);
-    ASSERT_EQ(scan.ListLength(), 15);  // the last multipart part was expanded into nothing
-    for (int32_t i = 0; i < 15; ++i) {
+    ASSERT_EQ(scan.ListLength(), 16);
+    for (int32_t i = 0; i < 16; ++i) {
         EXPECT_EQ(TypeAt(scan, i), "multipart/mixed") << i;
     }
 }
@@ -42,25 +43,25 @@ TEST(MimeGrowth, ThousandsOfSelfNamingPartsGiveOneRecordEach) {
     Scanned scan(MultipartHead("t") + Repeat(kSelfNamingPart, 5000) + "--t--\r\n");
     ASSERT_EQ(scan.result, 0);
     EXPECT_EQ(scan.codec.partCount, 5000);
-    EXPECT_EQ(scan.ListLength(), 4999);
+    EXPECT_EQ(scan.ListLength(), 5000);
 }
 
-TEST(MimeGrowth, BoundaryNamedInAPartHeaderStillSplitsOnce) {
-    // multipart/related whose first part is multipart/alternative: the alternative's boundary
-    // follows the related field closely and its parts become records, as before.
+TEST(MimeGrowth, AlternativeInsideRelatedInsideMixedGivesItsLeavesInOrder) {
+    // multipart/related whose first part is multipart/alternative: every leaf becomes a record,
+    // in message order, and no container stays in the list.
     Scanned scan(hostile::ReadFile(hostile::Fixture("related_holding_alternative.eml")));
     ASSERT_EQ(scan.result, 0);
-    ASSERT_EQ(scan.ListLength(), 5);
-    const char* expected[] = {"application/pdf", "text/plain", "text/html", "multipart/alternative",
-                              "image/png"};
-    for (int32_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(scan.ListLength(), 4);
+    const char* expected[] = {"text/plain", "text/html", "image/png", "application/pdf"};
+    for (int32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(TypeAt(scan, i), expected[i]) << i;
     }
 }
 
 TEST(MimeGrowth, RecordsStayWithinAQuarterOfTheMessage) {
-    // Twenty parts name the boundaries a, aa, ... a^20, and a thousand lines "--a^20" hold an
-    // occurrence of every one of them: twenty thousand stretches in 25 KB.
+    // Twenty parts name the boundaries a, aa, ... a^20 in another field, and a thousand lines
+    // "--a^20" would hold an occurrence of every one of them: twenty thousand stretches in 25 KB
+    // for a reader that took those names. The lines after the closing delimiter are epilogue.
     std::string message = MultipartHead("t");
     for (int k = 1; k <= 20; ++k) {
         message += "--t\r\nContent-Type: multipart/mixed\r\nX: multipart/ boundary=\"" +
@@ -71,7 +72,7 @@ TEST(MimeGrowth, RecordsStayWithinAQuarterOfTheMessage) {
     ASSERT_EQ(scan.result, 0);
     const auto limit = static_cast<int32_t>(message.size() / 4 + 1);
     EXPECT_LE(scan.codec.partCount, limit);
-    EXPECT_GT(scan.codec.partCount, 1000);  // the splits did happen, up to the limit
+    EXPECT_EQ(scan.codec.partCount, 20);
 }
 
 TEST(MimeGrowth, PartsNamingBoundariesThatNeverOccurStayCheap) {
@@ -86,5 +87,5 @@ TEST(MimeGrowth, PartsNamingBoundariesThatNeverOccurStayCheap) {
     Scanned scan(message);
     ASSERT_EQ(scan.result, 0);
     EXPECT_EQ(scan.codec.partCount, 10000);
-    EXPECT_EQ(scan.ListLength(), 9999);
+    EXPECT_EQ(scan.ListLength(), 10000);
 }

@@ -72,21 +72,34 @@ TEST(CodecDispatchTest, HtmlOnlyMessageHasItsHtmlInTheTextBody) {
     EXPECT_EQ(message.TextBodyCodePage(), static_cast<uint32_t>(message.charsetInfo->codePage));
 }
 
-TEST(CodecDispatchTest, BeginLineInAMimeMessageGoesToTheUuencodeCodec) {
+TEST(CodecDispatchTest, BeginLineInAMultipartMessageStaysInItsTextPart) {
+    // The boundary splits the message into parts, so it is MIME: the uuencoded lines are text
+    // of the part that holds them.
     CKV_Msg message;
     ASSERT_EQ(LoadFixture(message, "mime_with_begin644.eml"), 0);
-    EXPECT_EQ(message.selectedCodec, 0);
+    EXPECT_EQ(message.selectedCodec, 1);
     EXPECT_EQ(message.decodedByCodec, 1);
     EXPECT_EQ(message.hasHtmlBody, 0);
-    const std::string before = "--ub\r\nContent-Type: text/plain\r\n\r\nText before the block.\r\n";
-    EXPECT_EQ(std::string(message.textBody.get()), before);
-    EXPECT_EQ(std::string(message.htmlBody.get()), before);
+    const std::string text(message.textBody.get());
+    EXPECT_EQ(text.substr(0, 44), "Text before the block.\r\nbegin 644 inside.txt");
+    EXPECT_EQ(text.substr(text.size() - 6), "`\r\nend");
+    EXPECT_STREQ(message.htmlBody.get(), "");
+    EXPECT_EQ(message.codecs[0]->AttachmentCount(), 0);
     EXPECT_EQ(message.codecs[1]->AttachmentCount(), 0);
-    char16_t name[260];
-    char16_t type[260] = u"x";
-    EXPECT_EQ(message.GetAttachmentInfoWide(0, name, type, nullptr), 0);
-    EXPECT_EQ(std::u16string(name), u"inside.txt");
-    EXPECT_EQ(type[0], 0);
+}
+
+TEST(CodecDispatchTest, BeginLineInAMessageWithoutPartsGoesToTheUuencodeCodec) {
+    // A MIME message whose delimiter never occurs has no parts: slot order decides.
+    CKV_Msg message;
+    ASSERT_EQ(LoadBytes(message,
+                        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; "
+                        "boundary=\"none\"\r\n\r\nText.\r\nbegin 644 a.txt\r\n"
+                        "#86)C\r\n`\r\nend\r\n"),
+              0);
+    EXPECT_EQ(message.selectedCodec, 0);
+    EXPECT_STREQ(message.textBody.get(), "Text.\r\n");
+    EXPECT_EQ(message.codecs[0]->AttachmentCount(), 1);
+    EXPECT_EQ(message.codecs[1]->AttachmentCount(), 0);
 }
 
 TEST(CodecDispatchTest, UuencodedFilesBecomeAttachments) {
@@ -138,12 +151,13 @@ std::string Lines(std::size_t bytes, char fill) {
     return text + std::string(bytes - text.size(), fill);
 }
 
-TEST(CodecDispatchTest, PartLargerThanTheBodyBufferLeavesThatBodyEmpty) {
+TEST(CodecDispatchTest, PartsLargerThanAnEmptyBodyBufferAreKeptWhole) {
     CKV_Msg message;
-    ASSERT_EQ(LoadBytes(message, MimeMessage("short plain", Lines(131100, 'h'))), 0);
+    const std::string html = Lines(300000, 'h');
+    ASSERT_EQ(LoadBytes(message, MimeMessage("short plain", html)), 0);
     EXPECT_EQ(message.decodedByCodec, 1);
     EXPECT_STREQ(message.textBody.get(), "short plain");
-    EXPECT_STREQ(message.htmlBody.get(), "");
+    EXPECT_EQ(std::string(message.htmlBody.get()), html);
 }
 
 TEST(CodecDispatchTest, BothBodiesEmptyFallsBackToThePlainBody) {
@@ -155,9 +169,11 @@ TEST(CodecDispatchTest, BothBodiesEmptyFallsBackToThePlainBody) {
     EXPECT_EQ(std::string(message.textBody.get()), bytes.substr(bytes.find("\r\n\r\n") + 4));
 }
 
-TEST(CodecDispatchTest, OversizedOnlyPartEndsWith35) {
+TEST(CodecDispatchTest, LargeOnlyPartIsTheTextBody) {
     CKV_Msg message;
-    EXPECT_EQ(LoadBytes(message, MimeMessage(Lines(131100, 'p'), "")), quorlen::kBufferTooShort);
+    const std::string plain = Lines(131100, 'p');
+    ASSERT_EQ(LoadBytes(message, MimeMessage(plain, "")), 0);
+    EXPECT_EQ(std::string(message.textBody.get()), plain);
 }
 
 }  // namespace

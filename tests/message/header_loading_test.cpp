@@ -91,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {{21, "Toxic: ", "y"}, {21, "Received-SPF: ", "pass"}}},
         HeaderCase{"CustomField", "X-Priority: 3\r\n", {{21, "X-Priority: ", "3"}}},
         HeaderCase{"TransferEncodingIsCustom",
-                   "Content-Transfer-Encoding: base64\r\n",
-                   {{21, "Content-Transfer-Encoding: ", "base64"}}},
+                   "Content-Transfer-Encoding: 7bit\r\n",
+                   {{21, "Content-Transfer-Encoding: ", "7bit"}}},
         HeaderCase{"EveryKnownName",
                    "message-id: 1\r\nCC: 2\r\nBcc: 3\r\nFrom: 4\r\nReceived: 5\r\n"
                    "In-Reply-To: 6\r\nKeywords: 7\r\nComments: 8\r\nDate: 9\r\n"
@@ -259,28 +259,22 @@ std::string BodyOfSize(std::size_t size) {
     return body;
 }
 
-TEST(PlainBodyLimitTest, BodyJustUnderTheLimitLoads) {
-    const std::string body = BodyOfSize(131068);
-    CKV_Msg message;
-    ASSERT_EQ(LoadBytes(message, "Subject: s\r\n\r\n" + body), 0);
-    EXPECT_EQ(std::string(message.textBody.get()), body);
+TEST(PlainBodyTest, BodiesOfAnySizeAreReadWhole) {
+    // Around the size of an empty body buffer and far beyond it (300 KB).
+    for (const std::size_t size : {131068u, 131069u, 300050u}) {
+        const std::string body = BodyOfSize(size);
+        CKV_Msg message;
+        ASSERT_EQ(LoadBytes(message, "Subject: s\r\n\r\n" + body), 0) << size;
+        EXPECT_EQ(std::string(message.textBody.get()), body) << size;
+    }
 }
 
-TEST(PlainBodyLimitTest, BodyOverTheLimitFailsWith35AndKeepsTheLinesBefore) {
-    const std::string body = BodyOfSize(131069);
+TEST(PlainBodyTest, EachPieceOfALongLineGetsALineEnd) {
+    // A line without line ends arrives in pieces of 999 bytes, and each piece gets CR LF.
     CKV_Msg message;
-    ASSERT_EQ(LoadBytes(message, "Subject: s\r\n\r\n" + body), quorlen::kBufferTooShort);
-    EXPECT_EQ(std::string(message.textBody.get()), body.substr(0, 131000));
-}
-
-TEST(PlainBodyLimitTest, AddedLineEndsCountTowardsTheLimit) {
-    // A line without line ends arrives in pieces of 999 bytes, and each piece gets CR LF:
-    // 130 pieces need 130130 bytes, 131 pieces would need more than the limit although their
-    // 130869 bytes alone would fit.
-    CKV_Msg message;
-    ASSERT_EQ(LoadBytes(message, "\r\n" + std::string(999 * 130, 'z')), 0);
-    EXPECT_EQ(std::strlen(message.textBody.get()), 130130u);
-    EXPECT_EQ(LoadBytes(message, "\r\n" + std::string(999 * 131, 'z')), quorlen::kBufferTooShort);
+    ASSERT_EQ(LoadBytes(message, "\r\n" + std::string(999 * 131, 'z')), 0);
+    EXPECT_EQ(std::strlen(message.textBody.get()), 131u * 1001u);
+    EXPECT_EQ(std::string(message.textBody.get()).substr(997, 6), "zz\r\nzz");
 }
 
 TEST(HeaderLoadingTest, LastLineWithoutLineEndLosesACrBeforeItsLastCharacter) {

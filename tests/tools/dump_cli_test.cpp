@@ -56,15 +56,15 @@ TEST(DumpCli, FileThatCannotBeOpenedExitsWith1AndTheStatusText) {
     }
 }
 
-TEST(DumpCli, MessageTheLoaderRejectsExitsWith1AndTheMessageOfItsCode) {
+TEST(DumpCli, LargeBodyIsPrintedWhole) {
     TempDir dir;
     std::string bytes = "Subject: big\r\n\r\n";
     while (bytes.size() < 140000) {
         bytes += std::string(98, 'x') + "\r\n";
     }
-    dump_test::DumpResult result = RunDump({WriteMessage(dir, bytes)});
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "An error resulted due to the buffer being too short.\n");
+    dump_test::DumpResult result = RunDump({"--text", WriteMessage(dir, bytes)});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, bytes.substr(16));
 }
 
 TEST(DumpCli, InfoLinesInTheirFixedOrder) {

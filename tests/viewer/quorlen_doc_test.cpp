@@ -137,8 +137,8 @@ TEST(DocumentOpen, FileThatCannotBeReadFailsWithTheTextOfCode74) {
     }
 }
 
-TEST(DocumentOpen, RejectedLoadShowsTheMessageOfItsCode) {
-    // A plain body beyond the body buffer makes the loader answer 35.
+TEST(DocumentOpen, LargePlainBodyOpensWhole) {
+    // A plain body beyond the size of an empty body buffer is read whole.
     std::string bytes = "Subject: big\r\n\r\n";
     std::string line(98, 'x');
     line += "\r\n";
@@ -148,9 +148,9 @@ TEST(DocumentOpen, RejectedLoadShowsTheMessageOfItsCode) {
     TempFile file(bytes);
     CQuorlenDoc document;
     RecordedStatus status;
-    EXPECT_FALSE(document.OnOpenDocument(file.WidePath().c_str(), &status));
-    ASSERT_EQ(status.texts.size(), 1u);
-    EXPECT_EQ(status.texts[0], u"An error resulted due to the buffer being too short.");
+    EXPECT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), &status));
+    EXPECT_TRUE(status.texts.empty());
+    EXPECT_EQ(std::string(document.message.textBody.get()), bytes.substr(16));
 }
 
 TEST(DocumentOpen, LfOnlyFileLoadsAsIfItsLinesEndedInCrLf) {

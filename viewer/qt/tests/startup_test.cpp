@@ -101,18 +101,15 @@ TEST_F(StartupTest, TreePaneMatchesGoldenTreesOfExamples) {
 // A failed open leaves no document window, shows the reason in the message pane and keeps the
 // main window up.
 TEST_F(StartupTest, FailedOpenShowsMessageOfCodeAndNoWindow) {
-    QByteArray big = "Subject: big\r\n\r\n";
-    for (int i = 0; i < 2000; ++i) {
-        big += QByteArray(78, 'y') + "\r\n";
-    }
-    WriteBytes(TempPath("big.eml"), big);
+    // A folder where a message file is expected cannot be opened either.
+    QDir().mkpath(TempPath("folder.eml"));
     struct Case {
         QString path;
         int32_t code;
     };
     const Case cases[] = {
         {TempPath("missing.eml"), 74},
-        {TempPath("big.eml"), 35},
+        {TempPath("folder.eml"), 74},
     };
     for (const Case& c : cases) {
         Start({c.path});
