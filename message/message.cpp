@@ -184,7 +184,10 @@ uint32_t CKV_Msg::BodyCodePage(const char* body, const char* partCharset) const 
 }
 
 uint32_t CKV_Msg::TextBodyCodePage() const {
-    return BodyCodePage(textBody.get(), textCharsetName);
+    // The text body reads in its own part's charset, wherever the codec step put its name.
+    const char* partCharset =
+        textCharsetName[0] == '\0' && textBodyIsHtml_ ? htmlCharsetName : textCharsetName;
+    return BodyCodePage(textBody.get(), partCharset);
 }
 
 uint32_t CKV_Msg::HtmlBodyCodePage() const {

@@ -150,5 +150,6 @@ class CKV_Msg {
     uint32_t TextCodePage(std::string_view text, bool isUtf8) const;
 
     bool namesCharset_ = false;          // the last load found a Content-Type charset
+    bool textBodyIsHtml_ = false;        // the codec gave an HTML part as the text body
     HeaderField* headerTail_ = nullptr;  // last record of headerList, so appending stays linear
 };

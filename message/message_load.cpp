@@ -130,6 +130,7 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
 
     decodedByCodec = 0;
     namesCharset_ = false;
+    textBodyIsHtml_ = false;
     for (int32_t slot = 0; slot < codecCount && slot < kCodecSlots; ++slot) {
         if (codecs[slot] != nullptr) {
             codecs[slot]->ClearAttachments();
@@ -171,6 +172,7 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
         return kOutOfMemory;
     }
     if (!(extracted && (textBody[0] != '\0' || htmlBody[0] != '\0'))) {
+        textBodyIsHtml_ = false;
         if (source->Open(ReadMode) == kSourceFailure) {
             return kCantOpenMessageSource;
         }
@@ -289,6 +291,8 @@ bool CKV_Msg::ExtractBodies(int32_t slot) {
     // Each call hands out the next body and takes it off the codec's list: the first gives
     // the text body, the second its HTML alternative.
     textBody = ExtractBodyInto(codec, extracted);
+    // An HTML part given as the text body names its charset as the HTML body's.
+    textBodyIsHtml_ = extracted && codec->htmlBodyFlag != 0;
     htmlBody = ExtractBodyInto(codec, extracted);
     return extracted;
 }
