@@ -132,9 +132,30 @@ const CharsetInfo* ConverterRow(std::string_view name) {
         CharsetInfo{stored.c_str(), static_cast<int32_t>(codePage), kDefaultGdiCharset});
 }
 
+// RFC 1556 names visual (-e) and implicit (-i) forms of the Arabic and Hebrew sets: the same
+// bytes, read as the set itself.
+const CharsetInfo* BidiFormRow(std::string_view name) {
+    constexpr std::size_t kSuffix = 2;
+    if (name.size() <= kSuffix || FoldedNameChar(name[name.size() - kSuffix]) != '-') {
+        return nullptr;
+    }
+    const char form = FoldedNameChar(name.back());
+    const std::string_view base = name.substr(0, name.size() - kSuffix);
+    if ((form != 'e' && form != 'i') ||
+        !(SameCharsetName(base, "iso-8859-6") || SameCharsetName(base, "iso-8859-8"))) {
+        return nullptr;
+    }
+    return TableRow(base);
+}
+
 const CharsetInfo* KnownRow(std::string_view name) {
-    const CharsetInfo* row = TableRow(name);
-    return row != nullptr ? row : ConverterRow(name);
+    if (const CharsetInfo* row = TableRow(name)) {
+        return row;
+    }
+    if (const CharsetInfo* row = ConverterRow(name)) {
+        return row;
+    }
+    return BidiFormRow(name);
 }
 
 // A name nobody knows reads as a message without a charset does: in the locale's code page.

@@ -161,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                    u"café €"},
         HeaderCase{"WordWithAnUnknownCharset", kLatin1 + "Subject: =?x-no-such?Q?caf=E9?=\r\n", 6,
                    u"café"},
+        HeaderCase{"WordInTheImplicitHebrewForm", "Subject: =?iso-8859-8-i?B?7vLw5A==?=\r\n", 6,
+                   u"מענה"},
         HeaderCase{"WordWithALanguage", "Subject: =?koi8-r*ru?Q?=F0?=\r\n", 6, u"П"},
         HeaderCase{"Iso2022JpWord", "Subject: =?ISO-2022-JP?B?GyRCLWIbKEI=?=\r\n", 6, u"№"}),
     [](const auto& info) { return std::string(info.param.label); });

@@ -45,6 +45,9 @@ INSTANTIATE_TEST_SUITE_P(
         // '_' and blanks compare as '-'.
         LookupCase{"koi8_r", 9, 20866, 204}, LookupCase{"KS-C-5601-1987", 36, 949, 129},
         LookupCase{"ISO 8859 2", 34, 28592, 238}, LookupCase{"shift-jis", 44, 932, 128},
+        // The visual and implicit forms of the Arabic and Hebrew sets are those sets.
+        LookupCase{"iso-8859-8-i", 25, 28598, 177}, LookupCase{"ISO-8859-8-E", 25, 28598, 177},
+        LookupCase{"iso_8859-6-i", 28, 28596, 178},
         // A name nobody knows, or none, reads in the locale's code page (cp1252 under the tests'
         // en_US locale).
         LookupCase{"", 12, 1252, 0}, LookupCase{nullptr, 12, 1252, 0},
