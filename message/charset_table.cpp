@@ -169,11 +169,12 @@ const CharsetInfo* DefaultRow() {
 
 }  // namespace
 
+const CharsetInfo* FindCharset(const char* name) {
+    return name != nullptr ? KnownRow(name) : nullptr;
+}
+
 const CharsetInfo* LookupCharset(const char* name) {
-    if (name == nullptr) {
-        return DefaultRow();
-    }
-    const CharsetInfo* row = KnownRow(name);
+    const CharsetInfo* row = FindCharset(name);
     return row != nullptr ? row : DefaultRow();
 }
 

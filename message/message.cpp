@@ -46,13 +46,6 @@ const CharsetInfo* MessageRow(const CharsetInfo* row) {
     return row != nullptr ? row : LookupCharset(nullptr);
 }
 
-const CharsetInfo* RowOrDefault(const char* name, const CharsetInfo* fallback) {
-    if (name[0] != '\0') {
-        return LookupCharset(name);
-    }
-    return MessageRow(fallback);
-}
-
 }  // namespace
 
 const char* FieldTypeName(FieldType type) {
@@ -173,11 +166,12 @@ void CKV_Msg::AppendValuesWide(std::span<const HeaderField* const> records,
 }
 
 uint32_t CKV_Msg::BodyCodePage(const char* body, const char* partCharset) const {
-    if (partCharset[0] != '\0' || namesCharset_) {
-        return static_cast<uint32_t>(RowOrDefault(partCharset, charsetInfo)->codePage);
+    if (const CharsetInfo* part = FindCharset(partCharset)) {
+        return static_cast<uint32_t>(part->codePage);
     }
-    // Text that names no charset anywhere and is well-formed 8-bit UTF-8 was written in UTF-8.
-    if (body != nullptr && IsEightBitUtf8(body)) {
+    // Text that names no charset anybody knows, here or for the message, and is well-formed
+    // 8-bit UTF-8 was written in UTF-8.
+    if (!namesCharset_ && body != nullptr && IsEightBitUtf8(body)) {
         return platform::kCpUtf8;
     }
     return static_cast<uint32_t>(MessageRow(charsetInfo)->codePage);

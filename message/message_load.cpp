@@ -350,7 +350,8 @@ void CKV_Msg::TakeCharsetFromContentType() {
         if (ContentField(value).Find("charset", charset) && !charset.empty()) {
             charsetInfo = LookupCharset(charset.c_str());
             CopyCharsetName(charsetName, charset.c_str());
-            namesCharset_ = true;
+            // A name nobody knows says nothing of the text: it reads as if none were given.
+            namesCharset_ = FindCharset(charset.c_str()) != nullptr;
         }
     }
 }

@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                  u"café\r\n"},
         // Without a charset anywhere, well-formed 8-bit UTF-8 is UTF-8; other text as before.
         BodyCase{"NoCharsetUtf8", "Subject: s\r\n\r\ncaf\xc3\xa9 \xf0\x9f\x8e\x89", u"café 🎉\r\n"},
+        BodyCase{"UnknownCharsetUtf8", kPlain + "x-unknown\r\n\r\nMobilit\xc3\xa9",
+                 u"Mobilité\r\n"},
         BodyCase{"NoCharsetLatin", "Subject: s\r\n\r\ncaf\xe9", u"café\r\n"},
         BodyCase{"NoCharsetAscii", "Subject: s\r\n\r\nplain", u"plain\r\n"},
         BodyCase{"DeclaredCharsetWinsOverUtf8Shape", kPlain + "iso-8859-1\r\n\r\ncaf\xc3\xa9",
