@@ -100,6 +100,8 @@ class CKV_Msg {
     int32_t GetHtmlBodyWide(uint32_t size, char16_t* out, uint32_t* length);
     int32_t GetAttachmentInfoWide(int32_t index, char16_t* nameOut, char16_t* typeOut,
                                   CKV_TStringList* params);
+    // The code page an attachment name shows in: UTF-8 for well-formed UTF-8, else CP_ACP.
+    static uint32_t AttachmentNameCodePage(std::string_view name);
 
     // The code pages the wide-text operations convert with. HeaderCodePage is that of a header
     // value in the message's own character set: one neither decoded nor written in UTF-8.

@@ -223,6 +223,11 @@ int32_t CKV_Msg::GetHtmlBodyWide(uint32_t size, char16_t* out, uint32_t* length)
     return BodyWide(htmlBody.get(), HtmlBodyCodePage(), size, out, length);
 }
 
+uint32_t CKV_Msg::AttachmentNameCodePage(std::string_view name) {
+    // Names decoded from their encodings, and names sent raw in UTF-8, are UTF-8 bytes.
+    return quorlen::IsValidUtf8(name) ? platform::kCpUtf8 : platform::kCpAcp;
+}
+
 int32_t CKV_Msg::GetAttachmentInfoWide(int32_t index, char16_t* nameOut, char16_t* typeOut,
                                        CKV_TStringList* params) {
     char name[kAttachmentTextSize] = {};
@@ -240,9 +245,7 @@ int32_t CKV_Msg::GetAttachmentInfoWide(int32_t index, char16_t* nameOut, char16_
     type[kAttachmentTextSize - 1] = '\0';
 
     if (nameOut != nullptr) {
-        // Names decoded from their encodings, and names sent raw in UTF-8, are UTF-8 bytes.
-        const uint32_t codePage = quorlen::IsValidUtf8(name) ? platform::kCpUtf8 : platform::kCpAcp;
-        platform::MultiByteToWide(codePage, name, nameOut, kAttachmentTextSize);
+        platform::MultiByteToWide(AttachmentNameCodePage(name), name, nameOut, kAttachmentTextSize);
     }
     if (typeOut != nullptr) {
         platform::MultiByteToWide(platform::kCpAcp, type, typeOut, kAttachmentTextSize);
