@@ -1,6 +1,5 @@
 // Line reading and searching over a 50 MB message file, in MB/s of file data.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,17 +7,17 @@
 #include <string>
 
 #include "datasource/file_data_source.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 constexpr std::size_t kFileBytes = 50u * 1000u * 1000u;
 
-// A file of 76-byte CR LF lines, written once per run.
+// A file of 76-byte CR LF lines, written once per run and removed at its end.
 const std::filesystem::path& BenchFile() {
+    static const quorlen::test::TempDir folder;
     static const std::filesystem::path path = [] {
-        std::filesystem::path file =
-            std::filesystem::temp_directory_path() /
-            ("quorlen-datasource-bench-" + std::to_string(::getpid()) + ".eml");
+        std::filesystem::path file = folder.Path("lines.eml");
         std::string line;
         for (int i = 0; i < 74; ++i) {
             line.push_back(static_cast<char>('A' + (i * 7) % 26 + (i % 3 == 0 ? 32 : 0)));
@@ -28,18 +27,13 @@ const std::filesystem::path& BenchFile() {
         for (std::size_t written = 0; written < kFileBytes; written += line.size()) {
             out << line;
         }
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove(BenchFile(), ignored);
-        });
         return file;
     }();
     return path;
 }
 
 std::u16string WidePath() {
-    const std::string narrow = BenchFile().string();
-    return std::u16string(narrow.begin(), narrow.end());
+    return quorlen::test::WidePath(BenchFile());
 }
 
 void SetBytes(benchmark::State& state) {

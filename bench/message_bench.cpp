@@ -12,33 +12,17 @@
 #include "datasource/file_data_source.h"
 #include "message/message.h"
 #include "platform/code_page.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 // A temporary directory for the generated messages, removed at exit.
-class BenchDirectory {
-  public:
-    BenchDirectory() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorlen-msgbench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~BenchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 const std::filesystem::path& BenchDir() {
-    static const BenchDirectory directory;
-    return directory.path();
+    static const quorlen::test::TempDir directory;
+    if (directory.Path().empty()) {
+        std::abort();
+    }
+    return directory.Path();
 }
 
 std::string Base64(const std::string& bytes) {

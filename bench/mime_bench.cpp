@@ -2,7 +2,6 @@
 // from a file as the viewer reads it. Reports throughput over the encoded bytes and peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -16,18 +15,19 @@
 #include "datasource/file_data_source.h"
 #include "foundation/char_tables.h"
 #include "tests/support/data_sources.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 constexpr size_t kAttachmentBytes = 50u * 1024 * 1024;
 
-using support::CountingSink;
+using quorlen::test::CountingSink;
 
-// Writes the message once per process and answers its path.
+// Writes the message once per process, removed at its end, and answers its path.
 const std::filesystem::path& MessageFile() {
+    static const quorlen::test::TempDir folder;
     static const std::filesystem::path path = [] {
-        auto file = std::filesystem::temp_directory_path() /
-                    ("quorlen-mime-bench-" + std::to_string(getpid()) + ".eml");
+        auto file = folder.Path("big.eml");
         std::ofstream out(file, std::ios::binary);
         out << "From: bench@example.com\r\nMIME-Version: 1.0\r\n"
                "Content-Type: multipart/mixed; boundary=\"bench-boundary\"\r\n\r\n"

@@ -3,7 +3,6 @@
 // throughput over the message bytes and peak memory.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -17,26 +16,24 @@
 #include "datasource/buffer_data_source.h"
 #include "datasource/file_data_source.h"
 #include "tests/support/data_sources.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 constexpr size_t kFileBytes = 5u * 1024 * 1024;
 
-using support::CountingSink;
+using quorlen::test::CountingSink;
 
-std::u16string Wide(const std::string& path) {
-    return {path.begin(), path.end()};
-}
+using quorlen::test::WidePath;
 
 struct Fixture {
-    std::string dir =
-        std::filesystem::temp_directory_path() / ("quorlen_uu_bench_" + std::to_string(getpid()));
+    quorlen::test::TempDir folder;
+    std::string dir = folder.Path().string();
     std::string message = dir + "/big.eml";
     std::string output = dir + "/out.bin";
     int64_t messageBytes = 0;
 
     Fixture() {
-        std::filesystem::create_directories(dir);
         const std::string input = dir + "/in.bin";
         {
             std::mt19937 generator(7);
@@ -47,17 +44,16 @@ struct Fixture {
             std::ofstream(input, std::ios::binary).write(bytes.data(), std::streamsize(kFileBytes));
         }
         CKV_UUEncode encoder;
-        CKV_FileDataSource file(Wide(input).c_str(), 4096);
+        CKV_FileDataSource file(WidePath(input).c_str(), 4096);
         encoder.AppendAttachment(&file, "big.bin", nullptr, 0);
         const std::string text = "From: a@example.com\r\nSubject: big\r\n\r\nA big file.\r\n";
         CKV_BufferDataSource textSource(nullptr, static_cast<int32_t>(text.size()));
         textSource.Open(WriteMode);
         textSource.Write(text.data(), static_cast<uint32_t>(text.size()));
-        CKV_FileDataSource out(Wide(message).c_str(), 4096);
+        CKV_FileDataSource out(WidePath(message).c_str(), 4096);
         encoder.EncodeMessage(&textSource, &out, 0);
         messageBytes = static_cast<int64_t>(std::filesystem::file_size(message));
     }
-    ~Fixture() { std::filesystem::remove_all(dir); }
 };
 
 Fixture& Shared() {
@@ -74,7 +70,7 @@ void ReportPeakMemory(benchmark::State& state) {
 void BM_UuScanAndBody(benchmark::State& state) {
     Fixture& f = Shared();
     for (auto _ : state) {
-        CKV_FileDataSource source(Wide(f.message).c_str(), 4096);
+        CKV_FileDataSource source(WidePath(f.message).c_str(), 4096);
         CKV_UUEncode codec;
         benchmark::DoNotOptimize(codec.ScanSource(&source));
         CountingSink body;
@@ -86,12 +82,12 @@ void BM_UuScanAndBody(benchmark::State& state) {
 
 void Decode(benchmark::State& state, bool toFile) {
     Fixture& f = Shared();
-    CKV_FileDataSource source(Wide(f.message).c_str(), 4096);
+    CKV_FileDataSource source(WidePath(f.message).c_str(), 4096);
     CKV_UUEncode codec;
     codec.ScanSource(&source);
     for (auto _ : state) {
         if (toFile) {
-            CKV_FileDataSource out(Wide(f.output).c_str(), 4096);
+            CKV_FileDataSource out(WidePath(f.output).c_str(), 4096);
             benchmark::DoNotOptimize(codec.ExtractAttachment(0, &out, 0));
         } else {
             CountingSink out;

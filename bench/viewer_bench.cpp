@@ -1,36 +1,25 @@
 // Opening a large message as the viewer does: the document (raw text and load), the tree, and
 // the Raw command that puts the whole raw text into the body pane.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "tests/support/recording_views.h"
+#include "tests/support/temp_files.h"
 #include "viewer/body_view_logic.h"
 #include "viewer/quorlen_doc.h"
 #include "viewer/tree_builder.h"
 
 namespace {
 
-struct NullTree : TreeSink {
-    Item next = 0;
-    Item InsertItem(std::u16string_view, Item, Position) override { return ++next; }
-    void Expand(Item) override {}
-};
-
-struct KeptPane : TextPane {
-    std::u16string text;
-    void SetText(std::u16string_view value) override { text.assign(value); }
-    void SetFont(int32_t, int32_t, int32_t, std::u16string_view) override {}
-};
-
-struct NullStatus : StatusLine {
-    void SetPaneText(int32_t, std::u16string_view) override {}
-};
+using quorlen::test::PaneRecorder;
+using quorlen::test::StatusRecorder;
+using quorlen::test::TreeCounter;
 
 // A MIME message of about 50 MB: a short text body and one base64 attachment.
-std::filesystem::path WriteMessage(bool lfOnly) {
+std::string LargeMessage(bool lfOnly) {
     const char* eol = lfOnly ? "\n" : "\r\n";
     std::string message = std::string("MIME-Version: 1.0") + eol + "Subject: large" + eol +
                           "Content-Type: multipart/mixed; boundary=\"B\"" + eol + eol + "--B" +
@@ -42,30 +31,24 @@ std::filesystem::path WriteMessage(bool lfOnly) {
     while (message.size() < 50u * 1024 * 1024) {
         message += line;
     }
-    message += std::string("--B--") + eol;
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("quorlen-viewer-bench-" + std::to_string(getpid()) + (lfOnly ? "-lf.eml" : ".eml"));
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    std::fwrite(message.data(), 1, message.size(), file);
-    std::fclose(file);
-    return path;
+    return message + "--B--" + eol;
 }
 
 void OpenLargeMessage(benchmark::State& state) {
     bool lfOnly = state.range(0) != 0;
-    std::filesystem::path path = WriteMessage(lfOnly);
-    std::u16string widePath = path.u16string();
+    const quorlen::test::TempFile file(LargeMessage(lfOnly));
+    const std::filesystem::path& path = file.Path();
+    std::u16string widePath = file.WidePath();
     for (auto _ : state) {
         CQuorlenDoc document;
-        NullStatus status;
+        StatusRecorder status;
         if (!document.OnOpenDocument(widePath.c_str(), &status)) {
             state.SkipWithError("the message did not open");
             break;
         }
-        NullTree tree;
+        TreeCounter tree;
         TreeBuilder::OnInitialUpdate(document, tree);
-        KeptPane pane;
+        PaneRecorder pane;
         ViewModeFlags flags;
         BodyViewLogic body(document, pane, status, flags);
         body.OnInitialUpdate();
@@ -74,7 +57,6 @@ void OpenLargeMessage(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() *
                             static_cast<int64_t>(std::filesystem::file_size(path)));
-    std::filesystem::remove(path);
 }
 BENCHMARK(OpenLargeMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -25,6 +25,9 @@ struct MimePart {
     // Scanned records: the part asks to be shown as an attachment (Content-Disposition), so it
     // is never taken as a body even without a name.
     bool attachmentDisposition = false;
+    // Scanned records: the part asks to be shown inline, so a text part with a file name can
+    // still be a body.
+    bool inlineDisposition = false;
     std::unique_ptr<CKV_StringList> headers;
     MimePart* next = nullptr;  // owned by the codec's list
 };

@@ -14,6 +14,7 @@
 #include "codecs/mime_internal.h"
 #include "foundation/char_tables.h"
 #include "foundation/result_codes.h"
+#include "foundation/text_helpers.h"
 #include "headerencoding/header_encoding.h"
 #include "platform/crt.h"
 
@@ -31,22 +32,19 @@ bool HasText(const char* text) {
     return text != nullptr && text[0] != 0;
 }
 
-// A nameless text part that asks for no attachment treatment can be a body.
+// A text part can be a body when it is nameless, or asks to be shown inline, and does not ask
+// to be an attachment.
 bool CanBeBody(const MimePart& record, const char* type) {
-    return !HasText(record.name.get()) && !record.attachmentDisposition &&
-           record.contentType != nullptr &&
+    return (!HasText(record.name.get()) || record.inlineDisposition) &&
+           !record.attachmentDisposition && record.contentType != nullptr &&
            platform::EqualsIgnoreCase(record.contentType.get(), type);
 }
 
 // Copies the text (an empty one for null) into the buffer, cut to size - 1 bytes.
 void CopyBounded(const char* text, char* buffer, int32_t size) {
-    if (buffer == nullptr || size <= 0) {
-        return;
+    if (buffer != nullptr && size > 0) {
+        quorlen::CopyCut(buffer, static_cast<size_t>(size), text);
     }
-    const std::string_view source = text != nullptr ? std::string_view(text) : std::string_view("");
-    const size_t kept = std::min(source.size(), static_cast<size_t>(size - 1));
-    std::memcpy(buffer, source.data(), kept);
-    buffer[kept] = 0;
 }
 
 // Hands out a part's body from the decode source, positioned at its start, in large blocks.

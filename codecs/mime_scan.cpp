@@ -3,7 +3,6 @@
 // of the source, in large blocks, and never held in memory as a whole.
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "codecs/mime_internal.h"
 #include "codecs/mime_line_reader.h"
 #include "foundation/result_codes.h"
+#include "foundation/text_helpers.h"
 #include "foundation/utf8.h"
 #include "headerencoding/header_encoding.h"
 #include "message/charset_table.h"
@@ -97,16 +97,17 @@ bool IsMultipartType(std::string_view mediaType) {
     return StartsWithIgnoreCase(mediaType, "multipart/") && mediaType.size() > 10;
 }
 
-// The boundary parameter; an unquoted value ends at a blank or a double quote.
-std::string BoundaryOf(const ContentField& field) {
-    std::string boundary;
+// The boundary parameter; an unquoted value ends at a blank or a double quote. False when there
+// is none; an empty boundary counts only when written as "" (its delimiter is then "--").
+bool BoundaryOf(const ContentField& field, std::string& boundary) {
     if (!field.Find("boundary", boundary)) {
-        return {};
+        return false;
     }
     if (!field.IsQuoted("boundary")) {
         boundary.resize(std::min(boundary.size(), boundary.find_first_of(" \t\"")));
+        return !boundary.empty();
     }
-    return boundary;
+    return true;
 }
 
 // The header fields of one entity that the scan reads, unfolded; the first of each counts.
@@ -192,20 +193,30 @@ class HeaderCollector {
     bool sawField_ = false;
 };
 
-// The top-level header block: every line up to the first empty one is a header line, as the
-// message loader reads it. False when no empty line ends it.
+// The top-level header block ends at its empty line, or at a line beginning with "--" that is
+// no field (a first delimiter written without the empty line before it). Other broken lines
+// stay in the header block, as the message loader keeps them. A first line "From " is the
+// envelope line of a mailbox and no field. False for a message without a line.
 bool ReadTopHeader(CKV_DataSource& source, EntityHeader& header) {
     MimeLineReader reader(source, 0);
     HeaderCollector collector(header);
     Line line;
-    while (reader.Next(line)) {
+    for (bool first = true; reader.Next(line); first = false) {
         if (line.text.empty() && line.breakLength > 0) {
             header.bodyStart = line.next;
             return true;
         }
-        collector.Add(line.text);
+        if (first && line.text.starts_with("From ")) {
+            continue;
+        }
+        if (!collector.Add(line.text) && line.text.starts_with("--")) {
+            header.bodyStart = line.start;
+            return true;
+        }
+        header.bodyStart = line.next;
     }
-    return false;
+    // A header block that runs to the end of the data has an empty body.
+    return header.bodyStart >= 0;
 }
 
 // Bytes in `charset` as UTF-8; unchanged when the charset is UTF-8 or cannot be converted.
@@ -277,6 +288,7 @@ MimePart DescribePart(const EntityHeader& header, Enclosure enclosure) {
         // The disposition's filename wins over the type's name (RFC 2183).
         const ContentField disposition(header.disposition);
         record.attachmentDisposition = EqualsIgnoreCase(disposition.Token(), "attachment");
+        record.inlineDisposition = EqualsIgnoreCase(disposition.Token(), "inline");
         std::string filename;
         std::string filenameCharset;
         if (disposition.Find("filename", filename, &filenameCharset) && !filename.empty()) {
@@ -371,6 +383,7 @@ class StructureWalker {
         header_ = EntityHeader{};
         collector_ = std::make_unique<HeaderCollector>(header_);
         headerStart_ = line.next;
+        partHasLines_ = false;
         state_ = State::kHeader;
         return true;
     }
@@ -379,6 +392,7 @@ class StructureWalker {
         if (state_ != State::kHeader) {
             return;
         }
+        partHasLines_ = true;
         if (line.text.empty() && line.breakLength > 0) {
             EndHeader(line.next);
         } else if (!collector_->Add(line.text)) {
@@ -391,8 +405,8 @@ class StructureWalker {
         collector_.reset();
         if (header_.hasContentType && frames_.size() < kMaxDepth) {
             const ContentField type(header_.contentType);
-            const std::string boundary = BoundaryOf(type);
-            if (IsMultipartType(type.Token()) && !boundary.empty()) {
+            std::string boundary;
+            if (IsMultipartType(type.Token()) && BoundaryOf(type, boundary)) {
                 Open(boundary, EqualsIgnoreCase(type.Token(), "multipart/digest"));
                 return;
             }
@@ -402,6 +416,11 @@ class StructureWalker {
 
     // Ends the part being read, if any, just before `end`.
     void FinishPart(int32_t end) {
+        if (state_ == State::kHeader && !partHasLines_) {
+            // Two delimiter lines in a row enclose no part.
+            state_ = State::kOutside;
+            return;
+        }
         if (state_ == State::kHeader) {
             collector_.reset();
             header_.bodyStart = std::max(end, headerStart_);
@@ -427,6 +446,7 @@ class StructureWalker {
     EntityHeader header_;
     std::unique_ptr<HeaderCollector> collector_;
     int32_t headerStart_ = 0;
+    bool partHasLines_ = false;
 };
 
 // True when a line of the body, from `start` on, is a delimiter of `boundary`.
@@ -447,14 +467,6 @@ bool DelimiterOccurs(CKV_DataSource& source, int32_t start, std::string_view bou
         }
     }
     return false;
-}
-
-void WriteDelimiter(std::string_view boundary, char* out, size_t outSize) {
-    std::string delimiter(kDelimiterPrefix);
-    delimiter.append(boundary);
-    const size_t kept = std::min(delimiter.size(), outSize - 1);
-    std::memcpy(out, delimiter.data(), kept);
-    out[kept] = 0;
 }
 
 }  // namespace
@@ -481,8 +493,8 @@ int32_t CKV_MimeEncode::RecognizesSource() {
     }
     if (header.hasContentType) {
         const ContentField type(header.contentType);
-        const std::string boundary = BoundaryOf(type);
-        if (IsMultipartType(type.Token()) && !boundary.empty() &&
+        std::string boundary;
+        if (IsMultipartType(type.Token()) && BoundaryOf(type, boundary) &&
             DelimiterOccurs(*decodeSource, header.bodyStart, boundary)) {
             return 1;
         }
@@ -524,17 +536,20 @@ int32_t CKV_MimeEncode::ScanSource(CKV_DataSource* source) {
     }
     if (contentClass == kContentClassMultipart) {
         const ContentField type(header.contentType);
-        const std::string boundary = BoundaryOf(type);
-        if (boundary.empty()) {
+        std::string boundary;
+        if (!BoundaryOf(type, boundary)) {
             return quorlen::kOperationFailed;
         }
-        WriteDelimiter(boundary, scanDelimiter, sizeof scanDelimiter);
+        quorlen::CopyCut(scanDelimiter, std::string(kDelimiterPrefix) + boundary);
         // The blank line's line end doubles as the line end before a first delimiter.
         SplitParts(header.bodyStart, -1, boundary,
                    EqualsIgnoreCase(type.Token(), "multipart/digest"));
         return quorlen::kSuccess;
     }
     MimePart whole = DescribePart(header, Enclosure::kMessage);
+    // The message's own text is its body, even under a file name, unless it asks to be an
+    // attachment.
+    whole.inlineDisposition = !whole.attachmentDisposition;
     whole.offset = header.bodyStart;
     whole.length = std::max(0, decodeSource->Seek(0, SeekFromEnd) - header.bodyStart);
     AddPartRecord(whole);
@@ -582,6 +597,7 @@ MimePart** CKV_MimeEncode::AddPartRecord(const MimePart& pattern, MimePart** end
     record->length = pattern.length;
     record->headerOffset = pattern.headerOffset;
     record->attachmentDisposition = pattern.attachmentDisposition;
+    record->inlineDisposition = pattern.inlineDisposition;
     record->transferEncoding = pattern.contentType != nullptr ? pattern.transferEncoding : 0;
     if (endLink == nullptr) {
         endLink = mime::EndLink(parts);
@@ -609,8 +625,8 @@ int32_t CKV_MimeEncode::ExpandNestedMultipart(int32_t start, int32_t end, int32_
             }
         }
         const ContentField type(header.contentType);
-        const std::string boundary = BoundaryOf(type);
-        if (header.bodyStart >= 0 && IsMultipartType(type.Token()) && !boundary.empty()) {
+        std::string boundary;
+        if (header.bodyStart >= 0 && IsMultipartType(type.Token()) && BoundaryOf(type, boundary)) {
             scanEndLink_ = nullptr;
             SplitParts(header.bodyStart, end, boundary,
                        EqualsIgnoreCase(type.Token(), "multipart/digest"));

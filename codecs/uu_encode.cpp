@@ -8,6 +8,7 @@
 #include <new>
 
 #include "foundation/result_codes.h"
+#include "foundation/text_helpers.h"
 
 using namespace quorlen;
 
@@ -76,9 +77,7 @@ int32_t CKV_UUEncode::AppendAttachment(CKV_DataSource* source, const char* name,
     }
     record->size = size;
     if (name != nullptr) {
-        const size_t length = strnlen(name, UUAttachment::kNameSize - 1);
-        std::memcpy(record->name, name, length);
-        record->name[length] = '\0';
+        CopyCut(record->name, name);
     }
     AppendRecord(std::move(record));
     return kSuccess;
@@ -132,10 +131,8 @@ int32_t CKV_UUEncode::AttachmentInfo(int32_t index, char* name, int32_t nameSize
         return kOperationFailed;
     }
     if (nameSize > 0) {
-        const size_t length =
-            std::min(strnlen(record->name, UUAttachment::kNameSize - 1), size_t(nameSize - 1));
-        std::memcpy(name, record->name, length);
-        name[length] = '\0';
+        CopyCut(name, static_cast<size_t>(nameSize),
+                std::string_view(record->name, strnlen(record->name, UUAttachment::kNameSize - 1)));
     }
     // This codec knows no content types.
     if (type != nullptr && typeSize > 0) {

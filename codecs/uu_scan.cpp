@@ -7,6 +7,7 @@
 #include "codecs/uu_encode.h"
 #include "codecs/uu_format.h"
 #include "foundation/result_codes.h"
+#include "foundation/text_helpers.h"
 
 using namespace quorlen;
 
@@ -135,9 +136,7 @@ int32_t CKV_UUEncode::ScanSource(CKV_DataSource* source) {
         if (record == nullptr) {
             return kOutOfMemory;
         }
-        const size_t nameLength = std::min(name.size(), size_t(UUAttachment::kNameSize - 1));
-        name.copy(record->name, nameLength);
-        record->name[nameLength] = '\0';
+        CopyCut(record->name, name);
         record->blockStart = begin;
         record->blockLength = ClampToPosition(int64_t{end} - begin + kBlockLengthExtra);
         AppendRecord(std::move(record));

@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 
+#include "foundation/text_helpers.h"
+
 namespace {
 
 // Patterns are 1 to kWindowSize bytes long; each window read holds kWindowSize bytes and its
@@ -15,8 +17,7 @@ constexpr int32_t kWindowSize = 4095;
 // Upper-cases ASCII letters of the first `length` bytes, as _strupr does up to the terminator.
 void UpperCase(char* text, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
-        const char c = text[i];
-        text[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+        text[i] = quorlen::AsciiUpper(text[i]);
     }
 }
 

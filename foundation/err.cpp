@@ -1,14 +1,14 @@
 #include "foundation/err.h"
 
-#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 
 namespace {
 
 constexpr std::size_t kMessageCount = 152;
 
 constexpr const char16_t* kOutOfBounds = u"CKV_ERR::GetErrorString: Array out of bounds!";
-constexpr const char16_t* kEmptyEntry =
-    u"CKV_ERR::GetErrorString: ErrorString array improperly initialized";
 
 // Indexed by result code.
 constexpr const char16_t* kMessages[] = {
@@ -169,29 +169,23 @@ constexpr const char16_t* kMessages[] = {
 };
 static_assert(std::size(kMessages) == kMessageCount, "one message per result code 0 to 151");
 
-// The process-wide array, filled on first use; a function-local static makes the fill once-only
-// and safe from any thread.
-const std::array<const char16_t*, kMessageCount>& ErrorStrings() {
-    static const std::array<const char16_t*, kMessageCount> table = [] {
-        std::array<const char16_t*, kMessageCount> filled{};
-        for (std::size_t i = 0; i < kMessageCount; ++i) {
-            filled[i] = kMessages[i];
+// Every code has a message: the table is constant data, so no lookup, from any thread, can meet
+// an empty row.
+constexpr bool EveryMessageHasText() {
+    for (const char16_t* message : kMessages) {
+        if (message == nullptr || message[0] == u'\0') {
+            return false;
         }
-        return filled;
-    }();
-    return table;
+    }
+    return true;
 }
+static_assert(EveryMessageHasText(), "no empty message in the table");
 
 }  // namespace
 
 const char16_t* CKV_ERR::GetErrorString(int32_t code) {
-    const auto& table = ErrorStrings();
     if (static_cast<uint32_t>(code) > kMessageCount - 1) {
         return kOutOfBounds;
     }
-    const char16_t* entry = table[static_cast<std::size_t>(code)];
-    if (entry == nullptr || entry[0] == u'\0') {
-        return kEmptyEntry;
-    }
-    return entry;
+    return kMessages[static_cast<std::size_t>(code)];
 }

@@ -1,7 +1,31 @@
 #include "foundation/text_helpers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+
+namespace quorlen {
+
+std::size_t CopyCut(char* target, std::size_t size, std::string_view source) {
+    if (target == nullptr || size == 0) {
+        return 0;
+    }
+    const std::size_t length = std::min(source.size(), size - 1);
+    if (length > 0) {
+        std::memmove(target, source.data(), length);
+    }
+    target[length] = '\0';
+    return length;
+}
+
+std::size_t CopyCut(char* target, std::size_t size, const char* source) {
+    const std::size_t fits = size == 0 ? 0 : size - 1;
+    return CopyCut(target, size,
+                   std::string_view(source == nullptr ? "" : source,
+                                    source == nullptr ? 0 : strnlen(source, fits)));
+}
+
+}  // namespace quorlen
 
 namespace {
 

@@ -1,7 +1,38 @@
-// Small helpers on NUL-terminated narrow texts used by the message loader and the MIME parser.
+// Small helpers on narrow texts: ASCII case, bounded copies into fixed buffers, and the line-end
+// and token helpers of the message loader and the MIME parser (on NUL-terminated texts).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+namespace quorlen {
+
+// ASCII letters only, as the "C" locale folds them; every other byte stays as it is.
+constexpr char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Copies `source` into the `size`-byte buffer `target`, cut so that it always fits with its
+// terminator: a longer text keeps its first size - 1 bytes. Nothing is written when size is 0.
+// The two may overlap. Answers the bytes copied.
+std::size_t CopyCut(char* target, std::size_t size, std::string_view source);
+// The same for a NUL-terminated text (null counts as empty), read no further than it can fit.
+std::size_t CopyCut(char* target, std::size_t size, const char* source);
+
+template <std::size_t Size>
+std::size_t CopyCut(char (&target)[Size], std::string_view source) {
+    return CopyCut(target, Size, source);
+}
+template <std::size_t Size>
+std::size_t CopyCut(char (&target)[Size], const char* source) {
+    return CopyCut(target, Size, source);
+}
+
+}  // namespace quorlen
 
 // Removes CR or LF from the last two characters of the text (each one that is CR or LF).
 void StripLineEnd(char* text);

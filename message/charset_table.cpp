@@ -1,11 +1,10 @@
-// The character-set table and the locale's code-page names.
+// The character-set table.
 #include "message/charset_table.h"
 
 #include <array>
 #include <cstddef>
 #include <deque>
 #include <mutex>
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,45 +33,6 @@ constexpr std::array<CharsetInfo, kCharsetTableRows> kCharsetTable = {{
     {"chinese", 936, 134},        {"HZ-GB-2312", 52936, 134},  {"shift_jis", 932, 128},
     {"EUC-JP", 20932, 128},       {"ISO-2022-JP", 50220, 128}, {"X-EUC-TW", 51950, 222},
 }};
-
-constexpr uint16_t kCp1250Locales[] = {1029, 1038, 1045, 1048, 1050, 1051,
-                                       1052, 1060, 2074, 4122, 5146, 6170};
-constexpr uint16_t kCp1251Locales[] = {1026, 1049, 1058, 1059, 1071, 1087, 1088,
-                                       1092, 1104, 2092, 2115, 3098, 7194};
-constexpr uint16_t kCp1252Locales[] = {
-    1027,  1030,  1031,  1033,  1034,  1035,  1036,  1039,  1040,  1043,  1044,  1046,
-    1053,  1057,  1074,  1076,  1077,  1078,  1080,  1083,  1086,  1089,  1106,  1110,
-    1131,  1132,  2055,  2057,  2058,  2060,  2064,  2067,  2068,  2070,  2077,  2107,
-    2110,  2155,  3079,  3081,  3082,  3084,  3131,  3179,  4103,  4105,  4106,  4108,
-    4155,  5127,  5129,  5130,  5132,  5179,  6153,  6154,  6156,  6203,  7177,  7178,
-    7227,  8201,  8202,  8251,  9225,  9226,  9275,  10249, 10250, 11273, 11274, 12297,
-    12298, 13321, 13322, 14346, 15370, 16394, 17418, 18442, 19466, 20490};
-constexpr uint16_t kCp1253Locales[] = {1032};
-constexpr uint16_t kCp1254Locales[] = {1055, 1068, 1091};
-constexpr uint16_t kCp1255Locales[] = {1037};
-constexpr uint16_t kCp1256Locales[] = {1025, 1056, 1065,  2049,  3073,  4097,  5121,  6145,  7169,
-                                       8193, 9217, 10241, 11265, 12289, 13313, 14337, 15361, 16385};
-constexpr uint16_t kCp1257Locales[] = {1061, 1062, 1063};
-constexpr uint16_t kCp1258Locales[] = {1066};
-constexpr uint16_t kCp874Locales[] = {1054};
-constexpr uint16_t kCp932Locales[] = {1041};
-constexpr uint16_t kCp936Locales[] = {2052, 4100};
-constexpr uint16_t kCp949Locales[] = {1042};
-constexpr uint16_t kCp950Locales[] = {1028, 3076, 5124};
-
-struct LocaleCodePage {
-    const char* name;
-    std::span<const uint16_t> locales;
-};
-
-// Every Windows locale identifier whose ANSI code page the message model knows.
-constexpr LocaleCodePage kLocaleTable[] = {
-    {"cp1250", kCp1250Locales}, {"cp1251", kCp1251Locales}, {"cp1252", kCp1252Locales},
-    {"cp1253", kCp1253Locales}, {"cp1254", kCp1254Locales}, {"cp1255", kCp1255Locales},
-    {"cp1256", kCp1256Locales}, {"cp1257", kCp1257Locales}, {"cp1258", kCp1258Locales},
-    {"cp874", kCp874Locales},   {"cp932", kCp932Locales},   {"cp936", kCp936Locales},
-    {"cp949", kCp949Locales},   {"cp950", kCp950Locales},
-};
 
 // Names compare with ASCII letters folded and '_' and blanks read as '-' ("koi8_r" is "koi8-r").
 char FoldedNameChar(char c) {
@@ -183,15 +143,4 @@ const CharsetInfo* CharsetRow(int32_t row) {
         return nullptr;
     }
     return &kCharsetTable[static_cast<std::size_t>(row)];
-}
-
-const char* LocaleCodePageName(uint32_t lcid) {
-    for (const LocaleCodePage& entry : kLocaleTable) {
-        for (uint16_t locale : entry.locales) {
-            if (locale == lcid) {
-                return entry.name;
-            }
-        }
-    }
-    return "us-ascii";
 }

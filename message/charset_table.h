@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/locale.h"
+
 struct CharsetInfo {
     const char* name;
     int32_t codePage;    // 0 is CP_ACP
@@ -21,5 +23,5 @@ const CharsetInfo* LookupCharset(const char* name);
 const CharsetInfo* FindCharset(const char* name);
 // The row at an index 0 to 47, or null.
 const CharsetInfo* CharsetRow(int32_t row);
-// The code-page name of a Windows locale identifier; "us-ascii" for any other identifier.
-const char* LocaleCodePageName(uint32_t lcid);
+// The code-page name of a Windows locale identifier lives with the locale.
+using platform::LocaleCodePageName;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/crt.h"
+#include "foundation/text_helpers.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ std::string_view Trimmed(std::string_view text) {
 std::string Lowered(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) {
-        c = platform::ToLowerAscii(c);
+        c = quorlen::AsciiLower(c);
     }
     return lower;
 }
@@ -59,13 +59,13 @@ std::string WithoutComments(std::string_view text) {
     return kept;
 }
 
-// A quoted string from its opening quote: the text with \" and \\ unescaped (other backslashes
-// stay, as in Windows paths); an unclosed quote runs to the end. `i` ends after it.
+// A quoted string from its opening quote: a backslash stands for the character after it
+// (RFC 5322 quoted pairs); an unclosed quote runs to the end. `i` ends after it.
 std::string ReadQuoted(std::string_view text, size_t& i) {
     std::string value;
     for (++i; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) {
+        if (c == '\\' && i + 1 < text.size()) {
             value.push_back(text[++i]);
         } else if (c == '"') {
             ++i;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/result_codes.h"
+#include "foundation/text_helpers.h"
 #include "message/message.h"
 
 namespace {
@@ -17,10 +18,7 @@ bool MatchesType(const HeaderField* field, FieldType type) {
 // The same answer as StrICmp(a, b) == 0 (ASCII letters folded), without the ordering work: the
 // name queries run it against every record of the list.
 bool SameNameIgnoringCase(const char* a, const char* b) {
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    for (; lower(*a) == lower(*b); ++a, ++b) {
+    for (; quorlen::AsciiLower(*a) == quorlen::AsciiLower(*b); ++a, ++b) {
         if (*a == '\0') {
             return true;
         }

@@ -171,7 +171,10 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
     if (textBody == nullptr || htmlBody == nullptr) {
         return kOutOfMemory;
     }
-    if (!(extracted && (textBody[0] != '\0' || htmlBody[0] != '\0'))) {
+    // A message the MIME codec split into parts shows its text parts, or none: never its raw
+    // source. Otherwise the plain lines stand in when no body came out.
+    const bool structured = extracted && decodedByCodec != 0 && ReadAsMimeParts();
+    if (!structured && !(extracted && (textBody[0] != '\0' || htmlBody[0] != '\0'))) {
         textBodyIsHtml_ = false;
         if (source->Open(ReadMode) == kSourceFailure) {
             return kCantOpenMessageSource;
@@ -283,6 +286,12 @@ bool CKV_Msg::RunCodecs(CKV_DataSource* source) {
     return false;
 }
 
+bool CKV_Msg::ReadAsMimeParts() const {
+    const auto* mime = dynamic_cast<const CKV_MimeEncode*>(
+        selectedCodec >= 0 && selectedCodec < kCodecSlots ? codecs[selectedCodec].get() : nullptr);
+    return mime != nullptr && mime->partCount > 0;
+}
+
 bool CKV_Msg::ExtractBodies(int32_t slot) {
     CKV_Encode* codec = codecs[slot].get();
     selectedCodec = slot;
@@ -294,7 +303,8 @@ bool CKV_Msg::ExtractBodies(int32_t slot) {
     // An HTML part given as the text body names its charset as the HTML body's.
     textBodyIsHtml_ = extracted && codec->htmlBodyFlag != 0;
     htmlBody = ExtractBodyInto(codec, extracted);
-    return extracted;
+    // A scan that found parts has read the bodies, even when no part was a body.
+    return extracted || ReadAsMimeParts();
 }
 
 std::unique_ptr<char[]> CKV_Msg::ExtractBodyInto(CKV_Encode* codec, bool& extracted) {

@@ -16,7 +16,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "message/charset_table.h"
 #include "platform/locale.h"
 
 namespace platform {
@@ -542,20 +541,6 @@ Converter* ConverterFor(uint32_t codePage) {
     return NamedConverters::Instance().Find(codePage);
 }
 
-uint32_t CodePageOfName(const char* name) {
-    if (name[0] != 'c' || name[1] != 'p') {
-        return 0;
-    }
-    uint32_t number = 0;
-    for (const char* p = name + 2; *p != '\0'; ++p) {
-        if (*p < '0' || *p > '9') {
-            return 0;
-        }
-        number = number * 10 + static_cast<uint32_t>(*p - '0');
-    }
-    return number;
-}
-
 }  // namespace
 
 uint32_t CodePageOfCharsetName(std::string_view name) {
@@ -564,7 +549,7 @@ uint32_t CodePageOfCharsetName(std::string_view name) {
 
 uint32_t AnsiCodePage() {
     static const uint32_t codePage = [] {
-        const uint32_t fromLocale = CodePageOfName(LocaleCodePageName(GetUserDefaultLCID()));
+        const uint32_t fromLocale = LocaleCodePageNumber(GetUserDefaultLCID());
         return fromLocale != 0 ? fromLocale : 1252u;
     }();
     return codePage;

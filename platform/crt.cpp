@@ -7,7 +7,7 @@ namespace platform {
 namespace {
 
 int LowerByte(const char* text, std::size_t i) {
-    return static_cast<unsigned char>(ToLowerAscii(text[i]));
+    return static_cast<unsigned char>(quorlen::AsciiLower(text[i]));
 }
 
 }  // namespace
@@ -36,7 +36,7 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (ToLowerAscii(a[i]) != ToLowerAscii(b[i])) {
+        if (quorlen::AsciiLower(a[i]) != quorlen::AsciiLower(b[i])) {
             return false;
         }
     }
@@ -48,7 +48,7 @@ char* StrUpr(char* text) {
         return nullptr;
     }
     for (char* c = text; *c != '\0'; ++c) {
-        *c = ToUpperAscii(*c);
+        *c = quorlen::AsciiUpper(*c);
     }
     return text;
 }

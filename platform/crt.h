@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/text_helpers.h"
+
 namespace platform {
 
 // Compares the lower-cased bytes; <0, 0 or >0.
@@ -13,12 +15,6 @@ int StrNICmp(const char* a, const char* b, std::size_t count);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
 // Upper-cases ASCII letters in place and answers the text.
 char* StrUpr(char* text);
-constexpr char ToUpperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
-constexpr char ToLowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
 // Space, tab, LF, VT, FF, CR.
 constexpr bool IsSpace(int c) {
     return c == ' ' || (c >= '\t' && c <= '\r');

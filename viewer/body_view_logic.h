@@ -11,7 +11,7 @@
 class BodyViewLogic {
   public:
     static constexpr int32_t kFontHeight = 16;
-    static constexpr int32_t kFontWeight = 400;  // FW_NORMAL
+    static constexpr int32_t kFontWeight = 400;  // normal, not bold
     static constexpr char16_t kFontFace[] = u"Arial";
 
     BodyViewLogic(CQuorlenDoc& document, TextPane& pane, StatusLine& status, ViewModeFlags& flags);

@@ -17,14 +17,16 @@
 #include "codecs/uu_test_support.h"
 #include "datasource/buffer_data_source.h"
 #include "datasource/file_data_source.h"
-#include "datasource/temp_dir.h"
 #include "foundation/char_tables.h"
+#include "foundation/result_codes.h"
 #include "foundation/string_list.h"
 #include "message/message.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 using namespace quorlen::mime_compose;
+using quorlen::test::TempFile;
 using uutest::LimitedDestination;
 using uutest::UnopenableSource;
 
@@ -76,20 +78,10 @@ std::unique_ptr<CKV_StringList> Parameters(std::initializer_list<const char*> te
     return list;
 }
 
-// A file in a directory of its own, for bytes that a memory source can't hold (NUL bytes).
-class TempFile {
-  public:
-    explicit TempFile(std::string_view bytes) : wide_(dir_.WidePath("data.bin")) {
-        dir_.Write("data.bin", std::string(bytes));
-    }
-    std::unique_ptr<CKV_FileDataSource> Source() const {
-        return std::make_unique<CKV_FileDataSource>(wide_.c_str(), 4096);
-    }
-
-  private:
-    quorlen::test::TempDir dir_;
-    std::u16string wide_;
-};
+// A file for bytes that a memory source can't hold (NUL bytes), read through a file source.
+std::unique_ptr<CKV_FileDataSource> SourceOf(const TempFile& file) {
+    return std::make_unique<CKV_FileDataSource>(file.WidePath().c_str(), 4096);
+}
 
 std::string AllByteValues(std::size_t size) {
     std::string bytes(size, '\0');
@@ -179,7 +171,7 @@ TEST(ComposeWriters, QuotedPrintableOfNulBytesAndLongInput) {
     std::string input = AllByteValues(1000);
     TempFile file(input);
     MimePart record;
-    record.source = file.Source();
+    record.source = SourceOf(file);
     const Written out = RunWriter(WriteQuotedPrintablePart, record);
     ASSERT_EQ(out.result, 0);
     std::string decoded;
@@ -382,9 +374,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ComposeWriters, SevenBitRefusesNulBytes) {
     TempFile file(std::string("ab\0cd", 5));
     MimePart record;
-    record.source = file.Source();
+    record.source = SourceOf(file);
     const Written out = RunWriter(Write7BitPart, record);
-    EXPECT_EQ(out.result, 84);
+    EXPECT_EQ(out.result, quorlen::kInvalidCharacterInStream);
     EXPECT_EQ(Body(out.bytes), "");
 }
 
@@ -392,7 +384,7 @@ TEST(ComposeWriters, BinaryCopiesEveryByteUnchanged) {
     const std::string bytes = AllByteValues(5000);
     TempFile file(bytes);
     MimePart record;
-    record.source = file.Source();
+    record.source = SourceOf(file);
     const Written out = RunWriter(WriteBinaryPart, record);
     ASSERT_EQ(out.result, 0);
     EXPECT_EQ(Body(out.bytes), bytes);
@@ -441,11 +433,11 @@ TEST(ComposeWriters, FailuresAnswerTheirCodesAndCloseTheSource) {
                               WriteQuotedPrintablePart};
     for (Writer writer : writers) {
         MimePart missing;
-        EXPECT_EQ(RunWriter(writer, missing).result, 81);
+        EXPECT_EQ(RunWriter(writer, missing).result, quorlen::kFailedToOpenDataSource);
 
         MimePart unopenable;
         unopenable.source = std::make_unique<UnopenableSource>();
-        EXPECT_EQ(RunWriter(writer, unopenable).result, 81);
+        EXPECT_EQ(RunWriter(writer, unopenable).result, quorlen::kFailedToOpenDataSource);
 
         // A destination full inside the header, and one full inside the content.
         for (std::size_t capacity : {10u, 100u}) {
@@ -455,7 +447,7 @@ TEST(ComposeWriters, FailuresAnswerTheirCodesAndCloseTheSource) {
             record.source =
                 std::make_unique<CountingSource>(std::string(400, 'z'), &opens, &closes);
             LimitedDestination destination(capacity);
-            EXPECT_EQ(writer(record, destination), 83) << capacity;
+            EXPECT_EQ(writer(record, destination), quorlen::kFailedToWriteDataSource) << capacity;
             EXPECT_EQ(destination.bytes.size(), capacity);
             EXPECT_EQ(opens, 1);
             EXPECT_EQ(closes, 1);
@@ -542,10 +534,10 @@ TEST(ComposeCollect, AppendWithoutNameOrListAndAtFront) {
 TEST(ComposeCollect, AppendOfAnUnopenableSourceAddsNothing) {
     auto codec = FixedCodec();
     UnopenableSource source;
-    EXPECT_EQ(codec->AppendAttachment(&source, "x", nullptr, 0), 81);
+    EXPECT_EQ(codec->AppendAttachment(&source, "x", nullptr, 0), quorlen::kFailedToOpenDataSource);
     EXPECT_EQ(codec->AttachmentCount(), 0);
     EXPECT_EQ(codec->lastAppended, nullptr);
-    EXPECT_EQ(codec->AppendAttachment(nullptr, "x", nullptr, 0), 81);
+    EXPECT_EQ(codec->AppendAttachment(nullptr, "x", nullptr, 0), quorlen::kFailedToOpenDataSource);
 }
 
 TEST(ComposeCollect, PartHeadersGoToTheLastAppendedRecord) {
@@ -697,7 +689,7 @@ TEST_P(GoldenLayouts, MatchTheStoredMessage) {
     if (std::getenv("QUORLEN_UPDATE_GOLDEN") != nullptr) {
         std::ofstream(golden, std::ios::binary) << message;
     }
-    EXPECT_EQ(message, mimetest::ReadFile(golden));
+    EXPECT_EQ(message, quorlen::test::ReadWholeFile(golden));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -783,7 +775,7 @@ TEST(ComposeEncode, WithoutRecordsTheTextIsCopiedAndHeadersStay) {
 
     // A short write is remembered while the copy goes on.
     LimitedDestination small(100);
-    EXPECT_EQ(codec->EncodeMessage(source.get(), &small, 0), 83);
+    EXPECT_EQ(codec->EncodeMessage(source.get(), &small, 0), quorlen::kFailedToWriteDataSource);
     EXPECT_EQ(small.bytes, text.substr(0, 100));
 }
 
@@ -797,17 +789,21 @@ TEST(ComposeEncode, OpenAndCloseFailures) {
         auto text = Memory("t");
         UnopenableSource unopenable;
         LimitedDestination destination;
-        EXPECT_EQ(codec->EncodeMessage(text.get(), &unopenable, 0), 81);
-        EXPECT_EQ(codec->EncodeMessage(&unopenable, &destination, 0), 81);
+        EXPECT_EQ(codec->EncodeMessage(text.get(), &unopenable, 0),
+                  quorlen::kFailedToOpenDataSource);
+        EXPECT_EQ(codec->EncodeMessage(&unopenable, &destination, 0),
+                  quorlen::kFailedToOpenDataSource);
         EXPECT_EQ(destination.closes, 1) << "the opened destination is closed again";
-        EXPECT_EQ(codec->EncodeMessage(nullptr, &destination, 0), 81);
+        EXPECT_EQ(codec->EncodeMessage(nullptr, &destination, 0), quorlen::kFailedToOpenDataSource);
 
         LimitedDestination refusing;
         refusing.refuseClose = true;
-        EXPECT_EQ(codec->EncodeMessage(text.get(), &refusing, 0), 82);
+        EXPECT_EQ(codec->EncodeMessage(text.get(), &refusing, 0),
+                  quorlen::kFailedToCloseDataSource);
         LimitedDestination textRefusing;
         textRefusing.refuseClose = true;
-        EXPECT_EQ(codec->EncodeMessage(&textRefusing, &destination, 0), 82);
+        EXPECT_EQ(codec->EncodeMessage(&textRefusing, &destination, 0),
+                  quorlen::kFailedToCloseDataSource);
         EXPECT_EQ(codec->GlobalHeaderCount(), 0) << "a failed close leaves the header lines";
     }
 }
@@ -907,7 +903,7 @@ Loaded Load(const std::string& whole) {
     Loaded loaded;
     TempFile file(whole);
     CKV_Msg message;
-    auto source = file.Source();
+    auto source = SourceOf(file);
     loaded.result = message.LoadMessage(source.get());
     loaded.text = message.textBody.get();
     loaded.html = message.htmlBody != nullptr ? message.htmlBody.get() : "";
@@ -966,7 +962,7 @@ TEST_P(RoundTrip, TextHtmlAndAttachmentsComeBack) {
     for (std::size_t size : sizes) {
         contents.push_back(Content(param.encoding, size));
         files.push_back(std::make_unique<TempFile>(contents.back()));
-        auto source = files.back()->Source();
+        auto source = SourceOf(*files.back());
         const std::string name = "dir\\file" + std::to_string(size) + ".bin";
         const auto parameters =
             Parameters({std::to_string(param.encoding).c_str(), "application/x-test"});
@@ -1024,7 +1020,7 @@ TEST(ComposeRoundTrip, ScannedPartsAreWrittenAgainWithTheirHeaders) {
 
     TempFile file(original);
     CKV_Msg message;
-    auto source = file.Source();
+    auto source = SourceOf(file);
     ASSERT_EQ(message.LoadMessage(source.get()), 0);
     CKV_MimeEncode* codec = MimeCodecOf(message);
     ASSERT_NE(codec, nullptr);

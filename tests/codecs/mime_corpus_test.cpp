@@ -5,36 +5,29 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "codecs/mime_encode.h"
 #include "datasource/file_data_source.h"
 #include "mime_test_support.h"
+#include "tests/support/corpus.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool IsMessageFile(const fs::path& path) {
-    const std::string name = path.filename().string();
-    return name != "FILES.tsv" && name != "SOURCES.md";
-}
-
 TEST(MimeCorpus, EveryMessageScansAndExtracts) {
-    const fs::path corpus(QUORLEN_SHARED_CORPUS);
-    if (!fs::exists(corpus)) {
-        GTEST_SKIP() << "no corpus at " << corpus;
-    }
+    const std::vector<fs::path> files = quorlen::test::CorpusMessages();
+    QUORLEN_SKIP_WITHOUT_CORPUS(files);
     int messages = 0;
     int recognised = 0;
     int withParts = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
-        if (!entry.is_regular_file() || !IsMessageFile(entry.path())) {
-            continue;
-        }
+    for (const fs::path& file : files) {
         ++messages;
-        const std::string path = entry.path().string();
-        const auto size = static_cast<int64_t>(entry.file_size());
-        CKV_FileDataSource source(std::u16string(path.begin(), path.end()).c_str(), 4096);
+        const std::string path = file.string();
+        const auto size = static_cast<int64_t>(fs::file_size(file));
+        CKV_FileDataSource source(quorlen::test::WidePath(file).c_str(), 4096);
         CKV_MimeEncode codec;
         if (codec.ScanSource(&source) != 0) {
             continue;

@@ -57,6 +57,13 @@ TEST(MimePartFields, HeaderRunningIntoTheNextDelimiterGivesAnEmptyBody) {
                                      {"Text/Plain", "", "0", "plain", 0}}));
 }
 
+TEST(MimePartFields, TwoDelimiterLinesInARowEncloseNoPart) {
+    Scanned scanned(Mixed("--A\n--A\nContent-Type: text/plain\n\nonly\n"));
+    ASSERT_EQ(scanned.result, 0);
+    EXPECT_EQ(mimetest::ViewsOf(scanned.codec),
+              (std::vector<PartView>{{"text/plain", "", "0", "only", 0}}));
+}
+
 TEST(MimePartFields, LineThatIsNoFieldBeginsTheBody) {
     // Without a blank line, the first line that is neither a field nor a fold is body.
     Scanned scanned(Mixed("--A\nContent-Type: text/plain\nHello there\n"));

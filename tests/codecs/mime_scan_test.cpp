@@ -95,8 +95,11 @@ TEST(MimeRecognition, TopLevelTypeNeedsTypeAndSubtype) {
         EXPECT_EQ(scanned.result, c.scan) << c.field;
         EXPECT_EQ(scanned.codec.contentClass, c.contentClass) << c.field;
     }
+    // A line that is no field stays in the header block, as the message loader keeps it; a
+    // header block that runs to the end leaves an empty body.
     Scanned noBlankLine(Crlf("MIME-Version: 1.0\nContent-Type: text/plain\nbody\n"));
-    EXPECT_EQ(noBlankLine.result, 1);
+    EXPECT_EQ(noBlankLine.result, 0);
+    EXPECT_EQ(mimetest::ViewOf(noBlankLine.codec, 0).bytes, "");
 }
 
 TEST(MimeSinglePart, OneRecordFromTheBlankLineToTheEnd) {
@@ -377,6 +380,28 @@ TEST(MimeBoundaries, ComposedFromTheClockAndTheRandomSource) {
     EXPECT_EQ(std::strncmp(production.innerBoundary, "Mark=_", 6), 0);
     EXPECT_STRNE(production.outerBoundary, production.innerBoundary);
     EXPECT_EQ(std::strchr(production.outerBoundary + 6, '/'), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MimeParts, ExpandingAStretchReplacesTheRecordByTheStretchsParts) {
+    // The scan opens every multipart itself; the operation still turns a stretch that holds a
+    // multipart part (here one written after the closing delimiter) into records of its parts.
+    const std::string nested =
+        "\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\n\r\ninner\r\n--B--\r\n";
+    const std::string text =
+        Crlf(
+            "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"A\"\n\n"
+            "--A\nContent-Type: application/x\n\nx\n--A--") +
+        nested;
+    Scanned scanned(text);
+    ASSERT_EQ(scanned.codec.AttachmentCount(), 1);
+    const auto start = static_cast<int32_t>(text.size() - nested.size());
+    EXPECT_EQ(scanned.codec.ExpandNestedMultipart(start, static_cast<int32_t>(text.size()), 0), 1);
+    EXPECT_EQ(mimetest::ViewsOf(scanned.codec),
+              (std::vector<PartView>{{"Text/Plain", "", "0", "inner", 0}}));
 }
 
 }  // namespace

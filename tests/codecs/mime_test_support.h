@@ -17,13 +17,9 @@
 #include "datasource/file_data_source.h"
 #include "foundation/string_list.h"
 #include "tests/support/data_sources.h"
+#include "tests/support/temp_files.h"
 
 namespace mimetest {
-
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 inline std::filesystem::path Fixture(std::string_view name) {
     return std::filesystem::path(QUORLEN_TEST_DATA) / "mime" / name;
@@ -42,7 +38,7 @@ inline std::string Crlf(std::string_view text) {
     return out;
 }
 
-using support::TextSource;
+using quorlen::test::TextSource;
 
 // A codec that has scanned its own copy of the text.
 struct Scanned {
@@ -55,11 +51,11 @@ struct Scanned {
 };
 
 inline std::string FixtureText(std::string_view name) {
-    return ReadFile(Fixture(name));
+    return quorlen::test::ReadWholeFile(Fixture(name));
 }
 
 // A destination that keeps what it is given, up to a capacity, and then writes short.
-using Sink = support::LimitedDestination;
+using Sink = quorlen::test::LimitedDestination;
 
 // What a record shows through the codec's interface, and its decoded bytes.
 struct PartView {

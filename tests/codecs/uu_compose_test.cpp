@@ -13,7 +13,7 @@ namespace {
 
 using uutest::LimitedDestination;
 using uutest::Message;
-using uutest::TempFile;
+using uutest::TempFileSource;
 using uutest::TextSource;
 
 std::string Encode(CKV_UUEncode& codec, const std::string& text, int32_t* result = nullptr) {
@@ -42,7 +42,7 @@ TEST(UuEncodeMessage, WritesTheTextABlankLineAndOneBlockPerFile) {
     ASSERT_EQ(codec.AppendAttachment(abc.get(), "abc.txt", nullptr, 1), quorlen::kSuccess);
     ASSERT_EQ(codec.AppendAttachment(empty.get(), "empty", nullptr, 0), quorlen::kSuccess);
     // A memory source holds no NUL bytes, so take three zero bytes from a file.
-    TempFile zeroFile("zeros.bin", std::string(3, '\0'));
+    TempFileSource zeroFile("zeros.bin", std::string(3, '\0'));
     ASSERT_EQ(codec.AppendAttachment(zeroFile.get(), nullptr, nullptr, 0), quorlen::kSuccess);
     int32_t result = -1;
     EXPECT_EQ(Encode(codec, "Text\r\n", &result),
@@ -172,7 +172,7 @@ TEST(UuEncodeMessage, SourcesThatFailAnswerTheirCodes) {
     EXPECT_EQ(codec.AttachmentCount(), 0);
 
     // A file that is gone by the time the message is encoded.
-    auto file = std::make_unique<TempFile>("vanishing.bin", "data");
+    auto file = std::make_unique<TempFileSource>("vanishing.bin", "data");
     ASSERT_EQ(codec.AppendAttachment(file->get(), "v", nullptr, 0), quorlen::kSuccess);
     file.reset();
     LimitedDestination partial;
@@ -192,11 +192,11 @@ std::string RandomBytes(size_t size, unsigned seed) {
 
 TEST(UuRoundTrip, EncodedFilesScanAndDecodeToTheirBytes) {
     const std::vector<size_t> sizes = {0, 1, 45, 46, 100000};
-    std::vector<std::unique_ptr<TempFile>> inputs;
+    std::vector<std::unique_ptr<TempFileSource>> inputs;
     CKV_UUEncode encoder;
     for (size_t i = 0; i < sizes.size(); ++i) {
-        inputs.push_back(std::make_unique<TempFile>("in" + std::to_string(i),
-                                                    RandomBytes(sizes[i], unsigned(i + 1))));
+        inputs.push_back(std::make_unique<TempFileSource>("in" + std::to_string(i),
+                                                          RandomBytes(sizes[i], unsigned(i + 1))));
         ASSERT_EQ(encoder.AppendAttachment(inputs.back()->get(),
                                            ("dir\\file" + std::to_string(i)).c_str(), nullptr, 0),
                   quorlen::kSuccess);
@@ -205,7 +205,7 @@ TEST(UuRoundTrip, EncodedFilesScanAndDecodeToTheirBytes) {
     EXPECT_EQ(encoder.AttachmentSize(-1), 100092);
 
     TextSource text(Message("The files.\r\n"));
-    TempFile message("round_trip.eml", "");
+    TempFileSource message("round_trip.eml", "");
     ASSERT_EQ(encoder.EncodeMessage(text.get(), message.get(), 0), quorlen::kSuccess);
 
     CKV_UUEncode decoder;
@@ -220,7 +220,7 @@ TEST(UuRoundTrip, EncodedFilesScanAndDecodeToTheirBytes) {
         EXPECT_EQ(name, "file" + std::to_string(i));
         LimitedDestination out;
         EXPECT_EQ(decoder.ExtractAttachment(int32_t(i), &out, 0), quorlen::kSuccess) << i;
-        EXPECT_EQ(out.bytes, uutest::ReadFileBytes(inputs[i]->path())) << i;
+        EXPECT_EQ(out.bytes, uutest::ReadWholeFile(inputs[i]->path())) << i;
     }
 }
 

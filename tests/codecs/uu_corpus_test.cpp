@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "codecs/uu_encode.h"
 #include "foundation/result_codes.h"
+#include "tests/support/corpus.h"
 #include "uu_test_support.h"
 
 namespace {
@@ -14,10 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(UuCorpus, ScanAndEveryExtractionAnswerDefinedCodes) {
-    const fs::path root = QUORLEN_SHARED_CORPUS;
-    if (!fs::is_directory(root)) {
-        GTEST_SKIP() << "no corpus at " << root;
-    }
+    const std::vector<fs::path> corpus = quorlen::test::CorpusMessages();
+    QUORLEN_SKIP_WITHOUT_CORPUS(corpus);
     const std::set<int32_t> scanAnswers = {quorlen::kSuccess, quorlen::kOperationFailed};
     const std::set<int32_t> bodyAnswers = {quorlen::kSuccess, quorlen::kOperationFailed,
                                            quorlen::kFailedToWriteDataSource};
@@ -25,11 +25,8 @@ TEST(UuCorpus, ScanAndEveryExtractionAnswerDefinedCodes) {
     int32_t files = 0;
     int32_t recognised = 0;
     CKV_UUEncode codec;  // reused, as the message object reuses its codec
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file()) {
-            continue;
-        }
-        const std::string path = entry.path().string();
+    for (const fs::path& file : corpus) {
+        const std::string path = file.string();
         ++files;
         codec.ClearAttachments();
         CKV_FileDataSource source(uutest::WidePath(path).c_str(), 4096);

@@ -13,6 +13,7 @@ namespace {
 
 using uutest::LimitedDestination;
 using uutest::Message;
+using uutest::TempFileSource;
 using uutest::TextSource;
 
 const std::string kTestData = QUORLEN_TEST_DATA;
@@ -192,8 +193,8 @@ TEST(UuExtractAttachment, IndexAndSourceErrors) {
 }
 
 TEST(UuExtractAttachment, DecodeSourceThatCannotReopenClosesTheDestination) {
-    auto file = std::make_unique<uutest::TempFile>("gone.eml",
-                                                   Message("begin 644 a\r\n#86)C\r\n`\r\nend\r\n"));
+    auto file = std::make_unique<uutest::TempFileSource>(
+        "gone.eml", Message("begin 644 a\r\n#86)C\r\n`\r\nend\r\n"));
     CKV_UUEncode codec;
     ASSERT_EQ(codec.ScanSource(file->get()), quorlen::kSuccess);
     file.reset();  // removes the file
@@ -275,6 +276,52 @@ TEST(UuExtractAttachment, FixtureMessages) {
     ExpectFixture("two_files.eml", "Here are the files.\r\n\r\n",
                   {{"hello.txt", 40, "Hello, world!\r\n"}, {"all bytes.bin", 1104, all}});
     ExpectFixture("space_zeros.eml", "Old style.\r\n", {{"spaces.bin", 1099, all}});
+}
+
+// Decoding reads a block in lines of at most 99 bytes: what is left of a longer line comes back
+// as a line of its own and is decoded by its first character like any other.
+struct LongLineCase {
+    const char* what;
+    std::string block;
+    int32_t result;
+    std::string bytes;
+};
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += piece;
+    }
+    return out;
+}
+
+TEST(UuLongLines, TheRestOfALongLineIsALineOfItsOwn) {
+    // "begin 644 " and 89 name bytes fill the first 99 bytes; the name's last five bytes follow.
+    const std::string longName = std::string(89, 'N') + "#86)C";
+    // 'M', 60 data characters and 38 grave accents fill 99 bytes; two more accents follow.
+    const std::string longData = "M" + Repeat("86)C", 15) + std::string(40, '`');
+    const LongLineCase cases[] = {
+        {"tail of the begin line is data", "begin 644 " + longName + "\r\n#86)C\r\nend\r\n",
+         quorlen::kSuccess, "abcabc"},
+        {"tail of a data line is a count-0 line", longData + "\r\n#86)C\r\nend\r\n",
+         quorlen::kSuccess, Repeat("abc", 15)},
+    };
+    for (const LongLineCase& c : cases) {
+        // The block is preceded by its begin line unless the case brings its own.
+        const std::string block =
+            c.block.starts_with("begin ") ? c.block : "begin 644 a\r\n" + c.block;
+        TextSource memory(Message(block));
+        TempFileSource file("long_lines.eml", Message(block));
+        for (CKV_DataSource* source : {static_cast<CKV_DataSource*>(memory.get()),
+                                       static_cast<CKV_DataSource*>(file.get())}) {
+            CKV_UUEncode codec;
+            ASSERT_EQ(codec.ScanSource(source), quorlen::kSuccess) << c.what;
+            ASSERT_EQ(codec.AttachmentCount(), 1) << c.what;
+            LimitedDestination out;
+            EXPECT_EQ(codec.ExtractAttachment(0, &out, 0), c.result) << c.what;
+            EXPECT_EQ(out.bytes, c.bytes) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST(UuScan, NulByteKeepsTheWindowedSearchOfEachBlockEnd) {
     body.resize(4200, 'x');
     body += "end\r\n" + std::string(6000, 'y') + "\r\nend\r\n";
     const std::string text = Message(body);
-    uutest::TempFile file("nul.eml", text);  // a memory source would end its data at the NUL
+    uutest::TempFileSource file("nul.eml", text);  // a memory source would end its data at the NUL
     CKV_UUEncode codec;
     ASSERT_EQ(codec.ScanSource(file.get()), quorlen::kSuccess);
     ASSERT_EQ(codec.AttachmentCount(), 2);

@@ -7,20 +7,18 @@
 #include <string>
 #include <string_view>
 
-#include <gtest/gtest.h>
-#include <cstdio>
-#include <fstream>
-
 #include "datasource/buffer_data_source.h"
 #include "datasource/data_source.h"
 #include "datasource/file_data_source.h"
 #include "tests/support/data_sources.h"
+#include "tests/support/temp_files.h"
 
 namespace uutest {
 
-using support::TextSource;
-
-using support::LimitedDestination;
+using quorlen::test::LimitedDestination;
+using quorlen::test::ReadWholeFile;
+using quorlen::test::TextSource;
+using quorlen::test::WidePath;
 
 // A source that never opens.
 class UnopenableSource : public LimitedDestination {
@@ -31,31 +29,19 @@ class UnopenableSource : public LimitedDestination {
     }
 };
 
-inline std::u16string WidePath(const std::string& path) {
-    return {path.begin(), path.end()};
-}
-
-inline std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A file in the test's temporary folder holding the given bytes, removed at the end; the codec
-// reads it through a file data source with the viewer's 4096-byte read-ahead.
-class TempFile {
+// A temporary file holding the given bytes, removed with the object; the codec reads it through
+// a file data source with the viewer's 4096-byte read-ahead.
+class TempFileSource {
   public:
-    TempFile(const std::string& name, std::string_view bytes)
-        : path_(::testing::TempDir() + "uu_" + name) {
-        std::ofstream(path_, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        source_ = std::make_unique<CKV_FileDataSource>(WidePath(path_).c_str(), 4096);
-    }
-    ~TempFile() { std::remove(path_.c_str()); }
+    TempFileSource(std::string_view name, std::string_view bytes)
+        : file_(bytes, name),
+          source_(std::make_unique<CKV_FileDataSource>(file_.WidePath().c_str(), 4096)) {}
     CKV_FileDataSource* get() { return source_.get(); }
     CKV_FileDataSource* operator->() { return source_.get(); }
-    const std::string& path() const { return path_; }
+    std::string path() const { return file_.Path().string(); }
 
   private:
-    std::string path_;
+    quorlen::test::TempFile file_;
     std::unique_ptr<CKV_FileDataSource> source_;
 };
 

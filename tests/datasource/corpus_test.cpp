@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <vector>
 
 #include "datasource/buffer_data_source.h"
 #include "datasource/file_data_source.h"
 #include "datasource/reference_models.h"
+#include "tests/support/corpus.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -18,27 +19,20 @@ using quorlen::test::ReadAheadModel;
 
 constexpr std::uintmax_t kLargestFile = 4u << 20;
 
-std::string Bytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(CorpusTest, LinesAndSearchesMatchThePlainAlgorithms) {
-    const std::filesystem::path corpus = QUORLEN_SHARED_CORPUS;
-    if (!std::filesystem::is_directory(corpus)) {
-        GTEST_SKIP() << "no corpus at " << corpus;
-    }
+    const std::vector<std::filesystem::path> corpus = quorlen::test::CorpusMessages();
+    QUORLEN_SKIP_WITHOUT_CORPUS(corpus);
     int files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-        if (!entry.is_regular_file() || entry.file_size() > kLargestFile) {
+    for (const std::filesystem::path& file : corpus) {
+        if (std::filesystem::file_size(file) > kLargestFile) {
             continue;
         }
-        const std::string path = entry.path().string();
+        const std::string path = file.string();
         if (path.size() >= 260) {
             continue;
         }
         ++files;
-        const std::string data = Bytes(entry.path());
+        const std::string data = quorlen::test::ReadWholeFile(file);
         const std::u16string wide(path.begin(), path.end());
         CKV_FileDataSource source(wide.c_str(), 4096);
         ASSERT_EQ(source.Open(ReadMode), 0) << path;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "datasource/reference_models.h"
-#include "datasource/temp_dir.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 

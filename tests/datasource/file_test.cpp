@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "datasource/temp_dir.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "datasource/buffer_data_source.h"
 #include "datasource/file_data_source.h"
 #include "datasource/reference_models.h"
-#include "datasource/temp_dir.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/text_helpers.h"
+
 namespace quorlen::test {
 
 // The file source's read-ahead over the bytes of a file.
@@ -108,9 +110,7 @@ inline FindModelResult ModelFind(const std::string& data, const std::string& pat
             if (c == '\0') {
                 break;
             }
-            if (c >= 'a' && c <= 'z') {
-                c = static_cast<char>(c - 32);
-            }
+            c = quorlen::AsciiUpper(c);
         }
         return text;
     };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -143,6 +145,67 @@ TEST(EndsWithLineBreakTest, LooksAtTheLastCharacterOnly) {
     EXPECT_EQ(EndsWithLineBreak("a\r\nb"), 0);
     EXPECT_EQ(EndsWithLineBreak(""), 0);
     EXPECT_EQ(EndsWithLineBreak(nullptr), 0);
+}
+
+TEST(AsciiCase, FoldsAsciiLettersAndLeavesEveryOtherByte) {
+    for (int value = 0; value < 256; ++value) {
+        const char c = static_cast<char>(value);
+        const bool lower = value >= 'a' && value <= 'z';
+        const bool upper = value >= 'A' && value <= 'Z';
+        EXPECT_EQ(quorlen::AsciiUpper(c), lower ? static_cast<char>(value - 32) : c) << value;
+        EXPECT_EQ(quorlen::AsciiLower(c), upper ? static_cast<char>(value + 32) : c) << value;
+    }
+}
+
+TEST(CopyCut, FitsWithItsTerminatorAndNeverWritesPastTheBuffer) {
+    struct Case {
+        const char* what;
+        std::string_view source;
+        std::size_t size;
+        std::string_view kept;
+    };
+    const Case cases[] = {
+        {"shorter than the buffer", "abc", 8, "abc"},
+        {"exactly size - 1", "abcdefg", 8, "abcdefg"},
+        {"one byte too long", "abcdefgh", 8, "abcdefg"},
+        {"much longer", "abcdefghijklmnop", 4, "abc"},
+        {"room for the terminator only", "abc", 1, ""},
+        {"empty", "", 8, ""},
+        {"a zero byte is copied as it stands", std::string_view("a\0b", 3), 8,
+         std::string_view("a\0b", 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char buffer[16];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_EQ(quorlen::CopyCut(buffer, c.size, c.source), c.kept.size());
+        EXPECT_EQ(std::string_view(buffer, c.kept.size()), c.kept);
+        EXPECT_EQ(buffer[c.kept.size()], '\0');
+        for (std::size_t i = c.size; i < sizeof buffer; ++i) {
+            EXPECT_EQ(buffer[i], '#') << i;
+        }
+    }
+}
+
+TEST(CopyCut, TerminatedTextsAreReadNoFurtherThanTheyFit) {
+    char target[4];
+    // Not terminated within the first three bytes: only those are read.
+    const char unterminated[3] = {'x', 'y', 'z'};
+    EXPECT_EQ(quorlen::CopyCut(target, unterminated), 3u);
+    EXPECT_STREQ(target, "xyz");
+    EXPECT_EQ(quorlen::CopyCut(target, static_cast<const char*>(nullptr)), 0u);
+    EXPECT_STREQ(target, "");
+    EXPECT_EQ(quorlen::CopyCut(target, "ab"), 2u);
+    EXPECT_STREQ(target, "ab");
+    char untouched = '#';
+    EXPECT_EQ(quorlen::CopyCut(&untouched, 0, "ab"), 0u);
+    EXPECT_EQ(untouched, '#');
+}
+
+TEST(CopyCut, OverlappingCopyMovesTheText) {
+    char text[] = "xxabcdef";
+    quorlen::CopyCut(text, sizeof text, std::string_view(text + 2));
+    EXPECT_STREQ(text, "abcdef");
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 #include "datasource/buffer_data_source.h"
 #include "datasource/file_data_source.h"
+#include "foundation/text_helpers.h"
 #include "fuzz_support.h"
-#include "platform/crt.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int32_t ReferenceFind(const std::string& data, std::string pattern, int32_t star
     }
     if (caseSensitive == 0) {
         for (char& c : pattern) {
-            c = platform::ToUpperAscii(c);
+            c = quorlen::AsciiUpper(c);
         }
     }
     if (start < 0 || start > static_cast<int32_t>(data.size())) {
@@ -42,7 +42,7 @@ int32_t ReferenceFind(const std::string& data, std::string pattern, int32_t star
         window.resize(std::strlen(window.c_str()));
         if (caseSensitive == 0) {
             for (char& c : window) {
-                c = platform::ToUpperAscii(c);
+                c = quorlen::AsciiUpper(c);
             }
         }
         const size_t at = window.find(pattern);
@@ -61,28 +61,6 @@ int32_t ReferenceFind(const std::string& data, std::string pattern, int32_t star
             return -1;
         }
     }
-}
-
-const std::u16string& ScratchPath() {
-    static const std::u16string path = [] {
-        char name[] = "/tmp/quorlen-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) {
-            close(fd);
-        }
-        return std::u16string(name, name + std::strlen(name));
-    }();
-    return path;
-}
-
-void WriteScratch(const std::string& bytes) {
-    const std::string path(ScratchPath().begin(), ScratchPath().end());
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::abort();
-    }
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
-    std::fclose(file);
 }
 
 void ReadAllLines(CKV_DataSource& source, int32_t size) {
@@ -119,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     memory.Open(ReadMode);
     const int32_t inMemory = memory.Find(pattern.c_str(), start, caseSensitive, limit);
 
-    WriteScratch(bytes);
-    CKV_FileDataSource file(ScratchPath().c_str(), 4096);
+    fuzz::WriteScratch(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    CKV_FileDataSource file(fuzz::ScratchFile().u16string().c_str(), 4096);
     ReadAllLines(file, lineSize);
     file.Open(ReadMode);
     const int32_t inFile = file.Find(pattern.c_str(), start, caseSensitive, limit);

@@ -3,13 +3,14 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/result_codes.h"
 #include "headerencoding/header_encoding.h"
+#include "tests/support/corpus.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -31,18 +32,11 @@ void ExpectDefinedAnswer(const std::string& value, const std::string& where) {
 }
 
 TEST(CorpusSweep, HeaderLinesAndBlocksDecode) {
-    const std::filesystem::path corpus = QUORLEN_SHARED_CORPUS;
-    if (!std::filesystem::is_directory(corpus)) {
-        GTEST_SKIP() << "no corpus at " << corpus;
-    }
+    const std::vector<std::filesystem::path> corpus = quorlen::test::CorpusMessages();
+    QUORLEN_SKIP_WITHOUT_CORPUS(corpus);
     int values = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(corpus)) {
-        if (!entry.is_regular_file()) {
-            continue;
-        }
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
+    for (const std::filesystem::path& path : corpus) {
+        const std::string bytes = quorlen::test::ReadWholeFile(path);
         const std::string text(bytes.c_str());  // up to the first zero byte
         std::size_t headerEnd = text.find("\r\n\r\n");
         if (headerEnd == std::string::npos) {
@@ -52,7 +46,7 @@ TEST(CorpusSweep, HeaderLinesAndBlocksDecode) {
         if (header.find("=?") == std::string::npos) {
             continue;
         }
-        const std::string where = entry.path().string();
+        const std::string where = path.string();
         ExpectDefinedAnswer(header, where);
         for (std::size_t start = 0; start < header.size();) {
             std::size_t end = header.find('\n', start);

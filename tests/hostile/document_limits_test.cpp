@@ -18,6 +18,9 @@
 #include "foundation/result_codes.h"
 #include "fuzz/viewer_walk.h"
 #include "hostile_support.h"
+#include "tests/support/recording_views.h"
+#include "tests/support/run_dump.h"
+#include "tests/support/temp_files.h"
 #include "viewer/quorlen_doc.h"
 #include "viewer/tree_builder.h"
 
@@ -27,31 +30,20 @@ namespace {
 
 using hostile::MultipartHead;
 using hostile::Repeat;
+using quorlen::test::DumpResult;
+using quorlen::test::PaneRecorder;
+using quorlen::test::RunDump;
+using quorlen::test::StatusRecorder;
+using quorlen::test::TempDir;
+using quorlen::test::TreeCounter;
+using quorlen::test::WidePath;
+using quorlen::test::WriteWholeFile;
 
-constexpr double kDumpSeconds = hostile::kSanitized ? 60.0 : 20.0;
+constexpr double kDumpSeconds = quorlen::test::kSanitized ? 60.0 : 20.0;
 // The sanitizers keep up to 256 MB of freed memory in quarantine, on top of their own tables.
-constexpr long kBaseKilobytes = (hostile::kSanitized ? 512 : 64) * 1024;
-
-class CountingTree : public TreeSink {
-  public:
-    Item InsertItem(std::u16string_view, Item, Position) override { return ++items; }
-    void Expand(Item) override {}
-    Item items = 0;
-};
-
-class KeptPane : public TextPane {
-  public:
-    void SetText(std::u16string_view value) override { text = value; }
-    void SetFont(int32_t, int32_t, int32_t, std::u16string_view) override {}
-    const std::u16string& Text() const { return text; }
-    std::u16string text;
-};
-
-class KeptStatus : public StatusLine {
-  public:
-    void SetPaneText(int32_t, std::u16string_view value) override { text = value; }
-    std::u16string text;
-};
+constexpr long kBaseKilobytes = (quorlen::test::kSanitized ? 512 : 64) * 1024;
+// Output is thrown away: the runs are about the answer, the time and the memory.
+const quorlen::test::DumpOptions kBoundedDump{std::nullopt, kDumpSeconds, 0, false};
 
 // What the viewer shows of a file: whether it opened, the status line, and once open the tree,
 // the attachments and the three readings of the body pane.
@@ -66,22 +58,17 @@ struct Shown {
     std::u16string raw;
 };
 
-std::u16string WidePath(const fs::path& path) {
-    const std::string narrow = path.string();
-    return std::u16string(narrow.begin(), narrow.end());
-}
-
 Shown OpenAsTheViewerDoes(const fs::path& path) {
     Shown shown;
     CQuorlenDoc document;
-    KeptStatus status;
+    StatusRecorder status;
     shown.opened = document.OnOpenDocument(WidePath(path).c_str(), &status);
-    shown.status = status.text;
+    shown.status = status.Last();
     if (!shown.opened) {
         return shown;
     }
-    CountingTree tree;
-    KeptPane pane;
+    TreeCounter tree;
+    PaneRecorder pane;
     const fuzz::PaneTexts texts = fuzz::ShowEveryReading(document, &tree, pane, status);
     shown.treeItems = tree.items;
     if (CKV_Encode* codec = TreeBuilder::AttachmentCodec(document.message)) {
@@ -104,16 +91,15 @@ std::u16string MessageOf(quorlen::ResultCode code) {
 // quorlen-dump with every section over the file, bounded in time and in memory as the corpus
 // sweep bounds it; answers the exit code.
 int DumpWithinBounds(const fs::path& file, const fs::path& extractDir) {
-    const hostile::ChildRun run =
-        hostile::RunDump({"--tree", "--text", "--html", "--raw", "--info", "--extract",
-                          extractDir.string(), file.string()},
-                         kDumpSeconds);
+    const DumpResult run = RunDump({"--tree", "--text", "--html", "--raw", "--info", "--extract",
+                                    extractDir.string(), file.string()},
+                                   kBoundedDump);
     std::error_code error;
     const auto size = static_cast<long>(fs::is_regular_file(file, error) ? fs::file_size(file) : 0);
     EXPECT_FALSE(run.killed) << file << " ran past " << kDumpSeconds << " s";
     EXPECT_LE(run.peakKilobytes, 20 * size / 1024 + kBaseKilobytes)
         << file << " used " << run.peakKilobytes << " KB";
-    return run.exitCode;
+    return run.exitStatus;
 }
 
 struct Case {
@@ -258,9 +244,9 @@ class HostileFile : public testing::TestWithParam<size_t> {};
 
 TEST_P(HostileFile, OpensWithADefinedAnswerAndDumpsWithinBounds) {
     const Case& test = Cases()[GetParam()];
-    hostile::ScratchDir scratch;
+    TempDir scratch;
     const fs::path file = scratch.Path() / (std::string(test.name) + ".eml");
-    hostile::WriteFile(file, test.make());
+    WriteWholeFile(file, test.make());
 
     const Shown shown = OpenAsTheViewerDoes(file);
     EXPECT_EQ(shown.opened, test.opens);
@@ -278,9 +264,9 @@ INSTANTIATE_TEST_SUITE_P(Limits, HostileFile, testing::Range(size_t{0}, Cases().
                          });
 
 TEST(HostileFileSystem, SparseFileOf3GBIsRefusedAtOnce) {
-    hostile::ScratchDir scratch;
+    TempDir scratch;
     const fs::path file = scratch.Path() / "sparse.eml";
-    hostile::WriteFile(file, PlainHead() + "\r\nbody\r\n");
+    WriteWholeFile(file, PlainHead() + "\r\nbody\r\n");
     std::error_code error;
     fs::resize_file(file, uintmax_t{3} << 30, error);
     if (error) {
@@ -292,20 +278,20 @@ TEST(HostileFileSystem, SparseFileOf3GBIsRefusedAtOnce) {
 
     const fs::path extracted = scratch.Path() / "extracted";
     fs::create_directories(extracted);
-    const hostile::ChildRun run = hostile::RunDump(
-        {"--tree", "--raw", "--extract", extracted.string(), file.string()}, kDumpSeconds);
+    const DumpResult run =
+        RunDump({"--tree", "--raw", "--extract", extracted.string(), file.string()}, kBoundedDump);
     EXPECT_FALSE(run.killed);
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_LE(run.peakKilobytes, kBaseKilobytes);
 }
 
 TEST(HostileFileSystem, PipesAndDevicesAreNoMessageFiles) {
     // A FIFO would hold the open until a writer comes, and a device like /dev/zero never ends.
-    hostile::ScratchDir scratch;
+    TempDir scratch;
     const fs::path fifo = scratch.Path() / "pipe.eml";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     for (const fs::path& path : {fifo, fs::path("/dev/zero"), fs::path("/dev/urandom")}) {
-        const hostile::ChildRun run = hostile::RunInChild(
+        const quorlen::test::ChildEnd run = quorlen::test::RunInChild(
             [&path] {
                 const Shown shown = OpenAsTheViewerDoes(path);
                 return !shown.opened && shown.status == MessageOf(quorlen::kCantOpenMessageSource)
@@ -314,7 +300,7 @@ TEST(HostileFileSystem, PipesAndDevicesAreNoMessageFiles) {
             },
             kDumpSeconds);
         EXPECT_FALSE(run.killed) << path;
-        EXPECT_EQ(run.exitCode, 0) << path;
+        EXPECT_EQ(run.exitStatus, 0) << path;
         EXPECT_LE(run.peakKilobytes, kBaseKilobytes) << path;
     }
 }
@@ -351,11 +337,11 @@ TEST(HostileFileSystem, FileThatDisappearsBetweenTheTwoReads) {
     // over the open file (8 MB, so it lasts), and the message load, which opens the path again,
     // finds nothing. Should the first read win the race after all, the file opened whole.
     const std::string message = PlainHead() + "\r\n" + Repeat("a line of the body\r\n", 400000);
-    hostile::ScratchDir scratch;
+    TempDir scratch;
     bool vanished = false;
     for (int attempt = 0; attempt < 3 && !vanished; ++attempt) {
         const fs::path file = scratch.Path() / ("vanishing-" + std::to_string(attempt) + ".eml");
-        hostile::WriteFile(file, message);
+        WriteWholeFile(file, message);
         const std::optional<Shown> shown = OpenWhileRemovedOnFirstOpen(file);
         if (!shown) {
             GTEST_SKIP() << "no inotify here";

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hostile_support.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ constexpr std::string_view kSelfNamingPart =
 TEST(MimeGrowth, PartsNamingTheOuterBoundaryAreNotSplitAgain) {
     // Sixteen such parts: every record re-splitting the rest would make 2^16 - 1 records. A
     // multipart part without a boundary parameter of its own stays one part.
-    Scanned scan(hostile::ReadFile(hostile::Fixture("repeated_nested_boundary.eml")));
+    Scanned scan(quorlen::test::ReadWholeFile(hostile::Fixture("repeated_nested_boundary.eml")));
     ASSERT_EQ(scan.result, 0);
     EXPECT_EQ(scan.codec.partCount, 16);
     ASSERT_EQ(scan.ListLength(), 16);
@@ -49,7 +50,7 @@ TEST(MimeGrowth, ThousandsOfSelfNamingPartsGiveOneRecordEach) {
 TEST(MimeGrowth, AlternativeInsideRelatedInsideMixedGivesItsLeavesInOrder) {
     // multipart/related whose first part is multipart/alternative: every leaf becomes a record,
     // in message order, and no container stays in the list.
-    Scanned scan(hostile::ReadFile(hostile::Fixture("related_holding_alternative.eml")));
+    Scanned scan(quorlen::test::ReadWholeFile(hostile::Fixture("related_holding_alternative.eml")));
     ASSERT_EQ(scan.result, 0);
     ASSERT_EQ(scan.ListLength(), 4);
     const char* expected[] = {"text/plain", "text/html", "image/png", "application/pdf"};

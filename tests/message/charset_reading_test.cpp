@@ -95,9 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The locale's code page is fixed for a process, so another user's is tried in quorlen-dump.
 std::string TextUnderLocale(const std::string& locale, const std::string& bytes) {
-    quorlen::test::MessageFile file(bytes);
+    quorlen::test::TempFile file(bytes);
     const std::string command =
-        "LC_ALL=" + locale + " '" QUORLEN_DUMP_PATH "' --text '" + file.path().string() + "'";
+        "LC_ALL=" + locale + " '" QUORLEN_DUMP_PATH "' --text '" + file.Path().string() + "'";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[256];

@@ -99,21 +99,6 @@ TEST(CharsetTableTest, EveryRowIsFoundByItsOwnName) {
     EXPECT_STREQ(CharsetRow(kCp866Row)->name, "cp866");
 }
 
-TEST(LocaleCodePageNameTest, AnswersTheNameOfTheLocalesRow) {
-    struct Case {
-        uint32_t lcid;
-        const char* name;
-    };
-    const Case cases[] = {{1033, "cp1252"},   {1049, "cp1251"},  {1041, "cp932"},
-                          {1029, "cp1250"},   {20490, "cp1252"}, {16385, "cp1256"},
-                          {1054, "cp874"},    {5124, "cp950"},   {4100, "cp936"},
-                          {1042, "cp949"},    {1066, "cp1258"},  {0, "us-ascii"},
-                          {1024, "us-ascii"}, {127, "us-ascii"}, {65536 + 1033, "us-ascii"}};
-    for (const Case& c : cases) {
-        EXPECT_STREQ(LocaleCodePageName(c.lcid), c.name) << c.lcid;
-    }
-}
-
 struct ContentTypeCase {
     const char* label;
     std::string headers;

@@ -165,13 +165,23 @@ TEST(CodecDispatchTest, PartsLargerThanAnEmptyBodyBufferAreKeptWhole) {
     EXPECT_EQ(std::string(message.htmlBody.get()), html);
 }
 
-TEST(CodecDispatchTest, BothBodiesEmptyFallsBackToThePlainBody) {
-    // Both text parts are empty, so the body is read as it stands in the file.
+TEST(CodecDispatchTest, EmptyTextPartsGiveEmptyBodiesNotTheRawSource) {
     CKV_Msg message;
-    const std::string bytes = MimeMessage("", "");
-    ASSERT_EQ(LoadBytes(message, bytes), 0);
+    ASSERT_EQ(LoadBytes(message, MimeMessage("", "")), 0);
     EXPECT_EQ(message.decodedByCodec, 1);
-    EXPECT_EQ(std::string(message.textBody.get()), bytes.substr(bytes.find("\r\n\r\n") + 4));
+    EXPECT_STREQ(message.textBody.get(), "");
+    EXPECT_STREQ(message.htmlBody.get(), "");
+}
+
+TEST(CodecDispatchTest, MessageOfAttachmentsOnlyHasNoTextBody) {
+    CKV_Msg message;
+    ASSERT_EQ(LoadBytes(message,
+                        "MIME-Version: 1.0\r\nContent-Type: application/pdf\r\n"
+                        "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n"),
+              0);
+    EXPECT_EQ(message.decodedByCodec, 1);
+    EXPECT_STREQ(message.textBody.get(), "");
+    EXPECT_EQ(message.codecs[1]->AttachmentCount(), 1);
 }
 
 TEST(CodecDispatchTest, LargeOnlyPartIsTheTextBody) {

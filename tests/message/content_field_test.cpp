@@ -28,9 +28,11 @@ const ParameterCase kParameterCases[] = {
     // comments go, a parenthesis inside quotes stays
     {" text/plain (plain text); charset=us-ascii (ascii)", "charset", "us-ascii", ""},
     {" application/pdf; name=\"a (1).pdf\"", "name", "a (1).pdf", ""},
-    // escapes inside quotes; a Windows path keeps its backslashes
+    // a backslash inside quotes stands for the character after it, in a Windows path too;
+    // outside quotes it is an ordinary character
     {" application/x; name=\"say \\\"hi\\\".txt\"", "name", "say \"hi\".txt", ""},
-    {" attachment; filename=\"C:\\temp\\a.txt\"", "filename", "C:\\temp\\a.txt", ""},
+    {" attachment; filename=\"C:\\temp\\a.txt\"", "filename", "C:tempa.txt", ""},
+    {" attachment; filename=C:\\temp\\a.txt", "filename", "C:\\temp\\a.txt", ""},
     // an unquoted value with a space runs to the semicolon
     {" attachment; filename=my file.pdf; size=3", "filename", "my file.pdf", ""},
     // the last spelling wins

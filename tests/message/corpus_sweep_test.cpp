@@ -11,21 +11,9 @@
 #include "foundation/t_string_list.h"
 #include "message/message.h"
 #include "message_fixture.h"
+#include "tests/support/corpus.h"
 
 namespace {
-
-std::vector<std::filesystem::path> CorpusFiles() {
-    std::vector<std::filesystem::path> files;
-    const std::filesystem::path root(QUORLEN_SHARED_CORPUS);
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_regular_file()) {
-            files.push_back(it->path());
-        }
-    }
-    return files;
-}
 
 void QueryEverything(CKV_Msg& message) {
     char charset[41];
@@ -59,8 +47,8 @@ void QueryEverything(CKV_Msg& message) {
 }
 
 TEST(CorpusSweepTest, EveryMessageLoadsAndConverts) {
-    const auto files = CorpusFiles();
-    ASSERT_FALSE(files.empty());
+    const auto files = quorlen::test::CorpusMessages();
+    QUORLEN_SKIP_WITHOUT_CORPUS(files);
     CKV_Msg reused;  // a second load into the same object must hold too
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());

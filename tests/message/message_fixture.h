@@ -2,8 +2,6 @@
 // fixture file, always through the file data source the document uses.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,14 +11,11 @@
 #include <vector>
 
 #include "datasource/file_data_source.h"
+#include "foundation/result_codes.h"
 #include "message/message.h"
+#include "tests/support/temp_files.h"
 
 namespace quorlen::test {
-
-inline std::u16string WidePath(const std::filesystem::path& path) {
-    const std::string narrow = path.string();
-    return std::u16string(narrow.begin(), narrow.end());
-}
 
 inline std::filesystem::path FixturePath(const std::string& name) {
     return std::filesystem::path(QUORLEN_TEST_DATA) / "message" / name;
@@ -35,34 +30,9 @@ inline int32_t LoadFixture(CKV_Msg& message, const std::string& name) {
     return LoadFile(message, FixturePath(name));
 }
 
-// A temporary file holding the given bytes, removed when it goes.
-class MessageFile {
-  public:
-    explicit MessageFile(const std::string& bytes) {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "quorlen-msg-XXXXXX").string();
-        const int fd = ::mkstemp(pattern.data());
-        if (fd >= 0) {
-            ::close(fd);
-            path_ = pattern;
-            std::ofstream(path_, std::ios::binary) << bytes;
-        }
-    }
-    MessageFile(const MessageFile&) = delete;
-    MessageFile& operator=(const MessageFile&) = delete;
-    ~MessageFile() {
-        std::error_code ignored;
-        std::filesystem::remove(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
-
 inline int32_t LoadBytes(CKV_Msg& message, const std::string& bytes) {
-    MessageFile file(bytes);
-    return LoadFile(message, file.path());
+    TempFile file(bytes);
+    return LoadFile(message, file.Path());
 }
 
 // The records of the header list as (type, name, value) triples, in list order.
@@ -89,7 +59,7 @@ inline std::u16string BodyWide(CKV_Msg& message, bool html) {
         return html ? message.GetHtmlBodyWide(size, out, &length)
                     : message.GetTextBodyWide(size, out, &length);
     };
-    if (get(0, nullptr) != 35) {
+    if (get(0, nullptr) != quorlen::kBufferTooShort) {
         return {};
     }
     std::u16string out(length, u'\0');

@@ -172,17 +172,44 @@ TEST(BodyWideTest, NarrowBodyCopyFollowsTheSameSizes) {
     EXPECT_EQ(message.GetTextBody(out, 6, nullptr), kNullBuffer);
 }
 
-TEST(BodyWideTest, HtmlBodyBeforeTheFirstLoadReadsAsEmpty) {
-    CKV_Msg message;
-    ASSERT_EQ(message.htmlBody, nullptr);
-    uint32_t length = 7;
-    char narrow[4] = "abc";
-    EXPECT_EQ(message.GetHtmlBody(narrow, 4, &length), kSuccess);
-    EXPECT_STREQ(narrow, "");
-    char16_t out[4] = u"abc";
-    EXPECT_EQ(message.GetHtmlBodyWide(0, out, &length), kIndexOutOfRange);
-    EXPECT_EQ(message.GetHtmlBodyWide(4, out, &length), kSuccess);
-    EXPECT_EQ(out[0], 0);
+// A body that has no buffer (the HTML body before the first load, a text body taken away): the
+// output reads as an empty text, and the caller's length is only ever written with a length the
+// call measured.
+TEST(BodyWideTest, BodyWithoutABufferReadsAsEmptyAndLeavesTheLengthAlone) {
+    constexpr uint32_t kUntouched = 4242;
+    struct Case {
+        const char* what;
+        bool html;
+    };
+    for (const Case& c : {Case{"HTML body before the first load", true},
+                          Case{"text body without its buffer", false}}) {
+        SCOPED_TRACE(c.what);
+        CKV_Msg message;
+        if (!c.html) {
+            message.textBody.reset();
+        }
+        ASSERT_EQ(c.html ? message.htmlBody.get() : message.textBody.get(), nullptr);
+        const auto narrowBody = [&](char* out, uint32_t size, uint32_t* length) {
+            return c.html ? message.GetHtmlBody(out, size, length)
+                          : message.GetTextBody(out, size, length);
+        };
+        const auto wideBody = [&](uint32_t size, char16_t* out, uint32_t* length) {
+            return c.html ? message.GetHtmlBodyWide(size, out, length)
+                          : message.GetTextBodyWide(size, out, length);
+        };
+
+        uint32_t length = kUntouched;
+        char narrow[4] = "abc";
+        EXPECT_EQ(narrowBody(narrow, sizeof narrow, &length), kSuccess);
+        EXPECT_STREQ(narrow, "");
+        EXPECT_EQ(length, kUntouched);
+
+        char16_t wide[4] = u"abc";
+        EXPECT_EQ(wideBody(0, wide, &length), kIndexOutOfRange);  // no size to report
+        EXPECT_EQ(wideBody(4, wide, &length), kSuccess);
+        EXPECT_EQ(wide[0], 0);
+        EXPECT_EQ(length, kUntouched);
+    }
 }
 
 TEST(BodyWideTest, BodyConvertsWithTheMessageCharsetWithoutAPartCharset) {

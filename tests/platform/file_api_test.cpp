@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "datasource/temp_dir.h"
 #include "platform/clock.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "datasource/buffer_data_source.h"
 #include "datasource/data_source.h"
 
-namespace support {
+namespace quorlen::test {
 
 // Takes every byte and only counts it, so that extraction of any size costs no memory.
 class CountingSink : public CKV_DataSource {
@@ -113,4 +113,4 @@ class TextSource {
     CKV_BufferDataSource source_;
 };
 
-}  // namespace support
+}  // namespace quorlen::test

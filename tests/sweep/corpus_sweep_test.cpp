@@ -1,139 +1,112 @@
-// Runs quorlen-dump with every section over every message of the shared corpus, each in its own
-// process with a bound on time and on peak memory, and reports the slowest and largest messages.
+// Runs quorlen-dump with every section over every message of the corpus and every example, each
+// in its own process with a bound on time and on peak memory: each ends normally, with 0 and the
+// tree, or with the status text of a failed open, and writes nothing but its extraction folder.
+// Reports the slowest and largest messages.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/corpus.h"
+#include "tests/support/run_dump.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+using quorlen::test::kSanitized;
 
-// The sanitizers slow a process down and keep freed memory in quarantine for a while.
 constexpr double kSecondsPerMessage = kSanitized ? 30.0 : 10.0;
 constexpr long kBaseMegabytes = kSanitized ? 320 : 64;
 
-struct DumpRun {
+struct Swept {
     fs::path file;
-    pid_t pid = -1;
-    std::chrono::steady_clock::time_point started;
-    double seconds = 0;
-    long peakKilobytes = 0;
-    int status = 0;
-    bool killed = false;
+    quorlen::test::DumpResult result;
+    std::vector<std::string> leftBehind;  // what the run wrote beside its extraction folder
 };
 
-pid_t StartDump(const fs::path& file, const fs::path& extractDir) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execl(QUORLEN_DUMP_PATH, QUORLEN_DUMP_PATH, "--tree", "--text", "--html", "--raw", "--info",
-              "--extract", extractDir.c_str(), file.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-std::vector<fs::path> CorpusFiles() {
-    std::vector<fs::path> files;
+Swept Sweep(const fs::path& file) {
+    Swept swept{file, {}, {}};
+    quorlen::test::TempDir work;
+    const fs::path extracted = work.Path("x");
+    quorlen::test::DumpOptions options;
+    options.seconds = kSecondsPerMessage;
+    swept.result = quorlen::test::RunDump({"--tree", "--text", "--html", "--raw", "--info",
+                                           "--extract", extracted.string(), file.string()},
+                                          options);
     std::error_code error;
-    const fs::path root = QUORLEN_SHARED_CORPUS;
-    if (!fs::is_directory(root, error)) {
-        return files;
-    }
-    for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
-        const auto name = entry.path().filename().string();
-        if (entry.is_regular_file() && name != "SOURCES.md" && name != "FILES.tsv") {
-            files.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(work.Path(), error)) {
+        if (entry.path() != extracted) {
+            swept.leftBehind.push_back(entry.path().filename().string());
         }
     }
-    std::sort(files.begin(), files.end());
-    return files;
+    return swept;
+}
+
+// Every file, on as many processes at once as there are processors.
+std::vector<Swept> SweepAll(const std::vector<fs::path>& files) {
+    std::vector<Swept> swept(files.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> workers;
+    const unsigned parallel = std::max(2u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < parallel; ++i) {
+        workers.emplace_back([&] {
+            for (size_t k = next++; k < files.size(); k = next++) {
+                swept[k] = Sweep(files[k]);
+            }
+        });
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    return swept;
+}
+
+void ExpectShownWithinBounds(const Swept& swept) {
+    const quorlen::test::DumpResult& run = swept.result;
+    const auto size = static_cast<long>(fs::file_size(swept.file));
+    const long limitKilobytes = (20 * size) / 1024 + kBaseMegabytes * 1024;
+    EXPECT_FALSE(run.killed) << swept.file << " took more than " << kSecondsPerMessage << " s";
+    EXPECT_TRUE(run.exitStatus == 0 || run.exitStatus == 1)
+        << swept.file << " ended with status " << run.exitStatus << "\n"
+        << run.err;
+    if (run.exitStatus == 0) {
+        EXPECT_EQ(run.out.rfind("+ Message attributes\n", 0), 0u) << swept.file;
+    }
+    EXPECT_TRUE(swept.leftBehind.empty()) << swept.file << " wrote " << swept.leftBehind[0];
+    EXPECT_LE(run.peakKilobytes, limitKilobytes)
+        << swept.file << " used " << run.peakKilobytes << " KB for " << size << " bytes";
+}
+
+bool Slower(const Swept& a, const Swept& b) {
+    return a.result.seconds < b.result.seconds;
+}
+
+bool Larger(const Swept& a, const Swept& b) {
+    return a.result.peakKilobytes < b.result.peakKilobytes;
 }
 
 }  // namespace
 
-TEST(CorpusSweep, EveryMessageOpensWithinTimeAndMemory) {
-    const std::vector<fs::path> files = CorpusFiles();
-    if (files.empty()) {
-        GTEST_SKIP() << "no shared corpus beside the repository";
-    }
-    const fs::path scratch =
-        fs::temp_directory_path() / ("quorlen-sweep-" + std::to_string(getpid()));
-    fs::create_directories(scratch);
+TEST(CorpusSweep, EveryMessageShowsWithinTimeAndMemory) {
+    std::vector<fs::path> files = quorlen::test::CorpusMessages();
+    QUORLEN_SKIP_WITHOUT_CORPUS(files);
+    const std::vector<fs::path> examples =
+        quorlen::test::MessageFilesUnder(fs::path(QUORLEN_TEST_DATA) / ".." / ".." / "examples");
+    files.insert(files.end(), examples.begin(), examples.end());
 
-    const unsigned parallel = std::max(2u, std::thread::hardware_concurrency());
-    std::vector<DumpRun> done;
-    std::vector<DumpRun> running;
-    size_t next = 0;
-    while (next < files.size() || !running.empty()) {
-        while (next < files.size() && running.size() < parallel) {
-            DumpRun run;
-            run.file = files[next];
-            const fs::path dir = scratch / std::to_string(next);
-            fs::create_directories(dir);
-            run.pid = StartDump(run.file, dir);
-            run.started = std::chrono::steady_clock::now();
-            running.push_back(run);
-            ++next;
-        }
-        for (auto it = running.begin(); it != running.end();) {
-            int status = 0;
-            rusage usage{};
-            const pid_t reaped = wait4(it->pid, &status, WNOHANG, &usage);
-            const double elapsed =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - it->started)
-                    .count();
-            if (reaped == it->pid) {
-                it->seconds = elapsed;
-                it->peakKilobytes = usage.ru_maxrss;
-                it->status = status;
-                done.push_back(*it);
-                it = running.erase(it);
-            } else if (elapsed > kSecondsPerMessage && !it->killed) {
-                kill(it->pid, SIGKILL);
-                it->killed = true;
-                ++it;
-            } else {
-                ++it;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const std::vector<Swept> swept = SweepAll(files);
+    for (const Swept& one : swept) {
+        ExpectShownWithinBounds(one);
     }
-    fs::remove_all(scratch);
-
-    for (const DumpRun& run : done) {
-        const auto size = static_cast<long>(fs::file_size(run.file));
-        const long limitKilobytes = (20 * size) / 1024 + kBaseMegabytes * 1024;
-        EXPECT_FALSE(run.killed) << run.file << " took more than " << kSecondsPerMessage << " s";
-        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) <= 1)
-            << run.file << " ended with status " << run.status;
-        EXPECT_LE(run.peakKilobytes, limitKilobytes)
-            << run.file << " used " << run.peakKilobytes << " KB for " << size << " bytes";
-    }
-    const auto slowest =
-        std::max_element(done.begin(), done.end(),
-                         [](const DumpRun& a, const DumpRun& b) { return a.seconds < b.seconds; });
-    const auto largest = std::max_element(
-        done.begin(), done.end(),
-        [](const DumpRun& a, const DumpRun& b) { return a.peakKilobytes < b.peakKilobytes; });
-    std::printf("swept %zu messages; slowest %s (%.3f s); largest %s (%ld KB peak)\n", done.size(),
-                slowest->file.c_str(), slowest->seconds, largest->file.c_str(),
-                largest->peakKilobytes);
+    const auto slowest = std::max_element(swept.begin(), swept.end(), Slower);
+    const auto largest = std::max_element(swept.begin(), swept.end(), Larger);
+    std::printf("swept %zu messages; slowest %s (%.3f s); largest %s (%ld KB peak)\n", swept.size(),
+                slowest->file.c_str(), slowest->result.seconds, largest->file.c_str(),
+                largest->result.peakKilobytes);
 }

@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "run_dump.h"
+#include "tests/support/run_dump.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using dump_test::ReadWholeFile;
-using dump_test::RunDump;
-using dump_test::TempDir;
+using quorlen::test::ReadWholeFile;
+using quorlen::test::RunDump;
+using quorlen::test::TempDir;
 
 const std::string kExamples = std::string(QUORLEN_TEST_DATA) + "/../../examples/";
 const std::string kUsage =
@@ -26,7 +26,7 @@ std::string WriteMessage(const TempDir& dir, const std::string& bytes) {
 }
 
 TEST(DumpCli, WrongUsageExitsWith2AndAUsageLine) {
-    const std::string file = dump_test::TestData("viewer/headers.eml");
+    const std::string file = quorlen::test::TestData("viewer/headers.eml");
     const std::vector<std::vector<std::string>> cases = {
         {},           {"--tree"},          {"--bogus", file},
         {"-x", file}, {file, "--extract"}, {"--extract", "", file},
@@ -34,7 +34,7 @@ TEST(DumpCli, WrongUsageExitsWith2AndAUsageLine) {
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
-        dump_test::DumpResult result = RunDump(args);
+        quorlen::test::DumpResult result = RunDump(args);
         EXPECT_EQ(result.exitStatus, 2);
         EXPECT_EQ(result.err, kUsage);
         EXPECT_EQ(result.out, "");
@@ -49,7 +49,7 @@ TEST(DumpCli, FileThatCannotBeOpenedExitsWith1AndTheStatusText) {
     };
     for (const std::string& path : cases) {
         SCOPED_TRACE(path);
-        dump_test::DumpResult result = RunDump({"--info", path});
+        quorlen::test::DumpResult result = RunDump({"--info", path});
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.err, "Can't open message data source.\n");
         EXPECT_EQ(result.out, "");
@@ -62,13 +62,13 @@ TEST(DumpCli, LargeBodyIsPrintedWhole) {
     while (bytes.size() < 140000) {
         bytes += std::string(98, 'x') + "\r\n";
     }
-    dump_test::DumpResult result = RunDump({"--text", WriteMessage(dir, bytes)});
+    quorlen::test::DumpResult result = RunDump({"--text", WriteMessage(dir, bytes)});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, bytes.substr(16));
 }
 
 TEST(DumpCli, InfoLinesInTheirFixedOrder) {
-    dump_test::DumpResult result = RunDump({"--info", kExamples + "welcome.eml"});
+    quorlen::test::DumpResult result = RunDump({"--info", kExamples + "welcome.eml"});
     ASSERT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out,
               "charsetName: cp1252\n"
@@ -80,7 +80,7 @@ TEST(DumpCli, InfoLinesInTheirFixedOrder) {
               "decodedByCodec: 1\n"
               "hasHtmlBody: 1\n"
               "attachmentCount: 2\n");
-    dump_test::DumpResult uu = RunDump({"--info", kExamples + "uuencoded.eml"});
+    quorlen::test::DumpResult uu = RunDump({"--info", kExamples + "uuencoded.eml"});
     EXPECT_NE(uu.out.find("\nselectedCodec: 0\ndecodedByCodec: 1\n"), std::string::npos);
     EXPECT_NE(uu.out.find("\nattachmentCount: 1\n"), std::string::npos);
     EXPECT_NE(uu.out.find("\ntextCharsetName: \n"), std::string::npos);
@@ -102,7 +102,7 @@ TEST(DumpCli, SectionsFollowTheOrderOfTheOptionsWithNothingBetween) {
         "<i>html</i>\r\n"
         "--alt--\r\n";
     std::string path = WriteMessage(dir, bytes);
-    dump_test::DumpResult result = RunDump({"--html", "--text", "--raw", "--text", path});
+    quorlen::test::DumpResult result = RunDump({"--html", "--text", "--raw", "--text", path});
     ASSERT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, "<i>html</i>plain" + bytes + "plain");
     EXPECT_EQ(result.err, "");
@@ -113,23 +113,23 @@ TEST(DumpCli, CommandThatChangesNothingPrintsThePanesPreviousText) {
     const std::string bytes = "Subject: no body\r\n\r\n";
     std::string path = WriteMessage(dir, bytes);
     // The pane starts empty (no text body); Raw fills it; Text and HTML then keep it.
-    dump_test::DumpResult result = RunDump({"--text", "--raw", "--text", "--html", path});
+    quorlen::test::DumpResult result = RunDump({"--text", "--raw", "--text", "--html", path});
     EXPECT_EQ(result.out, bytes + bytes + bytes);
 }
 
 TEST(DumpCli, RawTextIsTheFilesOwnTextForLfFiles) {
-    const std::string file = dump_test::TestData("viewer/lf_only.eml");
-    dump_test::DumpResult result = RunDump({"--raw", "--text", file});
+    const std::string file = quorlen::test::TestData("viewer/lf_only.eml");
+    quorlen::test::DumpResult result = RunDump({"--raw", "--text", file});
     ASSERT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, ReadWholeFile(file) + "body line\r\n");
 }
 
 TEST(DumpCli, TextsComeOutAsUtf8) {
-    dump_test::DumpResult result = RunDump({"--text", kExamples + "cyrillic-koi8r.eml"});
+    quorlen::test::DumpResult result = RunDump({"--text", kExamples + "cyrillic-koi8r.eml"});
     ASSERT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out.rfind("Здравствуйте!\r\n", 0), 0u);
     // The raw text is read in the ANSI code page (1252), whatever the message declares.
-    dump_test::DumpResult raw = RunDump({"--raw", kExamples + "cyrillic-koi8r.eml"});
+    quorlen::test::DumpResult raw = RunDump({"--raw", kExamples + "cyrillic-koi8r.eml"});
     EXPECT_NE(raw.out.find("\xc3\xba\xc3\x84"), std::string::npos);  // 0xFA 0xC4 as 1252
 }
 
@@ -139,7 +139,7 @@ TEST(DumpCli, DoubleDashEndsTheOptions) {
     std::ofstream(dashed, std::ios::binary) << "Subject: dashed\r\n\r\n";
     fs::path previous = fs::current_path();
     fs::current_path(dir.Path());
-    dump_test::DumpResult result = RunDump({"--", "--info"});
+    quorlen::test::DumpResult result = RunDump({"--", "--info"});
     fs::current_path(previous);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_NE(result.out.find("- dashed\n"), std::string::npos);

@@ -1,26 +1,22 @@
 // --extract of attachments larger than the blocks the tool writes in: every byte arrives, and a
 // file that cannot grow is a failed extraction, never a success.
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "foundation/char_tables.h"
-#include "run_dump.h"
+#include "tests/support/run_dump.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using dump_test::ReadWholeFile;
-using dump_test::TempDir;
+using quorlen::test::ReadWholeFile;
+using quorlen::test::TempDir;
+using quorlen::test::WriteWholeFile;
 
 // Over 700 KB: several of the tool's write blocks, with a partial one at the end.
 std::string Payload() {
@@ -80,42 +76,12 @@ std::string UuMessage(const std::string& payload) {
     return out + "`\r\nend\r\n";
 }
 
-void WriteFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// Runs the tool with --extract, its files limited to `fileLimit` bytes (0: no limit) and the
-// signal for a file grown too far ignored, so that the write itself fails.
-dump_test::DumpResult ExtractWithFileLimit(const fs::path& folder, const fs::path& message,
-                                           rlim_t fileLimit) {
-    TempDir capture;
-    const fs::path outPath = capture.Path() / "out";
-    std::string program = QUORLEN_DUMP_PATH;
-    std::string option = "--extract";
-    std::string folderText = folder.string();
-    std::string messageText = message.string();
-    std::vector<char*> argv = {program.data(), option.data(), folderText.data(), messageText.data(),
-                               nullptr};
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        std::signal(SIGXFSZ, SIG_IGN);
-        if (fileLimit != 0) {
-            const rlimit limit{fileLimit, fileLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        setenv("LC_ALL", "en_US.UTF-8", 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    dump_test::DumpResult result;
-    int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-        result.exitStatus = WEXITSTATUS(status);
-    }
-    result.out = ReadWholeFile(outPath);
-    return result;
+// Runs the tool with --extract, its files limited to `fileLimit` bytes (0: no limit).
+quorlen::test::DumpResult ExtractWithFileLimit(const fs::path& folder, const fs::path& message,
+                                               uint64_t fileLimit) {
+    quorlen::test::DumpOptions options;
+    options.fileBytes = fileLimit;
+    return quorlen::test::RunDump({"--extract", folder.string(), message.string()}, options);
 }
 
 struct Case {
@@ -129,9 +95,9 @@ TEST(DumpExtractBlocks, LargeAttachmentArrivesWhole) {
     for (const Case& c : kCases) {
         TempDir work;
         const fs::path message = work.Path() / "message.eml";
-        WriteFile(message, c.message(payload));
+        WriteWholeFile(message, c.message(payload));
         const fs::path folder = work.Path() / "out";
-        const dump_test::DumpResult result = ExtractWithFileLimit(folder, message, 0);
+        const quorlen::test::DumpResult result = ExtractWithFileLimit(folder, message, 0);
         ASSERT_EQ(result.exitStatus, 0) << c.what;
         EXPECT_EQ(result.out, "0 0 " + std::to_string(payload.size()) + " " +
                                   (folder / "blob.bin").string() + "\n")
@@ -148,9 +114,9 @@ TEST(DumpExtractBlocks, FileThatCannotGrowIsAFailedWrite) {
         for (const Case& c : kCases) {
             TempDir work;
             const fs::path message = work.Path() / "message.eml";
-            WriteFile(message, c.message(payload));
+            WriteWholeFile(message, c.message(payload));
             const fs::path folder = work.Path() / "out";
-            const dump_test::DumpResult result = ExtractWithFileLimit(folder, message, limit);
+            const quorlen::test::DumpResult result = ExtractWithFileLimit(folder, message, limit);
             ASSERT_EQ(result.exitStatus, 0) << c.what;
             // Index 0 and the write failure's code.
             EXPECT_EQ(result.out.rfind("0 83 ", 0), 0u)

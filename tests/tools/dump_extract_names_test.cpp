@@ -4,21 +4,24 @@
 #include <filesystem>
 #include <string>
 
-#include "run_dump.h"
+#include "tests/support/run_dump.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using quorlen::test::ReadWholeFile;
+using quorlen::test::RunDump;
+using quorlen::test::TempDir;
 
 TEST(DumpExtractNames, Utf8NameIsWrittenAsTheTreeShowsIt) {
-    dump_test::TempDir work;
+    TempDir work;
     const fs::path out = work.Path() / "out";
-    const dump_test::DumpResult result = dump_test::RunDump(
-        {"--extract", out.string(), dump_test::TestData("viewer/raw_utf8_names.eml")});
+    const auto result =
+        RunDump({"--extract", out.string(), quorlen::test::TestData("viewer/raw_utf8_names.eml")});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const fs::path file = out / "r\xc3\xa9sum\xc3\xa9.pdf";
     EXPECT_EQ(result.out, "0 0 3 " + file.string() + "\n");
-    EXPECT_EQ(dump_test::ReadWholeFile(file), "xyz");
+    EXPECT_EQ(ReadWholeFile(file), "xyz");
 }
 
 }  // namespace

@@ -10,16 +10,16 @@
 #include <set>
 #include <string>
 
-#include "run_dump.h"
+#include "tests/support/run_dump.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using dump_test::ReadWholeFile;
-using dump_test::RunDump;
-using dump_test::TempDir;
+using quorlen::test::ReadWholeFile;
+using quorlen::test::RunDump;
+using quorlen::test::TempDir;
 
-const std::string kHostile = dump_test::TestData("tools/hostile_names.eml");
+const std::string kHostile = quorlen::test::TestData("tools/hostile_names.eml");
 
 // Index → the file name the attachment gets; the fixture's names are in its comments.
 const std::map<int, std::string> kExpectedNames = {
@@ -53,7 +53,7 @@ std::string PayloadOf(int index) {
 TEST(DumpExtract, HostileNamesStayInsideTheFolder) {
     TempDir work;
     fs::path out = work.Path() / "out";
-    dump_test::DumpResult result = RunDump({"--extract", out.string(), kHostile});
+    quorlen::test::DumpResult result = RunDump({"--extract", out.string(), kHostile});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
 
     std::string expectedLines;
@@ -80,7 +80,7 @@ TEST(DumpExtract, ExistingFileIsReplacedAndALinkIsNotFollowed) {
     std::ofstream(out / "win.txt") << "an older and much longer text than the payload";
     fs::create_hard_link(outside, out / "same.txt");
 
-    dump_test::DumpResult result = RunDump({"--extract", out.string(), kHostile});
+    quorlen::test::DumpResult result = RunDump({"--extract", out.string(), kHostile});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(ReadWholeFile(outside), "must stay");
     EXPECT_FALSE(fs::is_symlink(out / "escape.txt"));
@@ -95,16 +95,16 @@ TEST(DumpExtract, NamesAreCutToFitThePathAndTooLongAFolderGetsNothing) {
     std::string base = work.Path().string() + "/";
     fs::path out = base + std::string(259 - 9 - base.size() - 1, 'd');
     std::string welcome = std::string(QUORLEN_TEST_DATA) + "/../../examples/welcome.eml";
-    dump_test::DumpResult cut = RunDump({"--extract", out.string(), welcome});
+    quorlen::test::DumpResult cut = RunDump({"--extract", out.string(), welcome});
     ASSERT_EQ(cut.exitStatus, 0) << cut.err;
     EXPECT_EQ(cut.out,
               "0 0 118 " + out.string() + "/notes.txt\n1 0 69 " + out.string() + "/dot.png\n");
-    dump_test::DumpResult hostile = RunDump({"--extract", out.string(), kHostile});
+    quorlen::test::DumpResult hostile = RunDump({"--extract", out.string(), kHostile});
     EXPECT_NE(hostile.out.find("0 0 9 " + out.string() + "/escape.tx\n"), std::string::npos);
     EXPECT_EQ(FilesIn(work.Path()), std::set<std::string>{out.filename().string()});
 
     fs::path deep = out / "far-too-deep";
-    dump_test::DumpResult none = RunDump({"--extract", deep.string(), welcome});
+    quorlen::test::DumpResult none = RunDump({"--extract", deep.string(), welcome});
     EXPECT_EQ(none.exitStatus, 0);
     EXPECT_EQ(none.out,
               "0 81 0 " + deep.string() + "/notes.txt\n1 81 0 " + deep.string() + "/dot.png\n");
@@ -115,7 +115,7 @@ TEST(DumpExtract, MissingFolderIsCreated) {
     TempDir work;
     fs::path out = work.Path() / "new";
     std::string welcome = std::string(QUORLEN_TEST_DATA) + "/../../examples/welcome.eml";
-    dump_test::DumpResult result = RunDump({"--extract", out.string() + "/", welcome});
+    quorlen::test::DumpResult result = RunDump({"--extract", out.string() + "/", welcome});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out,
               "0 0 118 " + out.string() + "/notes.txt\n1 0 69 " + out.string() + "/dot.png\n");
@@ -125,7 +125,7 @@ TEST(DumpExtract, MissingFolderIsCreated) {
 TEST(DumpExtract, UuencodedFileIsDecoded) {
     TempDir work;
     std::string message = std::string(QUORLEN_TEST_DATA) + "/../../examples/uuencoded.eml";
-    dump_test::DumpResult result = RunDump({"--extract", work.Path().string(), message});
+    quorlen::test::DumpResult result = RunDump({"--extract", work.Path().string(), message});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     const std::string hello =
         "Hello from a uuencoded file.\r\nIt travelled inside the body text.\r\n";
@@ -136,11 +136,39 @@ TEST(DumpExtract, UuencodedFileIsDecoded) {
 
 TEST(DumpExtract, MessageWithoutAttachmentsPrintsNothing) {
     TempDir work;
-    dump_test::DumpResult result =
-        RunDump({"--extract", work.Path().string(), dump_test::TestData("viewer/headers.eml")});
+    quorlen::test::DumpResult result =
+        RunDump({"--extract", work.Path().string(), quorlen::test::TestData("viewer/headers.eml")});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(FilesIn(work.Path()).empty());
+}
+
+// A uuencoded message whose body mentions the word "begin" before its first block, and that
+// writes the word in capitals later: every occurrence is a block, the text stops at the first.
+const std::string kUuSentence = quorlen::test::TestData("viewer/uu_sentence.eml");
+
+TEST(DumpUuWordBegin, TextEndsAtTheWordAndEveryOccurrenceIsAnAttachment) {
+    quorlen::test::DumpResult result = RunDump({"--text", "--info", kUuSentence});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const std::string text = "Please ";
+    ASSERT_EQ(result.out.substr(0, text.size()), text);
+    const std::string info = result.out.substr(text.size());
+    EXPECT_NE(info.find("\ndecodedByCodec: 1\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\nattachmentCount: 3\n"), std::string::npos) << info;
+}
+
+TEST(DumpUuWordBegin, EachRecordDecodesFromTheNextLowercaseBeginLine) {
+    TempDir work;
+    const std::string dir = work.Path().string();
+    quorlen::test::DumpResult result = RunDump({"--extract", dir, kUuSentence});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    // The sentence's own line starts with "begin ", so the real begin line below it is its first
+    // data line (count 2 from its letter b); the capitalised block finds no lowercase begin line.
+    EXPECT_EQ(result.out, "0 0 5 " + dir + "/attachment-0\n" +  //
+                              "1 0 3 " + dir + "/a.txt\n" +     //
+                              "2 33 0 " + dir + "/attachment-2\n");
+    EXPECT_EQ(ReadWholeFile(work.Path() / "attachment-0"), "\x14rabc");
+    EXPECT_EQ(ReadWholeFile(work.Path() / "a.txt"), "abc");
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "run_dump.h"
+#include "tests/support/run_dump.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using dump_test::ReadWholeFile;
-using dump_test::RunDump;
+using quorlen::test::ReadWholeFile;
+using quorlen::test::RunDump;
 
 struct GoldenCase {
     fs::path message;
@@ -47,7 +47,7 @@ TEST(DumpGolden, EveryTreeMatchesItsGoldenFile) {
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.message.string());
         ASSERT_TRUE(fs::exists(c.tree)) << "no golden tree " << c.tree;
-        dump_test::DumpResult result = RunDump({c.message.string()});
+        quorlen::test::DumpResult result = RunDump({c.message.string()});
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out, ReadWholeFile(c.tree));
@@ -55,7 +55,7 @@ TEST(DumpGolden, EveryTreeMatchesItsGoldenFile) {
 }
 
 TEST(DumpGolden, ExplicitTreeOptionPrintsTheSameAsTheDefault) {
-    std::string message = dump_test::TestData("viewer/headers.eml");
+    std::string message = quorlen::test::TestData("viewer/headers.eml");
     EXPECT_EQ(RunDump({"--tree", message}).out, RunDump({message}).out);
 }
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-using viewer_test::RecordedPane;
-using viewer_test::RecordedStatus;
+using viewer_test::PaneRecorder;
+using viewer_test::StatusRecorder;
 using viewer_test::TempFile;
 using viewer_test::Widen;
 
@@ -35,8 +35,8 @@ struct View {
     }
     TempFile file;
     CQuorlenDoc document;
-    RecordedPane pane;
-    RecordedStatus status;
+    PaneRecorder pane;
+    StatusRecorder status;
     ViewModeFlags flags;
     BodyViewLogic body{document, pane, status, flags};
 };
@@ -140,8 +140,8 @@ TEST(BodyView, ActivationSetsTheThreeFlags) {
         } else {
             ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
         }
-        RecordedPane pane;
-        RecordedStatus status;
+        PaneRecorder pane;
+        StatusRecorder status;
         ViewModeFlags flags;
         BodyViewLogic body(document, pane, status, flags);
         body.OnInitialUpdate();

@@ -12,7 +12,7 @@
 
 namespace {
 
-using viewer_test::RecordedStatus;
+using viewer_test::StatusRecorder;
 using viewer_test::TempFile;
 using viewer_test::Widen;
 
@@ -103,7 +103,7 @@ TEST(DocumentOpen, ReadsRawTextAndLoadsTheMessage) {
     const std::string bytes = "Subject: Hello\r\nX-Id: 7\r\n\r\nBody line\r\n";
     TempFile file(bytes);
     CQuorlenDoc document;
-    RecordedStatus status;
+    StatusRecorder status;
     ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), &status));
     EXPECT_TRUE(status.texts.empty());
     EXPECT_EQ(document.rawText, Widen(bytes));
@@ -114,7 +114,7 @@ TEST(DocumentOpen, ReadsRawTextAndLoadsTheMessage) {
 TEST(DocumentOpen, EmptyFileOpensWithNothingInIt) {
     TempFile file("");
     CQuorlenDoc document;
-    RecordedStatus status;
+    StatusRecorder status;
     ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), &status));
     EXPECT_TRUE(document.rawText.empty());
     EXPECT_EQ(document.message.CountFields(kFieldAll), 0);
@@ -130,7 +130,7 @@ TEST(DocumentOpen, FileThatCannotBeReadFailsWithTheTextOfCode74) {
     for (const char16_t* path : paths) {
         SCOPED_TRACE(path == nullptr ? "null" : "path");
         CQuorlenDoc document;
-        RecordedStatus status;
+        StatusRecorder status;
         EXPECT_FALSE(document.OnOpenDocument(path, &status));
         ASSERT_EQ(status.texts.size(), 1u);
         EXPECT_EQ(status.texts[0], u"Can't open message data source.");
@@ -147,7 +147,7 @@ TEST(DocumentOpen, LargePlainBodyOpensWhole) {
     }
     TempFile file(bytes);
     CQuorlenDoc document;
-    RecordedStatus status;
+    StatusRecorder status;
     EXPECT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), &status));
     EXPECT_TRUE(status.texts.empty());
     EXPECT_EQ(std::string(document.message.textBody.get()), bytes.substr(16));

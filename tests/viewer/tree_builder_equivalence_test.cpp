@@ -14,6 +14,7 @@
 #include "foundation/t_string_list.h"
 #include "platform/code_page.h"
 #include "platform/crt.h"
+#include "tests/support/corpus.h"
 #include "viewer/tree_builder.h"
 #include "viewer_test_support.h"
 
@@ -22,8 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using Item = TreeSink::Item;
 using Position = TreeSink::Position;
-using viewer_test::CallRecordingTree;
+using quorlen::test::CorpusMessages;
+using quorlen::test::MessageFilesUnder;
 using viewer_test::TempFile;
+using viewer_test::TreeRecorder;
 
 // The plain builder: every value and every name through the message's queries, each of which
 // walks the header list.
@@ -162,7 +165,7 @@ std::string Narrow(const std::u16string& text) {
 }
 
 // The tree as text: one line per call, with the parent, the position and the expansions.
-std::string TreeText(const CallRecordingTree& tree) {
+std::string TreeText(const TreeRecorder& tree) {
     std::string text;
     for (size_t i = 0; i < tree.inserts.size(); ++i) {
         const auto& insert = tree.inserts[i];
@@ -189,8 +192,8 @@ void ExpectSameBuild(const fs::path& path) {
     if (!openedExpected) {
         return;
     }
-    CallRecordingTree expectedTree;
-    CallRecordingTree actualTree;
+    TreeRecorder expectedTree;
+    TreeRecorder actualTree;
     plain::Build(expected.message, expectedTree);
     TreeBuilder::Build(actual.message, actualTree);
     EXPECT_EQ(TreeText(actualTree), TreeText(expectedTree));
@@ -202,24 +205,10 @@ void ExpectSameBuildOfBytes(const std::string& bytes) {
     ExpectSameBuild(fs::path(file.WidePath()));
 }
 
-std::vector<fs::path> MessagesUnder(const fs::path& folder) {
-    std::vector<fs::path> files;
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        const auto extension = it->path().extension();
-        if (it->is_regular_file() && (extension == ".eml" || extension == ".mbox")) {
-            files.push_back(it->path());
-        }
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 TEST(TreeBuilderEquivalence, FixturesAndExamples) {
-    std::vector<fs::path> files = MessagesUnder(QUORLEN_TEST_DATA);
+    std::vector<fs::path> files = MessageFilesUnder(QUORLEN_TEST_DATA);
     std::vector<fs::path> examples =
-        MessagesUnder(fs::path(QUORLEN_TEST_DATA) / ".." / ".." / "examples");
+        MessageFilesUnder(fs::path(QUORLEN_TEST_DATA) / ".." / ".." / "examples");
     ASSERT_FALSE(examples.empty());
     files.insert(files.end(), examples.begin(), examples.end());
     for (const fs::path& file : files) {
@@ -228,10 +217,8 @@ TEST(TreeBuilderEquivalence, FixturesAndExamples) {
 }
 
 TEST(TreeBuilderEquivalence, SharedCorpus) {
-    std::vector<fs::path> files = MessagesUnder(QUORLEN_SHARED_CORPUS);
-    if (files.empty()) {
-        GTEST_SKIP() << "no shared corpus at " << QUORLEN_SHARED_CORPUS;
-    }
+    const std::vector<fs::path> files = CorpusMessages();
+    QUORLEN_SKIP_WITHOUT_CORPUS(files);
     for (const fs::path& file : files) {
         ExpectSameBuild(file);
     }

@@ -10,18 +10,18 @@
 namespace {
 
 using Position = TreeSink::Position;
-using viewer_test::CallRecordingTree;
 using viewer_test::TempFile;
+using viewer_test::TreeRecorder;
 
 constexpr TreeSink::Item kAttributes = 1;
 constexpr TreeSink::Item kHeaders = 2;
 constexpr TreeSink::Item kAttachments = 3;
 
-CallRecordingTree BuildTree(const std::string& bytes) {
+TreeRecorder BuildTree(const std::string& bytes) {
     TempFile file(bytes);
     CQuorlenDoc document;
     EXPECT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
-    CallRecordingTree tree;
+    TreeRecorder tree;
     TreeBuilder::OnInitialUpdate(document, tree);
     return tree;
 }
@@ -29,7 +29,7 @@ CallRecordingTree BuildTree(const std::string& bytes) {
 TEST(TreeBuilder, NewDocumentGivesExactlyTheThreeFixedItems) {
     CQuorlenDoc document;
     ASSERT_TRUE(document.OnNewDocument());
-    CallRecordingTree tree;
+    TreeRecorder tree;
     TreeBuilder::OnInitialUpdate(document, tree);
     ASSERT_EQ(tree.inserts.size(), 3u);
     EXPECT_EQ(tree.At(kAttributes).text, u"Message attributes");
@@ -45,7 +45,7 @@ TEST(TreeBuilder, NewDocumentGivesExactlyTheThreeFixedItems) {
 }
 
 TEST(TreeBuilder, NamesAreSortedValuesAppendedAndMessageHeadersStaysClosed) {
-    CallRecordingTree tree =
+    TreeRecorder tree =
         BuildTree("Subject: s\r\nReceived: r1\r\nX-Custom: c\r\nReceived: r2\r\n\r\nbody\r\n");
     std::vector<TreeSink::Item> names = tree.ChildrenOf(kHeaders);
     ASSERT_EQ(names.size(), 3u);
@@ -70,7 +70,7 @@ TEST(TreeBuilder, NamesAreSortedValuesAppendedAndMessageHeadersStaysClosed) {
 }
 
 TEST(TreeBuilder, SameCustomNameGivesOneItemWithTheValuesJoined) {
-    CallRecordingTree tree = BuildTree("X-A: one\r\nX-A: two\r\n\tthree\r\n\r\n");
+    TreeRecorder tree = BuildTree("X-A: one\r\nX-A: two\r\n\tthree\r\n\r\n");
     std::vector<TreeSink::Item> names = tree.ChildrenOf(kHeaders);
     ASSERT_EQ(names.size(), 1u);
     std::vector<TreeSink::Item> values = tree.ChildrenOf(names[0]);
@@ -81,7 +81,7 @@ TEST(TreeBuilder, SameCustomNameGivesOneItemWithTheValuesJoined) {
 TEST(TreeBuilder, CustomNameOutsideLatin1KeepsItsOwnValues) {
     // 0x80 is the euro sign in the ANSI code page; the wide name does not go back to the same
     // bytes, and the values must still be those of this name, not of the nameless field.
-    CallRecordingTree tree = BuildTree(" orphan\r\nX-\x80: mine\r\n\r\n");
+    TreeRecorder tree = BuildTree(" orphan\r\nX-\x80: mine\r\n\r\n");
     std::vector<TreeSink::Item> names = tree.ChildrenOf(kHeaders);
     ASSERT_EQ(names.size(), 2u);
     EXPECT_EQ(tree.At(names[1]).text, u"X-\u20ac: ");
@@ -90,7 +90,7 @@ TEST(TreeBuilder, CustomNameOutsideLatin1KeepsItsOwnValues) {
 }
 
 TEST(TreeBuilder, EncodedWordsShowDecoded) {
-    CallRecordingTree tree =
+    TreeRecorder tree =
         BuildTree("Subject: =?ISO-8859-5?B?tNDe?=\r\nX-Note: =?UTF-8?Q?gr=C3=BC=C3=9Fe?=\r\n\r\n");
     std::vector<TreeSink::Item> names = tree.ChildrenOf(kHeaders);
     ASSERT_EQ(names.size(), 2u);
@@ -99,7 +99,7 @@ TEST(TreeBuilder, EncodedWordsShowDecoded) {
 }
 
 TEST(TreeBuilder, AttachmentsGiveNameThenTypeAndAnExpandedItem) {
-    CallRecordingTree tree = BuildTree(
+    TreeRecorder tree = BuildTree(
         "MIME-Version: 1.0\r\n"
         "Content-Type: multipart/mixed; boundary=\"b1\"\r\n"
         "\r\n"
@@ -130,8 +130,8 @@ TEST(TreeBuilder, SecondTreeOfTheSameDocumentIsTheSame) {
     TempFile file("Subject: =?UTF-8?B?w6k=?=\r\nX-Y: =?UTF-8?Q?=C3=A8?=\r\n\r\n");
     CQuorlenDoc document;
     ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
-    CallRecordingTree first;
-    CallRecordingTree second;
+    TreeRecorder first;
+    TreeRecorder second;
     TreeBuilder::OnInitialUpdate(document, first);
     TreeBuilder::OnInitialUpdate(document, second);
     ASSERT_EQ(first.inserts.size(), second.inserts.size());
@@ -150,8 +150,8 @@ TEST(TreeBuilder, SecondWindowShowsValuesDecodedInAnotherCharsetAsTheFirstDid) {
         "Subject: =?UTF-8?B?w6k=?=\r\n\r\n");
     CQuorlenDoc document;
     ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
-    CallRecordingTree first;
-    CallRecordingTree second;
+    TreeRecorder first;
+    TreeRecorder second;
     TreeBuilder::OnInitialUpdate(document, first);
     TreeBuilder::OnInitialUpdate(document, second);
     ASSERT_EQ(first.inserts.size(), second.inserts.size());
