@@ -5,7 +5,9 @@
 #include <cstring>
 #include <new>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/char_tables.h"
 #include "foundation/result_codes.h"
@@ -200,6 +202,37 @@ const char* CKV_HeaderEncoding::DecodeWords(const char* text, char* charsetOut) 
     }
     *out = '\0';
     return decodeBuffer.get();
+}
+
+bool CKV_HeaderEncoding::DecodePieces(const char* text, char* charsetOut,
+                                      std::vector<DecodedPiece>& pieces) {
+    pieces.clear();
+    if (text == nullptr) {
+        Fail(kInvalidParameterValue);
+        return false;
+    }
+    const std::string_view input(text);
+    std::array<char, kCharsetNameSize> name{};
+    std::size_t pos = 0;
+    while (pos < input.size()) {
+        if (!StartsWord(input, pos)) {
+            if (pieces.empty() || pieces.back().word) {
+                pieces.emplace_back();
+            }
+            pieces.back().bytes.push_back(input[pos++]);
+            continue;
+        }
+        std::array<char, kWordAreaSize> bytes{};
+        char* end = bytes.data();
+        const int32_t code = DecodeWord(input, pos, name, charsetOut, end);
+        if (code != kSuccess) {
+            pieces.clear();
+            Fail(code);
+            return false;
+        }
+        pieces.push_back({std::string(bytes.data(), end), std::string(name.data()), true});
+    }
+    return true;
 }
 
 int32_t CKV_HeaderEncoding::HoldsEncodedWords(const char* text) {

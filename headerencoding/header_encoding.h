@@ -3,6 +3,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
+
+// One stretch of a decoded value: the bytes of one encoded word with its charset name, or the
+// text between words as it stands (`word` false, `charset` empty).
+struct DecodedPiece {
+    std::string bytes;
+    std::string charset;
+    bool word = false;
+};
 
 class CKV_HeaderEncoding {
   public:
@@ -25,6 +35,10 @@ class CKV_HeaderEncoding {
     // The text with its encoded words decoded; `charsetOut` (41 bytes) receives the charset
     // name of the last word met. Null on failure, with the code in lastResult.
     virtual const char* DecodeWords(const char* text, char* charsetOut);
+    // DecodeWords with each word's bytes kept apart with its own charset name: the same walk,
+    // checks and failures (false, with the code in lastResult), and `charsetOut` alike.
+    // Leaves the decode and charset buffers alone.
+    bool DecodePieces(const char* text, char* charsetOut, std::vector<DecodedPiece>& pieces);
     virtual int32_t LastResult();
     // 1 when the text holds something shaped like an encoded word.
     virtual int32_t HoldsEncodedWords(const char* text);

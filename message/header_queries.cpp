@@ -1,6 +1,7 @@
 // CKV_Msg header queries: by field type, by custom name, and removal.
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "foundation/result_codes.h"
 #include "foundation/text_helpers.h"
@@ -96,9 +97,13 @@ int32_t CKV_Msg::GetFieldName(FieldType type, char* out, uint32_t* length) {
     return CopyBySize(name, out, kQuerySize, length);
 }
 
+const HeaderField* CKV_Msg::FindField(FieldType type, int32_t index) const {
+    return NthMatch(headerList, index,
+                    [type](const HeaderField* f) { return MatchesType(f, type); });
+}
+
 const char* CKV_Msg::FindFieldValue(FieldType type, int32_t index) {
-    const HeaderField* field =
-        NthMatch(headerList, index, [type](const HeaderField* f) { return MatchesType(f, type); });
+    const HeaderField* field = FindField(type, index);
     return field != nullptr ? field->value.get() : nullptr;
 }
 
@@ -143,6 +148,16 @@ const char* CKV_Msg::FindValueByName(const char* name, int32_t index) {
     const HeaderField* field =
         NthMatch(headerList, index, [name](const HeaderField* f) { return MatchesName(f, name); });
     return field != nullptr ? field->value.get() : nullptr;
+}
+
+std::vector<const HeaderField*> CKV_Msg::RecordsNamed(const char* name) const {
+    std::vector<const HeaderField*> records;
+    for (const HeaderField* field = headerList; field != nullptr; field = field->next) {
+        if (name != nullptr && MatchesName(field, name)) {
+            records.push_back(field);
+        }
+    }
+    return records;
 }
 
 int32_t CKV_Msg::JoinValues(FieldType type, const char* name, char* out, std::size_t limit) {

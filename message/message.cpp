@@ -1,6 +1,7 @@
 // CKV_Msg: construction, destruction, the header record list and the code pages of its texts.
 #include "message/message.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
@@ -8,7 +9,9 @@
 
 #include "codecs/mime_encode.h"
 #include "codecs/uu_encode.h"
+#include "foundation/utf8.h"
 #include "message/charset_name.h"
+#include "platform/code_page.h"
 #include "platform/locale.h"
 
 namespace {
@@ -31,11 +34,16 @@ std::unique_ptr<char[]> CopyText(std::string_view text, bool addSpace) {
     return copy;
 }
 
-const CharsetInfo* RowOrDefault(const char* name, const CharsetInfo* fallback) {
-    if (name[0] != '\0') {
-        return LookupCharset(name);
-    }
-    return fallback != nullptr ? fallback : LookupCharset(nullptr);
+// Bytes with at least one above 0x7F that form well-formed UTF-8: plain ASCII keeps the
+// message's code page, which may give it a meaning of its own (ISO-2022-JP escapes, UTF-7).
+bool IsEightBitUtf8(std::string_view text) {
+    const bool eightBit = std::any_of(text.begin(), text.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return eightBit && quorlen::IsValidUtf8(text);
+}
+
+const CharsetInfo* MessageRow(const CharsetInfo* row) {
+    return row != nullptr ? row : LookupCharset(nullptr);
 }
 
 }  // namespace
@@ -123,13 +131,59 @@ int32_t CKV_Msg::JoinContentType(char* out) {
 }
 
 uint32_t CKV_Msg::HeaderCodePage() const {
-    return static_cast<uint32_t>(RowOrDefault(headerCharsetName, charsetInfo)->codePage);
+    return static_cast<uint32_t>(MessageRow(charsetInfo)->codePage);
+}
+
+uint32_t CKV_Msg::TextCodePage(std::string_view text, bool isUtf8) const {
+    return isUtf8 || IsEightBitUtf8(text) ? platform::kCpUtf8 : HeaderCodePage();
+}
+
+uint32_t CKV_Msg::ValueCodePage(const HeaderField& field) const {
+    return TextCodePage(field.value != nullptr ? field.value.get() : "", field.valueIsUtf8);
+}
+
+void CKV_Msg::AppendValuesWide(std::span<const HeaderField* const> records,
+                               std::u16string& out) const {
+    // Neighbours with one code page convert together, so a stateful code page reads a folded
+    // value as one text, as it always has.
+    std::string run;
+    uint32_t runCodePage = 0;
+    for (const HeaderField* field : records) {
+        if (field->value == nullptr) {
+            continue;
+        }
+        const uint32_t codePage = ValueCodePage(*field);
+        if (!run.empty() && codePage != runCodePage) {
+            platform::AppendMultiByteAsWide(runCodePage, run, out);
+            run.clear();
+        }
+        runCodePage = codePage;
+        run += field->value.get();
+    }
+    if (!run.empty()) {
+        platform::AppendMultiByteAsWide(runCodePage, run, out);
+    }
+}
+
+uint32_t CKV_Msg::BodyCodePage(const char* body, const char* partCharset) const {
+    if (const CharsetInfo* part = FindCharset(partCharset)) {
+        return static_cast<uint32_t>(part->codePage);
+    }
+    // Text that names no charset anybody knows, here or for the message, and is well-formed
+    // 8-bit UTF-8 was written in UTF-8.
+    if (!namesCharset_ && body != nullptr && IsEightBitUtf8(body)) {
+        return platform::kCpUtf8;
+    }
+    return static_cast<uint32_t>(MessageRow(charsetInfo)->codePage);
 }
 
 uint32_t CKV_Msg::TextBodyCodePage() const {
-    return static_cast<uint32_t>(RowOrDefault(textCharsetName, charsetInfo)->codePage);
+    // The text body reads in its own part's charset, wherever the codec step put its name.
+    const char* partCharset =
+        textCharsetName[0] == '\0' && textBodyIsHtml_ ? htmlCharsetName : textCharsetName;
+    return BodyCodePage(textBody.get(), partCharset);
 }
 
 uint32_t CKV_Msg::HtmlBodyCodePage() const {
-    return static_cast<uint32_t>(RowOrDefault(htmlCharsetName, charsetInfo)->codePage);
+    return BodyCodePage(htmlBody.get(), htmlCharsetName);
 }

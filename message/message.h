@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "codecs/encode.h"
 #include "datasource/data_source.h"
@@ -44,6 +48,7 @@ struct HeaderField {
     std::unique_ptr<char[]> name;   // never null once added
     std::unique_ptr<char[]> value;  // never null once added
     FieldType type = kFieldCustom;
+    bool valueIsUtf8 = false;     // set once encoded words were decoded into the value as UTF-8
     HeaderField* next = nullptr;  // owned by the message's list
 };
 
@@ -86,6 +91,10 @@ class CKV_Msg {
     int32_t CountFields(FieldType type);
     int32_t GetFieldName(FieldType type, char* out, uint32_t* length);
     const char* FindFieldValue(FieldType type, int32_t index);
+    // The record behind FindFieldValue, or null.
+    const HeaderField* FindField(FieldType type, int32_t index) const;
+    // The records whose name equals `name` ignoring case, in list order.
+    std::vector<const HeaderField*> RecordsNamed(const char* name) const;
     int32_t GetFieldValue(FieldType type, char* out, uint32_t* length, int32_t index);
     int32_t GetCustomFieldName(int32_t index, char* out, uint32_t* length);
     int32_t CountFieldsByName(const char* name);
@@ -109,11 +118,19 @@ class CKV_Msg {
     int32_t GetHtmlBodyWide(uint32_t size, char16_t* out, uint32_t* length);
     int32_t GetAttachmentInfoWide(int32_t index, char16_t* nameOut, char16_t* typeOut,
                                   CKV_TStringList* params);
+    // The code page an attachment name shows in: UTF-8 for well-formed UTF-8, else CP_ACP.
+    static uint32_t AttachmentNameCodePage(std::string_view name);
 
-    // The code pages the wide-text operations convert with.
+    // The code pages the wide-text operations convert with. HeaderCodePage is that of a header
+    // value in the message's own character set: one neither decoded nor written in UTF-8.
     uint32_t HeaderCodePage() const;
     uint32_t TextBodyCodePage() const;
     uint32_t HtmlBodyCodePage() const;
+    // The code page of one header record's value: UTF-8 once decoded, or for raw 8-bit bytes
+    // that are well-formed UTF-8; else HeaderCodePage.
+    uint32_t ValueCodePage(const HeaderField& field) const;
+    // Appends the values of `records`, joined, each read with its own code page.
+    void AppendValuesWide(std::span<const HeaderField* const> records, std::u16string& out) const;
 
   private:
     // Copies `text` with its terminator when it is shorter than `size` and sets `length` to its
@@ -147,6 +164,14 @@ class CKV_Msg {
     std::unique_ptr<char[]> ExtractBodyInto(CKV_Encode* codec, bool& extracted);
     int32_t ReadPlainBody(CKV_DataSource* source, char* line);
     void TakeCharsetFromContentType();
+    // The code page of a body: its part's charset, else the message's, else UTF-8 for
+    // well-formed 8-bit UTF-8.
+    uint32_t BodyCodePage(const char* body, const char* partCharset) const;
+    // The code page of raw header text: UTF-8 when `isUtf8` or when its 8-bit bytes are
+    // well-formed UTF-8, else HeaderCodePage.
+    uint32_t TextCodePage(std::string_view text, bool isUtf8) const;
 
+    bool namesCharset_ = false;          // the last load found a Content-Type charset
+    bool textBodyIsHtml_ = false;        // the codec gave an HTML part as the text body
     HeaderField* headerTail_ = nullptr;  // last record of headerList, so appending stays linear
 };

@@ -10,6 +10,7 @@
 #include "foundation/result_codes.h"
 #include "foundation/text_helpers.h"
 #include "message/charset_name.h"
+#include "message/content_field.h"
 #include "message/message.h"
 #include "platform/crt.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 constexpr int32_t kLineSize = 1000;
 constexpr std::size_t kCustomNameLimit = 127;  // characters before the terminator
-constexpr std::size_t kCharsetTokenSize = 260;
+constexpr std::size_t kJoinedContentTypeSize = 260;
 constexpr int32_t kMultipartClass = 6;
 
 // The known field whose name (colon included) begins the line, ignoring case; else custom.
@@ -128,6 +129,8 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
     line[0] = '\0';
 
     decodedByCodec = 0;
+    namesCharset_ = false;
+    textBodyIsHtml_ = false;
     for (int32_t slot = 0; slot < codecCount && slot < kCodecSlots; ++slot) {
         if (codecs[slot] != nullptr) {
             codecs[slot]->ClearAttachments();
@@ -172,6 +175,7 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
     // source. Otherwise the plain lines stand in when no body came out.
     const bool structured = extracted && decodedByCodec != 0 && ReadAsMimeParts();
     if (!structured && !(extracted && (textBody[0] != '\0' || htmlBody[0] != '\0'))) {
+        textBodyIsHtml_ = false;
         if (source->Open(ReadMode) == kSourceFailure) {
             return kCantOpenMessageSource;
         }
@@ -185,7 +189,7 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
         if (source->Close() == kSourceFailure) {
             result = kCloseMessageSourceFailed;
         }
-        char contentType[kCharsetTokenSize] = {};
+        char contentType[kJoinedContentTypeSize] = {};
         JoinContentType(contentType);
         if (result == kSuccess && contentType[0] != '\0' &&
             std::strstr(contentType, "html") != nullptr) {
@@ -296,6 +300,8 @@ bool CKV_Msg::ExtractBodies(int32_t slot) {
     // Each call hands out the next body and takes it off the codec's list: the first gives
     // the text body, the second its HTML alternative.
     textBody = ExtractBodyInto(codec, extracted);
+    // An HTML part given as the text body names its charset as the HTML body's.
+    textBodyIsHtml_ = extracted && codec->htmlBodyFlag != 0;
     htmlBody = ExtractBodyInto(codec, extracted);
     // A scan that found parts has read the bodies, even when no part was a body.
     return extracted || ReadAsMimeParts();
@@ -337,15 +343,25 @@ int32_t CKV_Msg::ReadPlainBody(CKV_DataSource* source, char* line) {
 }
 
 void CKV_Msg::TakeCharsetFromContentType() {
-    for (const HeaderField* field = headerList; field != nullptr; field = field->next) {
-        if (field->type != kFieldContentType ||
-            std::strstr(field->value.get(), "charset=") == nullptr) {
+    for (const HeaderField* field = headerList; field != nullptr;) {
+        if (field->type != kFieldContentType) {
+            field = field->next;
             continue;
         }
-        char token[kCharsetTokenSize] = {};
-        if (GetToken(field->value.get(), "\"", 1, token, kCharsetTokenSize - 1, 0) == 0) {
-            charsetInfo = LookupCharset(token);
-            CopyCharsetName(charsetName, token);
+        // A folded field's lines are records of their own: the field is its first line and the
+        // continuation lines right after it.
+        std::string value = field->value.get();
+        for (field = field->next; field != nullptr && field->type == kFieldContentType &&
+                                  IsContinuation(field->value.get());
+             field = field->next) {
+            value += field->value.get();
+        }
+        std::string charset;
+        if (ContentField(value).Find("charset", charset) && !charset.empty()) {
+            charsetInfo = LookupCharset(charset.c_str());
+            CopyCharsetName(charsetName, charset.c_str());
+            // A name nobody knows says nothing of the text: it reads as if none were given.
+            namesCharset_ = FindCharset(charset.c_str()) != nullptr;
         }
     }
 }

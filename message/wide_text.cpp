@@ -5,9 +5,11 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/result_codes.h"
 #include "foundation/string_list.h"
+#include "foundation/utf8.h"
 #include "headerencoding/header_encoding.h"
 #include "message/charset_name.h"
 #include "message/message.h"
@@ -22,6 +24,42 @@ constexpr int32_t kAttachmentTextSize = 260;
 
 std::string NarrowName(const char16_t* name) {
     return platform::WideToNarrowC(name);
+}
+
+// Words that stand side by side in one charset convert as one byte run: a sender may split a
+// multi-byte character between two words.
+void MergeNeighbourWords(std::vector<DecodedPiece>& pieces) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        DecodedPiece& piece = pieces[i];
+        if (kept > 0 && piece.word && pieces[kept - 1].word &&
+            platform::EqualsIgnoreCase(pieces[kept - 1].charset, piece.charset)) {
+            pieces[kept - 1].bytes += piece.bytes;
+            continue;
+        }
+        if (kept != i) {
+            pieces[kept] = std::move(piece);
+        }
+        ++kept;
+    }
+    pieces.resize(kept);
+}
+
+// The charset a word names, without the language an RFC 2231 word may add after '*'; empty
+// for the text between words.
+std::string WordCharset(const DecodedPiece& piece) {
+    return piece.word ? piece.charset.substr(0, piece.charset.find('*')) : std::string();
+}
+
+// The text with its terminator when it fits `size` wide characters, else an empty text, as a
+// conversion into a buffer of that size answers.
+void CopyWide(const std::u16string& wide, char16_t* out, int32_t size) {
+    if (wide.size() + 1 > static_cast<std::size_t>(size)) {
+        out[0] = 0;
+        return;
+    }
+    std::copy(wide.begin(), wide.end(), out);
+    out[wide.size()] = 0;
 }
 
 int32_t ClampedSize(uint32_t size) {
@@ -65,14 +103,30 @@ bool CKV_Msg::DecodeRecord(HeaderField* field, char* charsetOut) {
     char scratch[kCharsetNameSize] = {};
     char* charset = charsetOut != nullptr ? charsetOut : scratch;
     charset[0] = '\0';
-    const char* decoded = encoding.DecodeWords(field->value.get(), charset);
-    if (decoded == nullptr) {
+    std::vector<DecodedPiece> pieces;
+    if (!encoding.DecodePieces(field->value.get(), charset, pieces)) {
         return false;
     }
-    const std::size_t length = std::strlen(decoded);
-    auto copy = std::make_unique<char[]>(length + 1);
-    std::memcpy(copy.get(), decoded, length + 1);
+    MergeNeighbourWords(pieces);
+    // Each word reads in its own charset and the text between words as a plain value does, so
+    // the decoded value holds them all in one form: UTF-8.
+    std::u16string wide;
+    for (const DecodedPiece& piece : pieces) {
+        const std::string wordCharset = WordCharset(piece);
+        const uint32_t codePage =
+            !wordCharset.empty()
+                ? static_cast<uint32_t>(LookupCharset(wordCharset.c_str())->codePage)
+                : TextCodePage(piece.bytes, field->valueIsUtf8 && !piece.word);
+        if (!platform::AppendMultiByteAsWide(codePage, piece.bytes, wide)) {
+            platform::AppendMultiByteAsWide(HeaderCodePage(), piece.bytes, wide);
+        }
+    }
+    std::string utf8;
+    quorlen::AppendUtf8(wide, utf8);
+    auto copy = std::make_unique<char[]>(utf8.size() + 1);
+    std::memcpy(copy.get(), utf8.c_str(), utf8.size() + 1);
     field->value = std::move(copy);
+    field->valueIsUtf8 = true;
     if (charset[0] != '\0') {
         CopyCharsetName(headerCharsetName, charset);
     }
@@ -88,7 +142,8 @@ int32_t CKV_Msg::GetFieldValueWide(FieldType type, int32_t index, char16_t* out,
     if (result != quorlen::kSuccess) {
         return result;
     }
-    platform::MultiByteToWide(HeaderCodePage(), value, out, kWideFieldSize);
+    const HeaderField* field = FindField(type, index);
+    platform::MultiByteToWide(ValueCodePage(*field), value, out, kWideFieldSize);
     return quorlen::kSuccess;
 }
 
@@ -101,7 +156,9 @@ int32_t CKV_Msg::GetCustomValueWide(const char16_t* name, char16_t* out) {
     if (JoinValuesByName(narrow.c_str(), joined) == 0) {
         return 0;
     }
-    platform::MultiByteToWide(HeaderCodePage(), joined, out, kWideCustomSize);
+    std::u16string wide;
+    AppendValuesWide(RecordsNamed(narrow.c_str()), wide);
+    CopyWide(wide, out, kWideCustomSize);
     return 1;
 }
 
@@ -166,6 +223,11 @@ int32_t CKV_Msg::GetHtmlBodyWide(uint32_t size, char16_t* out, uint32_t* length)
     return BodyWide(htmlBody.get(), HtmlBodyCodePage(), size, out, length);
 }
 
+uint32_t CKV_Msg::AttachmentNameCodePage(std::string_view name) {
+    // Names decoded from their encodings, and names sent raw in UTF-8, are UTF-8 bytes.
+    return quorlen::IsValidUtf8(name) ? platform::kCpUtf8 : platform::kCpAcp;
+}
+
 int32_t CKV_Msg::GetAttachmentInfoWide(int32_t index, char16_t* nameOut, char16_t* typeOut,
                                        CKV_TStringList* params) {
     char name[kAttachmentTextSize] = {};
@@ -183,7 +245,7 @@ int32_t CKV_Msg::GetAttachmentInfoWide(int32_t index, char16_t* nameOut, char16_
     type[kAttachmentTextSize - 1] = '\0';
 
     if (nameOut != nullptr) {
-        platform::MultiByteToWide(platform::kCpAcp, name, nameOut, kAttachmentTextSize);
+        platform::MultiByteToWide(AttachmentNameCodePage(name), name, nameOut, kAttachmentTextSize);
     }
     if (typeOut != nullptr) {
         platform::MultiByteToWide(platform::kCpAcp, type, typeOut, kAttachmentTextSize);

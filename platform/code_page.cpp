@@ -9,9 +9,12 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/locale.h"
 
@@ -22,7 +25,7 @@ constexpr char16_t kReplacement = u'\uFFFD';
 constexpr const char* kUtf16Name =
     std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
-enum class Kind { kSingleByte, kMultiByte, kHz };
+enum class Kind { kSingleByte, kMultiByte, kHz, kIso2022Jp };
 
 struct CodePageEntry {
     uint32_t codePage;
@@ -31,6 +34,9 @@ struct CodePageEntry {
 };
 
 // HZ (52936) is decoded here: glibc lacks it, so only its GB2312 pairs go through iconv.
+// ISO-2022-JP (50220) too: Windows reads its JIS X 0208 pairs as the CP932 characters at the
+// same place (NEC row 13 included, which glibc's ISO-2022-JP lacks), so the pairs go through
+// iconv's CP932 as Shift_JIS bytes.
 constexpr CodePageEntry kCodePages[] = {
     {65001, "UTF-8", Kind::kMultiByte},        {65000, "UTF-7", Kind::kMultiByte},
     {866, "CP866", Kind::kSingleByte},         {874, "CP874", Kind::kSingleByte},
@@ -49,8 +55,9 @@ constexpr CodePageEntry kCodePages[] = {
     {28598, "ISO-8859-8", Kind::kSingleByte},  {28599, "ISO-8859-9", Kind::kSingleByte},
     {28600, "ISO-8859-10", Kind::kSingleByte}, {28601, "ISO-8859-11", Kind::kSingleByte},
     {28603, "ISO-8859-13", Kind::kSingleByte}, {28604, "ISO-8859-14", Kind::kSingleByte},
-    {28605, "ISO-8859-15", Kind::kSingleByte}, {50220, "ISO-2022-JP", Kind::kMultiByte},
+    {28605, "ISO-8859-15", Kind::kSingleByte}, {50220, "CP932", Kind::kIso2022Jp},
     {50225, "ISO-2022-KR", Kind::kMultiByte},  {52936, "GB2312", Kind::kHz},
+    {51950, "EUC-TW", Kind::kMultiByte},
 };
 constexpr std::size_t kCodePageCount = std::size(kCodePages);
 
@@ -135,6 +142,9 @@ class Converter {
             case Kind::kHz:
                 AppendHz(src, out);
                 break;
+            case Kind::kIso2022Jp:
+                AppendIso2022Jp(src, out);
+                break;
         }
         return true;
     }
@@ -201,7 +211,9 @@ class Converter {
             BuildByteTable();
             asciiDirect_ = TableKeepsAscii();
         } else if (entry_.kind == Kind::kHz) {
-            BuildGbTable();
+            BuildPairTable(EucPair);
+        } else if (entry_.kind == Kind::kIso2022Jp) {
+            BuildPairTable(ShiftJisPair);
         } else {
             asciiDirect_ = AsciiConvertsToItself();
         }
@@ -246,16 +258,33 @@ class Converter {
         }
     }
 
-    void BuildGbTable() {
-        gbTable_ = std::make_unique<std::array<char16_t, kGbCells * kGbCells>>();
-        for (int row = 0; row < kGbCells; ++row) {
-            for (int cell = 0; cell < kGbCells; ++cell) {
-                const char pair[2] = {static_cast<char>(0xA1 + row),
-                                      static_cast<char>(0xA1 + cell)};
-                (*gbTable_)[static_cast<std::size_t>(row * kGbCells + cell)] =
-                    ConvertOne(std::string_view(pair, 2));
+    // The character of every 7-bit pair (0x21 to 0x7E each), converted once through the
+    // descriptor as the bytes `encode` makes of it.
+    template <typename Encode>
+    void BuildPairTable(Encode encode) {
+        pairTable_ = std::make_unique<std::array<char16_t, kPairCells * kPairCells>>();
+        for (int row = 0; row < kPairCells; ++row) {
+            for (int cell = 0; cell < kPairCells; ++cell) {
+                const std::array<char, 2> pair = encode(0x21 + row, 0x21 + cell);
+                (*pairTable_)[static_cast<std::size_t>(row * kPairCells + cell)] =
+                    ConvertOne(std::string_view(pair.data(), pair.size()));
             }
         }
+    }
+
+    // GB2312 in EUC form: both bytes with the high bit set.
+    static std::array<char, 2> EucPair(int high, int low) {
+        return {static_cast<char>(0x80 | high), static_cast<char>(0x80 | low)};
+    }
+
+    // The Shift_JIS bytes of a JIS X 0208 pair: two rows share one lead byte.
+    static std::array<char, 2> ShiftJisPair(int high, int low) {
+        const int lead = ((high + 1) >> 1) + (high <= 0x5E ? 0x70 : 0xB0);
+        int trail = low + 0x7E;
+        if ((high & 1) != 0) {
+            trail = low + (low >= 0x60 ? 0x20 : 0x1F);
+        }
+        return {static_cast<char>(lead), static_cast<char>(trail)};
     }
 
     void AppendSingleByte(std::string_view src, std::u16string& out, bool shortcut) const {
@@ -264,7 +293,7 @@ class Converter {
         WidenThroughTable(src, out.data() + start, shortcut);
     }
 
-    static bool IsGbByte(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
+    static bool IsPairByte(unsigned char c) { return c >= 0x21 && c <= 0x7E; }
 
     // HZ: ASCII by default; "~{" enters GB2312 (two 7-bit bytes per character), "~}" leaves it,
     // "~~" is a tilde and "~" before a line end joins the lines.
@@ -302,9 +331,9 @@ class Converter {
             if (c >= 0x80) {
                 out.push_back(kReplacement);
                 ++i;
-            } else if (gb && IsGbByte(c)) {
-                if (i + 1 < n && IsGbByte(static_cast<unsigned char>(next))) {
-                    out.push_back(GbCharacter(c, static_cast<unsigned char>(next)));
+            } else if (gb && IsPairByte(c)) {
+                if (i + 1 < n && IsPairByte(static_cast<unsigned char>(next))) {
+                    out.push_back(PairCharacter(c, static_cast<unsigned char>(next)));
                     i += 2;
                 } else {
                     out.push_back(kReplacement);
@@ -320,14 +349,93 @@ class Converter {
         }
     }
 
-    char16_t GbCharacter(unsigned char high, unsigned char low) const {
-        if (high < 0x21 || low < 0x21 || high - 0x21 >= kGbCells || low - 0x21 >= kGbCells) {
+    char16_t PairCharacter(unsigned char high, unsigned char low) const {
+        if (high < 0x21 || low < 0x21 || high - 0x21 >= kPairCells || low - 0x21 >= kPairCells) {
             return kReplacement;
         }
-        return (*gbTable_)[static_cast<std::size_t>((high - 0x21) * kGbCells + (low - 0x21))];
+        return (*pairTable_)[static_cast<std::size_t>((high - 0x21) * kPairCells + (low - 0x21))];
     }
 
-    static constexpr int kGbCells = 94;
+    enum class JisMode { kAscii, kKatakana, kJisX0208, kUnsupported };
+
+    // The mode an ISO-2022-JP escape at the start of `src` selects, and its length; 0 for an
+    // escape this reading does not know. ESC & @ (the 1990 revision announcer) changes nothing.
+    static std::size_t JisEscape(std::string_view src, JisMode& mode) {
+        struct Escape {
+            std::string_view bytes;
+            JisMode mode;
+        };
+        static constexpr Escape kEscapes[] = {
+            {"\x1B(B", JisMode::kAscii},        {"\x1B(J", JisMode::kAscii},
+            {"\x1B(I", JisMode::kKatakana},     {"\x1B$@", JisMode::kJisX0208},
+            {"\x1B$B", JisMode::kJisX0208},     {"\x1B$(B", JisMode::kJisX0208},
+            {"\x1B$(D", JisMode::kUnsupported},
+        };
+        for (const Escape& escape : kEscapes) {
+            if (src.starts_with(escape.bytes)) {
+                mode = escape.mode;
+                return escape.bytes.size();
+            }
+        }
+        return src.starts_with("\x1B&@") ? 3 : 0;
+    }
+
+    // ISO-2022-JP as Windows reads it: ASCII (JIS-Roman read as ASCII), half-width katakana by
+    // ESC ( I or between SO and SI, and JIS X 0208 pairs through the CP932 table. Controls and
+    // blanks stand for themselves in every mode; whatever else no mode explains is U+FFFD.
+    void AppendIso2022Jp(std::string_view src, std::u16string& out) const {
+        JisMode mode = JisMode::kAscii;
+        bool shiftedOut = false;
+        const std::size_t n = src.size();
+        std::size_t i = 0;
+        while (i < n) {
+            const auto c = static_cast<unsigned char>(src[i]);
+            if (c == 0x1B) {
+                const std::size_t length = JisEscape(src.substr(i), mode);
+                if (length > 0) {
+                    shiftedOut = false;
+                    i += length;
+                } else {
+                    out.push_back(kReplacement);
+                    ++i;
+                }
+                continue;
+            }
+            if (c == 0x0E || c == 0x0F) {
+                shiftedOut = c == 0x0E;
+                ++i;
+                continue;
+            }
+            if (c >= 0x80) {
+                out.push_back(kReplacement);
+                ++i;
+                continue;
+            }
+            if (!IsPairByte(c)) {
+                out.push_back(static_cast<char16_t>(c));
+                ++i;
+                continue;
+            }
+            if (shiftedOut || mode == JisMode::kKatakana) {
+                out.push_back(c <= 0x5F ? static_cast<char16_t>(0xFF61 + (c - 0x21))
+                                        : kReplacement);
+                ++i;
+            } else if (mode == JisMode::kAscii) {
+                out.push_back(static_cast<char16_t>(c));
+                ++i;
+            } else if (i + 1 < n && IsPairByte(static_cast<unsigned char>(src[i + 1]))) {
+                out.push_back(mode == JisMode::kJisX0208
+                                  ? PairCharacter(c, static_cast<unsigned char>(src[i + 1]))
+                                  : kReplacement);
+                i += 2;
+            } else {
+                out.push_back(kReplacement);
+                ++i;
+            }
+        }
+    }
+
+    static constexpr int kPairCells = 94;
 
     const CodePageEntry& entry_;
     std::once_flag ready_;
@@ -336,10 +444,84 @@ class Converter {
     iconv_t descriptor_ = kNoDescriptor;
     std::mutex mutex_;  // an iconv descriptor holds state; one conversion at a time
     std::array<char16_t, 256> byteTable_{};
-    std::unique_ptr<std::array<char16_t, kGbCells * kGbCells>> gbTable_;
+    std::unique_ptr<std::array<char16_t, kPairCells * kPairCells>> pairTable_;
 };
 
 // The converter of a code page (CP_ACP resolved), or null for a code page it doesn't know.
+// Converters for character sets that only the system's converter knows by name, numbered from
+// kFirstNamedCodePage in the order they were first asked for. Names and count are bounded, so
+// a message naming many sets cannot grow this without limit.
+class NamedConverters {
+  public:
+    static NamedConverters& Instance() {
+        static NamedConverters instance;
+        return instance;
+    }
+
+    uint32_t CodePageOf(std::string_view name) {
+        if (!IsPlainName(name)) {
+            return 0;
+        }
+        std::string key(name);
+        for (char& c : key) {
+            c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (const auto known = byName_.find(key); known != byName_.end()) {
+            return known->second;
+        }
+        if (converters_.size() >= kMaxNamedConverters || !SystemKnows(key)) {
+            return 0;
+        }
+        const std::string& stored = names_.emplace_back(std::move(key));
+        const CodePageEntry& entry = entries_.emplace_back(
+            CodePageEntry{kFirstNamedCodePage + static_cast<uint32_t>(converters_.size()),
+                          stored.c_str(), Kind::kMultiByte});
+        converters_.push_back(std::make_unique<Converter>(entry));
+        byName_.emplace(stored, entry.codePage);
+        return entry.codePage;
+    }
+
+    Converter* Find(uint32_t codePage) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const std::size_t index = codePage - kFirstNamedCodePage;
+        return codePage >= kFirstNamedCodePage && index < converters_.size()
+                   ? converters_[index].get()
+                   : nullptr;
+    }
+
+  private:
+    static constexpr std::size_t kMaxNamedConverters = 256;
+    static constexpr std::size_t kMaxNameLength = 40;
+
+    // Letters, digits and the punctuation of registered names only: no '/', so the name can
+    // carry no conversion suffix, and no blank.
+    static bool IsPlainName(std::string_view name) {
+        if (name.empty() || name.size() > kMaxNameLength) {
+            return false;
+        }
+        return std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   std::strchr("-_.:+()", c) != nullptr;
+        });
+    }
+
+    static bool SystemKnows(const std::string& name) {
+        const iconv_t probe = iconv_open(kUtf16Name, name.c_str());
+        if (probe == kNoDescriptor) {
+            return false;
+        }
+        iconv_close(probe);
+        return true;
+    }
+
+    std::mutex mutex_;
+    std::deque<std::string> names_;  // stable storage for the entries' names
+    std::deque<CodePageEntry> entries_;
+    std::vector<std::unique_ptr<Converter>> converters_;
+    std::unordered_map<std::string, uint32_t> byName_;
+};
+
 Converter* ConverterFor(uint32_t codePage) {
     static const std::array<std::unique_ptr<Converter>, kCodePageCount> converters = [] {
         std::array<std::unique_ptr<Converter>, kCodePageCount> table;
@@ -356,10 +538,14 @@ Converter* ConverterFor(uint32_t codePage) {
             return converters[i].get();
         }
     }
-    return nullptr;
+    return NamedConverters::Instance().Find(codePage);
 }
 
 }  // namespace
+
+uint32_t CodePageOfCharsetName(std::string_view name) {
+    return NamedConverters::Instance().CodePageOf(name);
+}
 
 uint32_t AnsiCodePage() {
     static const uint32_t codePage = [] {

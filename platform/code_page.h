@@ -8,9 +8,17 @@
 namespace platform {
 
 inline constexpr uint32_t kCpAcp = 0;  // the ANSI code page of the user's locale
+inline constexpr uint32_t kCpUtf8 = 65001;
+// Numbers from here on are no Windows code page: they stand for converters made by name.
+inline constexpr uint32_t kFirstNamedCodePage = 0x10000;
 
 // The code page CP_ACP stands for in this process (1252 when the locale maps to none).
 uint32_t AnsiCodePage();
+
+// A code page that converts the character set `name` as the system's converter knows it (the
+// IANA names and aliases: "utf-16", "gb18030", "windows-874", ...), made on the first request
+// and kept for the process; 0 when the system knows no such name.
+uint32_t CodePageOfCharsetName(std::string_view name);
 
 // Converts the NUL-terminated `src` into `dst` of `dstSize` wide characters, terminator
 // included. Invalid input sequences become U+FFFD. Answers the number of wide characters

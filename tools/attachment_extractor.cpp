@@ -9,6 +9,7 @@
 
 #include "foundation/result_codes.h"
 #include "foundation/utf8.h"
+#include "message/message.h"
 #include "platform/code_page.h"
 #include "tools/buffered_destination.h"
 
@@ -138,7 +139,8 @@ std::string AttachmentExtractor::Extract(CKV_Encode& codec, int32_t index) {
     codec.AttachmentInfo(index, narrowName, kNameBufferSize, nullptr, 0, nullptr);
     // The name as the tree shows it.
     std::u16string wideName;
-    platform::AppendMultiByteAsWide(platform::kCpAcp, narrowName, wideName);
+    platform::AppendMultiByteAsWide(CKV_Msg::AttachmentNameCodePage(narrowName), narrowName,
+                                    wideName);
 
     bool fits = false;
     std::string name = ChooseName(wideName, index, fits);

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,7 +20,6 @@ using Item = TreeSink::Item;
 using Position = TreeSink::Position;
 
 constexpr int32_t kQueryBuffer = CKV_Msg::kQueryBufferSize;
-constexpr int32_t kJoinBuffer = CKV_Msg::kJoinBufferSize;
 
 // Names (field types, custom fields) are shown in the ANSI code page.
 std::u16string AnsiText(std::string_view narrow) {
@@ -28,19 +28,11 @@ std::u16string AnsiText(std::string_view narrow) {
     return wide;
 }
 
-// A header value converted with the header code page as it is at this moment. A value that fits
-// the query buffer (`bufferSize` with its terminator) converts as the wide-text queries convert
-// it; a longer one is shown whole all the same.
-std::u16string HeaderText(const CKV_Msg& message, const std::string& narrow, int32_t bufferSize) {
-    static_assert(kQueryBuffer <= kJoinBuffer);
-    const uint32_t codePage = message.HeaderCodePage();
-    if (narrow.size() < static_cast<std::size_t>(bufferSize)) {
-        std::array<char16_t, kJoinBuffer> wide{};
-        platform::MultiByteToWide(codePage, narrow.c_str(), wide.data(), bufferSize);
-        return wide.data();
-    }
+// Header values, each read with its own code page; a value too long for the wide-text queries
+// is shown whole all the same.
+std::u16string HeaderText(const CKV_Msg& message, std::span<const HeaderField* const> records) {
     std::u16string wide;
-    platform::AppendMultiByteAsWide(codePage, narrow, wide);
+    message.AppendValuesWide(records, wide);
     return wide;
 }
 
@@ -66,26 +58,8 @@ std::string FoldedName(std::string_view name) {
     return folded;
 }
 
-// The records of one name compared ignoring case, in list order, and their values joined as
-// last read; the join is read again once one of the values has been decoded.
-struct JoinGroup {
-    std::vector<const HeaderField*> records;
-    std::string joined;
-    bool current = false;
-
-    const std::string& Joined() {
-        if (!current) {
-            joined.clear();
-            for (const HeaderField* field : records) {
-                if (field->value != nullptr) {
-                    joined += field->value.get();
-                }
-            }
-            current = true;
-        }
-        return joined;
-    }
-};
+// The records of one name compared ignoring case, in list order, whose values show joined.
+using JoinGroup = std::vector<const HeaderField*>;
 
 // One item under "Message headers" for each custom name, told apart by its shown text.
 struct CustomName {
@@ -105,7 +79,7 @@ class HeaderGroups {
             }
             if (field->name != nullptr) {
                 exact_[NameOf(field)].push_back(field);
-                joins_[FoldedName(NameOf(field))].records.push_back(field);
+                joins_[FoldedName(NameOf(field))].push_back(field);
             }
             if (field->type != kFieldCustom) {
                 continue;
@@ -154,8 +128,7 @@ void AddKnownFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charse
             // Decoding runs before every value, so a decoded text that itself holds encoded
             // words is decoded again before the next value is read.
             DecodePending(message, pending, charset);
-            const std::string value = record->value != nullptr ? record->value.get() : "";
-            tree.InsertItem(HeaderText(message, value, kQueryBuffer), typeItem, Position::Last);
+            tree.InsertItem(HeaderText(message, {&record, 1}), typeItem, Position::Last);
         }
         tree.Expand(typeItem);
     }
@@ -168,12 +141,9 @@ void AddCustomFields(CKV_Msg& message, TreeSink& tree, Item headers, char* chars
     for (CustomName& custom : groups.Customs()) {
         Item item = tree.InsertItem(custom.wideName, headers, Position::Sort);
         for (HeaderField* field : *custom.sameName) {
-            if (message.DecodeRecord(field, charset)) {
-                custom.join->current = false;
-            }
+            message.DecodeRecord(field, charset);
         }
-        tree.InsertItem(HeaderText(message, custom.join->Joined(), kJoinBuffer), item,
-                        Position::Last);
+        tree.InsertItem(HeaderText(message, *custom.join), item, Position::Last);
         tree.Expand(item);
     }
 }
@@ -211,9 +181,9 @@ CKV_Encode* TreeBuilder::AttachmentCodec(CKV_Msg& message) {
 }
 
 void TreeBuilder::OnInitialUpdate(CQuorlenDoc& document, TreeSink& tree) {
-    // Building the tree decodes the header values in place, and the decoded bytes keep no trace
-    // of their character set: a second build would convert them with whichever charset the
-    // message met last. Another window on the document therefore shows the first one's tree.
+    // Building the tree decodes the header values in place, and a decoded text that itself
+    // looks like encoded words would be decoded once more by a second build. Another window
+    // on the document therefore shows the first one's tree.
     if (!document.structureTree.Empty()) {
         document.structureTree.Replay(tree);
         return;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "foundation/result_codes.h"
 #include "headerencoding/header_encoding.h"
@@ -46,6 +47,21 @@ TEST_P(DecodeSuccess, GivesTextAndCharset) {
     EXPECT_EQ(std::string(result), c.expected);
     EXPECT_EQ(out.Name(), c.charset);
     EXPECT_EQ(codec.LastResult(), kSuccess);
+}
+
+// The pieces walk the text as DecodeWords does: joined, they are its result.
+TEST_P(DecodeSuccess, PiecesJoinToTheSameTextAndName) {
+    const DecodeCase& c = GetParam();
+    CKV_HeaderEncoding codec;
+    CharsetOut out;
+    std::vector<DecodedPiece> pieces;
+    ASSERT_TRUE(codec.DecodePieces(c.text.c_str(), out.bytes, pieces));
+    std::string joined;
+    for (const DecodedPiece& piece : pieces) {
+        joined += piece.bytes;
+    }
+    EXPECT_EQ(joined, c.expected);
+    EXPECT_EQ(out.Name(), c.charset);
 }
 
 const std::string k40(40, 'c');
@@ -111,6 +127,17 @@ TEST_P(DecodeFailure, FailsWholeValueWithCode) {
     EXPECT_EQ(out.Name(), c.charset);
 }
 
+TEST_P(DecodeFailure, PiecesFailAlike) {
+    const FailureCase& c = GetParam();
+    CKV_HeaderEncoding codec;
+    CharsetOut out;
+    std::vector<DecodedPiece> pieces(1);
+    EXPECT_FALSE(codec.DecodePieces(c.text.c_str(), out.bytes, pieces));
+    EXPECT_TRUE(pieces.empty());
+    EXPECT_EQ(codec.LastResult(), c.code);
+    EXPECT_EQ(out.Name(), c.charset);
+}
+
 const std::string k41(41, 'c');
 const std::string k200(200, 'x');
 
@@ -138,6 +165,22 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"LetterBeforeDecoder", "=?cs?X?=?=", kWrongEncodingType, "cs"},
         FailureCase{"BadSecondWord", "=?one?Q?a?= =?two?Q?b", kInvalidEncodingFormat, "two"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.label; });
+
+TEST(DecodePieces, EachWordKeepsItsOwnCharset) {
+    CKV_HeaderEncoding codec;
+    std::vector<DecodedPiece> pieces;
+    ASSERT_TRUE(codec.DecodePieces("=?one?Q?a?= x=?two?B?Yg==?==?two?Q?c?=", nullptr, pieces));
+    ASSERT_EQ(pieces.size(), 4u);
+    const DecodedPiece expected[] = {
+        {"a", "one", true}, {" x", "", false}, {"b", "two", true}, {"c", "two", true}};
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_EQ(pieces[i].bytes, expected[i].bytes) << i;
+        EXPECT_EQ(pieces[i].charset, expected[i].charset) << i;
+        EXPECT_EQ(pieces[i].word, expected[i].word) << i;
+    }
+    EXPECT_FALSE(codec.DecodePieces(nullptr, nullptr, pieces));
+    EXPECT_EQ(codec.LastResult(), kInvalidParameterValue);
+}
 
 TEST(DecodeWords, NullTextFailsAndChangesNothingElse) {
     CKV_HeaderEncoding codec;

@@ -68,8 +68,13 @@ TEST(CodecDispatchTest, HtmlOnlyMessageHasItsHtmlInTheTextBody) {
     EXPECT_STREQ(message.htmlBody.get(), "");
     EXPECT_STREQ(message.htmlCharsetName, "iso-8859-7");
     EXPECT_STREQ(message.textCharsetName, "");
-    // The text body takes the message's character set, not the HTML part's.
-    EXPECT_EQ(message.TextBodyCodePage(), static_cast<uint32_t>(message.charsetInfo->codePage));
+    // The text body reads in the HTML part's character set, which the codec step names as the
+    // HTML body's.
+    EXPECT_EQ(message.TextBodyCodePage(), 28597u);
+    char16_t text[32];
+    uint32_t length = 0;
+    ASSERT_EQ(message.GetTextBodyWide(32, text, &length), 0);
+    EXPECT_EQ(std::u16string(text), u"<p>\u03b3\u03b5\u03b9\u03ac</p>");
 }
 
 TEST(CodecDispatchTest, BeginLineInAMultipartMessageStaysInItsTextPart) {

@@ -27,10 +27,10 @@ std::u16string FieldWide(CKV_Msg& message, FieldType type, int32_t index = 0) {
     return out;
 }
 
-TEST(HeaderDecodingTest, EncodedSubjectSetsTheHeaderCharsetForEveryValue) {
+TEST(HeaderDecodingTest, EachEncodedValueReadsInItsOwnCharsetAndOthersInTheMessages) {
     CKV_Msg message;
     ASSERT_EQ(LoadFixture(message, "encoded_subject.eml"), 0);
-    // Before decoding, values are read in the message's character set (cp1252 here).
+    // Values are read in the message's character set (cp1252 here).
     EXPECT_EQ(message.HeaderCodePage(), 1252u);
     EXPECT_EQ(FieldWide(message, 5), u"\u00bf\u00e0\u00d8\u00d2\u00d5\u00e2 <a@example.org>");
 
@@ -38,12 +38,12 @@ TEST(HeaderDecodingTest, EncodedSubjectSetsTheHeaderCharsetForEveryValue) {
     EXPECT_EQ(message.DecodeFieldValues(6, charset), 0);
     EXPECT_STREQ(charset, "ISO-8859-5");
     EXPECT_STREQ(message.headerCharsetName, "ISO-8859-5");
-    EXPECT_STREQ(message.FindFieldValue(6, 0), "\xbf\xe0\xd8\xd2\xd5\xe2");
-    EXPECT_EQ(message.HeaderCodePage(), 28595u);
+    // The decoded value holds the words' text as UTF-8.
+    EXPECT_STREQ(message.FindFieldValue(6, 0), "Привет");
     EXPECT_EQ(FieldWide(message, 6), u"Привет");
-    // The plain From value now converts with the same code page.
-    EXPECT_EQ(FieldWide(message, 5), u"Привет <a@example.org>");
-    // The bodies keep their own rule.
+    // The plain From value keeps the message's code page: the Subject's words don't name it.
+    EXPECT_EQ(message.HeaderCodePage(), 1252u);
+    EXPECT_EQ(FieldWide(message, 5), u"\u00bf\u00e0\u00d8\u00d2\u00d5\u00e2 <a@example.org>");
     EXPECT_EQ(message.TextBodyCodePage(), 1252u);
 
     // A B-encoded word in another field: the last word met names the header charset.
@@ -51,6 +51,7 @@ TEST(HeaderDecodingTest, EncodedSubjectSetsTheHeaderCharsetForEveryValue) {
     EXPECT_STREQ(charset, "iso-8859-5");
     EXPECT_STREQ(message.headerCharsetName, "iso-8859-5");
     EXPECT_EQ(FieldWide(message, 10), u"мир");
+    EXPECT_EQ(FieldWide(message, 6), u"Привет");
 }
 
 TEST(HeaderDecodingTest, DecodingIsIdempotentAndSkipsPlainValues) {
@@ -87,7 +88,7 @@ TEST(HeaderDecodingTest, DecodingByNameIsCaseSensitiveWhileJoiningIsNot) {
               0);
     char charset[41];
     EXPECT_EQ(message.DecodeCustomValues(u"X-Enc: ", charset), 0);
-    EXPECT_STREQ(message.FindFieldValue(21, 0), "\xf0");
+    EXPECT_STREQ(message.FindFieldValue(21, 0), "П");
     EXPECT_STREQ(message.FindFieldValue(21, 1), "=?koi8-r?Q?=F2?=");
     EXPECT_STREQ(message.headerCharsetName, "koi8-r");
 

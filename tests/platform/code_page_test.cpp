@@ -78,6 +78,10 @@ const FamilyCase kFamilies[] = {
      "\x1b\x24\x42\x24\x33\x24\x73\x24\x4b\x24\x41\x24\x4f\x40\x24\x33\x26\x1b\x28\x42\x20\x61\x62"
      "\x63",
      u"\u3053\u3093\u306b\u3061\u306f\u4e16\u754c abc"},
+    // NEC row 13 (0x2D62 No, 0x2D6A, 0x2D21) and an NEC-selected IBM extension (0x7921) read as
+    // the CP932 characters at their place.
+    {"Iso2022JpCp932Extensions", 50220, "\x1b$B-b-j-!y!\x1b(B", u"\u2116\u3231\u2460\u7e8a"},
+    {"EucTw", 51950, "\xc4\xa1\xa1\xa1", u"\u4e00\u3000"},
     {"Gbk", 936, "\xc4\xe3\xba\xc3\xa3\xac\xca\xc0\xbd\xe7", u"\u4f60\u597d\uff0c\u4e16\u754c"},
     {"Big5", 950, "\xa7\x41\xa6\x6e\xa1\x41\xa5\x40\xac\xc9", u"\u4f60\u597d\uff0c\u4e16\u754c"},
     {"Uhc", 949, "\xbe\xc8\xb3\xe7\xc7\xcf\xbc\xbc\xbf\xe4\x20\xbc\xbc\xb0\xe8",
@@ -131,6 +135,53 @@ TEST(CodePageTest, HzBadEscapesAndEightBitBytesBecomeReplacements) {
     // A GB pair cut short by the end of the text.
     platform::MultiByteToWide(52936, "~{\x44", out, 64);
     EXPECT_EQ(std::u16string_view(out), u"\ufffd");
+}
+
+TEST(CodePageTest, Iso2022JpModesAndWhatNoModeExplains) {
+    struct Case {
+        const char* bytes;
+        std::u16string_view text;
+    };
+    const Case cases[] = {
+        // JIS-Roman reads as ASCII; ESC ( I and SO select half-width katakana.
+        {"\x1b(Ja\\b~\x1b(B", u"a\\b~"},
+        {"\x1b(I\x31\x5f\x1b(Bx", u"\uff71\uff9fx"},
+        {"a\x0e\x31\x0f"
+         "b",
+         u"a\uff71b"},
+        // Blanks and line ends stand for themselves inside the two-byte mode.
+        {"\x1b$B$3 $s\r\n$K\x1b(B", u"\u3053 \u3093\r\n\u306b"},
+        // The 1978 designation and the revision announcer.
+        {"\x1b$@$3\x1b&@\x1b$B$s\x1b(B", u"\u3053\u3093"},
+        // JIS X 0212 has no CP932 place: one replacement per pair.
+        {"\x1b$(D\x22\x2f\x1b(Bz", u"\ufffdz"},
+        // An unknown escape, an 8-bit byte and a pair cut short.
+        {"a\x1b$Zb", u"a\ufffd$Zb"},
+        {"a\xb1"
+         "b",
+         u"a\ufffdb"},
+        {"\x1b$B$", u"\ufffd"},
+    };
+    for (const Case& c : cases) {
+        char16_t out[64];
+        platform::MultiByteToWide(50220, c.bytes, out, 64);
+        EXPECT_EQ(std::u16string_view(out), c.text) << c.bytes;
+    }
+}
+
+TEST(CodePageTest, CharsetNamesTheSystemKnowsGetAConverterOfTheirOwn) {
+    const uint32_t gb18030 = platform::CodePageOfCharsetName("gb18030");
+    ASSERT_GE(gb18030, platform::kFirstNamedCodePage);
+    EXPECT_EQ(platform::CodePageOfCharsetName("GB18030"), gb18030);
+    char16_t out[16];
+    EXPECT_EQ(platform::MultiByteToWide(gb18030, "\x81\x30\x81\x30", out, 16), 2);
+    EXPECT_EQ(std::u16string_view(out), u"\u0080");
+    // Names nobody knows, and names that could carry a conversion suffix or are too long.
+    for (const char* name : {"", "x-no-such-set", "UTF-8//TRANSLIT", "utf 8",
+                             "UTF-8aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}) {
+        EXPECT_EQ(platform::CodePageOfCharsetName(name), 0u) << name;
+    }
+    EXPECT_EQ(platform::MultiByteToWide(platform::kFirstNamedCodePage + 100000, "a", out, 16), 0);
 }
 
 TEST(CodePageTest, AnsiCodePageFollowsTheLocale) {

@@ -41,9 +41,9 @@ std::u16string AnsiText(std::string_view narrow) {
     return wide;
 }
 
-std::u16string HeaderText(const CKV_Msg& message, std::string_view narrow) {
+std::u16string HeaderText(const CKV_Msg& message, const std::vector<const HeaderField*>& records) {
     std::u16string wide;
-    platform::AppendMultiByteAsWide(message.HeaderCodePage(), narrow, wide);
+    message.AppendValuesWide(records, wide);
     return wide;
 }
 
@@ -60,8 +60,8 @@ std::u16string FieldValueText(CKV_Msg& message, FieldType type, int32_t index) {
     if (message.GetFieldValueWide(type, index, wide, &length) == 0) {
         return wide;
     }
-    const char* value = message.FindFieldValue(type, index);
-    return value == nullptr ? std::u16string() : HeaderText(message, value);
+    const HeaderField* field = message.FindField(type, index);
+    return field == nullptr ? std::u16string() : HeaderText(message, {field});
 }
 
 std::string CustomFieldName(CKV_Msg& message, int32_t index) {
@@ -79,17 +79,6 @@ std::string CustomFieldName(CKV_Msg& message, int32_t index) {
     return std::string();
 }
 
-std::string JoinedValues(CKV_Msg& message, const std::string& name) {
-    std::string joined;
-    int32_t count = message.CountFieldsByName(name.c_str());
-    for (int32_t i = 0; i < count; ++i) {
-        if (const char* value = message.FindValueByName(name.c_str(), i)) {
-            joined += value;
-        }
-    }
-    return joined;
-}
-
 std::u16string CustomValueText(CKV_Msg& message, const std::u16string& wideName,
                                const std::string& narrowName, char* charset) {
     if (platform::WideToNarrowC(wideName) == narrowName) {
@@ -101,7 +90,7 @@ std::u16string CustomValueText(CKV_Msg& message, const std::u16string& wideName,
     } else {
         message.DecodeValuesByName(narrowName.c_str(), charset);
     }
-    return HeaderText(message, JoinedValues(message, narrowName));
+    return HeaderText(message, message.RecordsNamed(narrowName.c_str()));
 }
 
 void Build(CKV_Msg& message, TreeSink& tree) {
