@@ -21,6 +21,7 @@ struct MimePart {
     int32_t size = 0;
     int32_t offset = 0;
     int32_t length = 0;
+    int32_t headerOffset = 0;  // scanned records: where the part's header fields begin
     std::unique_ptr<CKV_StringList> headers;
     MimePart* next = nullptr;  // owned by the codec's list
 };

@@ -497,6 +497,7 @@ void CKV_MimeEncode::AnalyseParts() {
         record->transferEncoding =
             encodingField < 0 ? kEncoding7Bit : ReadTransferEncoding(encodingField, " /\r\n:");
 
+        record->headerOffset = record->offset;
         const int32_t blankLine = FindInSource(kHeaderEnd, record->offset, stretch);
         if (blankLine > 0) {
             record->length = record->offset + record->length - (blankLine + kHeaderEndLength);
@@ -639,6 +640,7 @@ int32_t CKV_MimeEncode::ExpandNestedMultipart(int32_t start, int32_t end, int32_
             record->transferEncoding = encodingField < 0 || encodingField > stretchEnd
                                            ? kEncoding7Bit
                                            : ReadTransferEncoding(field, " /\r\n");
+            record->headerOffset = record->offset;
             const int32_t blankLine = FindInSource(kHeaderEnd, field, stretch);
             if (blankLine > 0) {
                 const int32_t next = FindInSource(delimiter, blankLine, stretch);

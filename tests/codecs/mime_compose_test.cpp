@@ -101,7 +101,8 @@ std::string AllByteValues(std::size_t size) {
 
 // A record as AppendAttachment would make it, for driving a writer directly.
 MimePart Record(std::string_view content, const char* contentType = nullptr,
-                const char* name = nullptr, const char* typeParameter = nullptr) {
+                const char* name = nullptr, const char* typeParameter = nullptr,
+                const char* charset = nullptr) {
     MimePart record;
     record.source = Memory(content);
     const auto copy = [](const char* text) -> std::unique_ptr<char[]> {
@@ -115,6 +116,7 @@ MimePart Record(std::string_view content, const char* contentType = nullptr,
     record.contentType = copy(contentType);
     record.name = copy(name);
     record.typeParameter = copy(typeParameter);
+    record.charset = copy(charset);
     return record;
 }
 
@@ -168,7 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
         // an escape can take a line to 75 characters and the '=' of the break to 76.
         QuotedPrintableCase{"EscapeAtTheLimit",
                             std::string(72, 'x') + "==", std::string(72, 'x') + "=3D=\r\n=3D"},
-        QuotedPrintableCase{"BlanksStayAsThey", "a \tb ", "a \tb "},
+        // A blank stays as it is, but at the very end of the text, where a decoder strips it.
+        QuotedPrintableCase{"BlanksStayAsThey", "a \tb \r\n", "a \tb =0D=0A"},
+        QuotedPrintableCase{"BlankAtTheEnd", "a \tb ", "a \tb=20"},
+        QuotedPrintableCase{"TabAtTheEnd", "a\t", "a=09"},
+        QuotedPrintableCase{"BlankAloneAfterABreak", std::string(73, 'x') + " ",
+                            std::string(73, 'x') + "=\r\n=20"},
         QuotedPrintableCase{"ControlAndHighBytes", std::string("\x01\x7F\x80\xE9\xFF~!"),
                             "=01=7F=80=E9=FF~!"},
         QuotedPrintableCase{"Empty", "", ""}),
@@ -262,20 +269,23 @@ struct HeaderCase {
     const char* name;
     const char* typeParameter;
     std::string expected;
+    const char* charset = nullptr;
 };
 
 class PartHeaderLines : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(PartHeaderLines, WriteTheirTypeAndEncodingLines) {
     const auto& param = GetParam();
-    const Written out =
-        RunWriter(param.writer, Record("x", param.contentType, param.name, param.typeParameter));
+    const Written out = RunWriter(param.writer, Record("x", param.contentType, param.name,
+                                                       param.typeParameter, param.charset));
     ASSERT_EQ(out.result, 0);
     EXPECT_EQ(out.bytes.substr(0, out.bytes.find("\r\n\r\n") + 4), param.expected);
 }
 
 const std::string kLongType = "application/" + std::string(600, 't');
 const std::string kVeryLongType = "application/" + std::string(1100, 't');
+const std::string kLongName = std::string(70, 'n') + ".txt";
+const std::string kOverlongName = std::string(100, 'n');
 
 INSTANTIATE_TEST_SUITE_P(
     Writers, PartHeaderLines,
@@ -283,9 +293,16 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"SevenBitDefault", Write7BitPart, nullptr, nullptr, nullptr,
                    "Content-Type: text/plain; charset=US-ASCII\r\n"
                    "Content-Transfer-Encoding: 7BIT\r\n\r\n"},
-        HeaderCase{"SevenBitTyped", Write7BitPart, "text/x-note", "ignored.txt", nullptr,
-                   "Content-Type: text/x-note; charset=US-ASCII\r\n"
-                   "Content-Transfer-Encoding: 7BIT\r\n\r\n"},
+        // Every writer writes the name, in the type line and as the disposition's file name.
+        HeaderCase{"SevenBitTyped", Write7BitPart, "text/x-note", "note.txt", nullptr,
+                   "Content-Type: text/x-note; charset=US-ASCII; name=\"note.txt\"\r\n"
+                   "Content-Transfer-Encoding: 7BIT\r\n"
+                   "Content-Disposition: attachment; filename=\"note.txt\"\r\n\r\n"},
+        HeaderCase{"EightBitOwnCharset", Write8BitPart, nullptr, "caf.txt", nullptr,
+                   "Content-Type: text/plain; charset=ISO-8859-1; name=\"caf.txt\"\r\n"
+                   "Content-Transfer-Encoding: 8BIT\r\n"
+                   "Content-Disposition: attachment; filename=\"caf.txt\"\r\n\r\n",
+                   "ISO-8859-1"},
         HeaderCase{"EightBitDefault", Write8BitPart, nullptr, nullptr, nullptr,
                    "Content-Type: text/plain; charset=US-ASCII\r\n"
                    "Content-Transfer-Encoding: 8BIT\r\n\r\n"},
@@ -295,37 +312,89 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"Base64Default", Base64Writer, nullptr, nullptr, nullptr,
                    "Content-Type: Application/Octet-stream; name=\"\"; type=Unknown\r\n"
                    "Content-Transfer-Encoding: BASE64\r\n\r\n"},
-        HeaderCase{"Base64NameAfterBackslash", Base64Writer, "application/pdf",
-                   "C:\\docs\\report.pdf", "ignored",
-                   "Content-Type: application/pdf; name=\"report.pdf\"; type=Unknown\r\n"
-                   "Content-Transfer-Encoding: BASE64\r\n\r\n"},
-        HeaderCase{"BinaryNameAfterSlash", WriteBinaryPart, nullptr, "dir/sub\\img.png", "Image",
+        // The writers take the name as it stands: the path went when the record was made.
+        HeaderCase{"Base64NameAsGiven", Base64Writer, "application/pdf", "=?X?B?/y50?=", "ignored",
+                   "Content-Type: application/pdf; name=\"=?X?B?/y50?=\"; type=Unknown\r\n"
+                   "Content-Transfer-Encoding: BASE64\r\n"
+                   "Content-Disposition: attachment; filename=\"=?X?B?/y50?=\"\r\n\r\n"},
+        HeaderCase{"Base64OwnCharset", Base64Writer, "text/plain", "a.txt", nullptr,
+                   "Content-Type: text/plain; charset=UTF-8; name=\"a.txt\"; type=Unknown\r\n"
+                   "Content-Transfer-Encoding: BASE64\r\n"
+                   "Content-Disposition: attachment; filename=\"a.txt\"\r\n\r\n",
+                   "UTF-8"},
+        HeaderCase{"BinaryTypeParameter", WriteBinaryPart, nullptr, "img.png", "Image",
                    "Content-Type: Application/Octet-stream; name=\"img.png\"; type=Image\r\n"
-                   "Content-Transfer-Encoding: BINARY\r\n\r\n"},
+                   "Content-Transfer-Encoding: BINARY\r\n"
+                   "Content-Disposition: attachment; filename=\"img.png\"\r\n\r\n"},
         HeaderCase{"BinaryUnknownType", WriteBinaryPart, "image/png", "a.png", nullptr,
                    "Content-Type: image/png; name=\"a.png\"; type=Unknown\r\n"
-                   "Content-Transfer-Encoding: BINARY\r\n\r\n"},
-        // Lines longer than a writer's cap are cut there and lose their line end.
-        HeaderCase{"QuotedPrintableCutAt98", WriteQuotedPrintablePart, kLongType.c_str(), nullptr,
-                   nullptr,
-                   ("Content-Type: " + kLongType).substr(0, 98) +
+                   "Content-Transfer-Encoding: BINARY\r\n"
+                   "Content-Disposition: attachment; filename=\"a.png\"\r\n\r\n"},
+        // A field longer than a writer's cap (line end included) is folded, one parameter a
+        // line; a line still too long has its value cut, and every line keeps its line end.
+        HeaderCase{"QuotedPrintableFoldedAt98", WriteQuotedPrintablePart, kLongType.c_str(),
+                   nullptr, nullptr,
+                   "Content-Type: " + kLongType.substr(0, 81) +
+                       ";\r\n\tcharset=US-ASCII\r\n"
                        "Content-Transfer-Encoding: Quoted-Printable\r\n\r\n"},
-        HeaderCase{"Base64CutAt518", Base64Writer, kLongType.c_str(), "a.bin", nullptr,
-                   ("Content-Type: " + kLongType).substr(0, 518) +
-                       "Content-Transfer-Encoding: BASE64\r\n\r\n"},
+        HeaderCase{"QuotedPrintableLongName", WriteQuotedPrintablePart, "text/plain",
+                   kLongName.c_str(), nullptr,
+                   "Content-Type: text/plain;\r\n\tcharset=US-ASCII;\r\n\tname=\"" + kLongName +
+                       "\"\r\nContent-Transfer-Encoding: Quoted-Printable\r\n"
+                       "Content-Disposition: attachment;\r\n\tfilename=\"" +
+                       kLongName + "\"\r\n\r\n"},
+        HeaderCase{"QuotedPrintableOverlongNameCut", WriteQuotedPrintablePart, "text/plain",
+                   kOverlongName.c_str(), nullptr,
+                   "Content-Type: text/plain;\r\n\tcharset=US-ASCII;\r\n\tname=\"" +
+                       kOverlongName.substr(0, 88) +
+                       "\"\r\nContent-Transfer-Encoding: Quoted-Printable\r\n"
+                       "Content-Disposition: attachment;\r\n\tfilename=\"" +
+                       kOverlongName.substr(0, 84) + "\"\r\n\r\n"},
+        HeaderCase{"Base64FoldedAt518", Base64Writer, kLongType.c_str(), "a.bin", nullptr,
+                   "Content-Type: " + kLongType.substr(0, 501) +
+                       ";\r\n\tname=\"a.bin\";\r\n\ttype=Unknown\r\n"
+                       "Content-Transfer-Encoding: BASE64\r\n"
+                       "Content-Disposition: attachment; filename=\"a.bin\"\r\n\r\n"},
         HeaderCase{"BinaryFieldsCutAt99", WriteBinaryPart, kLongType.c_str(), "a.bin",
                    kLongType.c_str(),
-                   "Content-Type: " + kLongType.substr(0, 99) + "; name=\"a.bin\"; type=" +
-                       kLongType.substr(0, 99) + "\r\nContent-Transfer-Encoding: BINARY\r\n\r\n"},
-        HeaderCase{"SevenBitCutAt998", Write7BitPart, kVeryLongType.c_str(), nullptr, nullptr,
-                   ("Content-Type: " + kVeryLongType).substr(0, 998) +
+                   "Content-Type: " + kLongType.substr(0, 99) +
+                       "; name=\"a.bin\"; type=" + kLongType.substr(0, 99) +
+                       "\r\nContent-Transfer-Encoding: BINARY\r\n"
+                       "Content-Disposition: attachment; filename=\"a.bin\"\r\n\r\n"},
+        HeaderCase{"SevenBitFoldedAt998", Write7BitPart, kVeryLongType.c_str(), nullptr, nullptr,
+                   "Content-Type: " + kVeryLongType.substr(0, 981) +
+                       ";\r\n\tcharset=US-ASCII\r\n"
                        "Content-Transfer-Encoding: 7BIT\r\n\r\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(ComposeWriters, LongNamesAreCutAt260Characters) {
-    const std::string name = "dir/" + std::string(300, 'n');
-    const Written out = RunWriter(Base64Writer, Record("x", nullptr, name.c_str()));
-    EXPECT_NE(out.bytes.find("name=\"" + std::string(260, 'n') + "\";"), std::string::npos);
+TEST(ComposeCollect, NamesLoseTheirPathAndAreCutAt260Characters) {
+    const struct {
+        std::string given;
+        std::string kept;
+    } cases[] = {{"C:\\docs\\report.pdf", "report.pdf"},
+                 {"dir/sub\\img.png", "img.png"},
+                 {"dir/", ""},
+                 {"dir/" + std::string(300, 'n'), std::string(260, 'n')}};
+    for (const auto& c : cases) {
+        auto codec = FixedCodec();
+        auto source = Memory("x");
+        ASSERT_EQ(codec->AppendAttachment(source.get(), c.given.c_str(), nullptr, 0), 0);
+        EXPECT_EQ(mimetest::TextOf(codec->parts->name), c.kept);
+        const Written out = RunWriter(Base64Writer, *codec->parts);
+        EXPECT_NE(out.bytes.find("name=\"" + c.kept + "\";"), std::string::npos) << c.given;
+    }
+}
+
+TEST(ComposeCollect, ANameLosesItsPathBeforeItIsEncoded) {
+    // The base64 text of this name holds a slash: the name written is the whole encoded word.
+    auto codec = FixedCodec();
+    auto source = Memory("x");
+    ASSERT_EQ(codec->AppendAttachment(source.get(), "C:\\in\\\xFF.txt", nullptr, 0), 0);
+    ASSERT_EQ(codec->EncodeAttachmentName(0, 0, "ISO-8859-1"), 0);
+    EXPECT_STREQ(codec->parts->name.get(), "=?ISO-8859-1?B?/y50eHQ=?=");
+    const Written out = RunWriter(Base64Writer, *codec->parts);
+    EXPECT_NE(out.bytes.find("; name=\"=?ISO-8859-1?B?/y50eHQ=?=\"; "), std::string::npos);
+    EXPECT_NE(out.bytes.find("; filename=\"=?ISO-8859-1?B?/y50eHQ=?=\"\r\n"), std::string::npos);
 }
 
 struct LineCheckCase {
@@ -504,7 +573,7 @@ TEST(ComposeCollect, AppendTakesParametersByPositionAndKeepsAClone) {
     EXPECT_STREQ(record.contentType.get(), "image/png");
     EXPECT_EQ(record.charset, nullptr);
     EXPECT_STREQ(record.typeParameter.get(), "Image");
-    EXPECT_STREQ(record.name.get(), "pics/a.png");
+    EXPECT_STREQ(record.name.get(), "a.png");
     EXPECT_EQ(record.size, 10);
     EXPECT_EQ(record.offset, 0);
     EXPECT_EQ(record.length, 0);
@@ -736,6 +805,7 @@ TEST(ComposeEncode, OneFileGivesTheMixedLayoutPieceByPiece) {
                   "\r\n"
                   "Content-Type: Application/Octet-stream; name=\"a.txt\"; type=Unknown\r\n"
                   "Content-Transfer-Encoding: BASE64\r\n"
+                  "Content-Disposition: attachment; filename=\"a.txt\"\r\n"
                   "\r\n"
                   "YWJj\r\n"
                   "\r\n--" +
@@ -839,8 +909,12 @@ TEST(ComposeEncode, AFailingRecordEndsTheLoopButTheMessageIsClosed) {
     } cases[] = {
         {5, "binhex", -1, false},
         {0, "bad\x80", 84, false},
-        {0, std::string(1200, 'l'), 85, false},
+        {0, std::string(997, 'l'), 85, false},
         {6, "multi", 0, true},
+        // A line no reader takes as text sends the part to base64 whatever was chosen.
+        {0, std::string(1200, 'l'), 0, true},
+        {3, std::string(999, 'l'), 0, true},
+        {4, "short\r\n" + std::string(999, 'l') + "\r\n", 0, true},
     };
     for (const auto& c : cases) {
         int32_t result = -2;
@@ -885,6 +959,25 @@ TEST(ComposeEncode, GlobalHeadersReplaceTheOwnersCustomFields) {
     AddGlobalHeader(*codec, "no colon here");
     EXPECT_EQ(codec->GlobalHeaderCount(), 3);
     EXPECT_EQ(message.CountFieldsByName("X-Other: "), 1);
+}
+
+TEST(ComposeEncode, GlobalHeadersReplaceTheOwnersKnownFields) {
+    // A loaded message holds its MIME-Version and Content-Type as known fields; the composed
+    // lines replace them, so no reader meets the old boundary first.
+    constexpr FieldType kMimeVersion = 18;
+    constexpr FieldType kSubject = 6;
+    CKV_Msg message;
+    message.AddField("1.0", nullptr, kMimeVersion);
+    message.AddField("multipart/mixed; boundary=\"old\"", nullptr, kFieldContentType);
+    message.AddField("kept", nullptr, kSubject);
+    auto codec = FixedCodec();
+    codec->ownerMessage = &message;
+    AddGlobalHeader(*codec, "MIME-Version: 1.0\r\n");
+    EXPECT_EQ(message.CountFields(kMimeVersion), 0);
+    EXPECT_EQ(message.CountFields(kFieldContentType), 1);
+    AddGlobalHeader(*codec, "Content-Type: Multipart/Mixed;\r\n\tboundary=\"x\"\r\n");
+    EXPECT_EQ(message.CountFields(kFieldContentType), 0);
+    EXPECT_EQ(message.CountFields(kSubject), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -952,7 +1045,7 @@ std::string Content(int32_t encoding, std::size_t size) {
 struct RoundTripCase {
     const char* label;
     int32_t encoding;
-    bool namesKept;  // only the base64 and binary part headers carry the name
+    bool namesKept;  // every writer's part header carries the name
 };
 
 class RoundTrip : public testing::TestWithParam<RoundTripCase> {};
@@ -997,9 +1090,9 @@ TEST_P(RoundTrip, TextHtmlAndAttachmentsComeBack) {
 INSTANTIATE_TEST_SUITE_P(ComposeRoundTrip, RoundTrip,
                          testing::Values(RoundTripCase{"Base64", kEncodingBase64, true},
                                          RoundTripCase{"QuotedPrintable", kEncodingQuotedPrintable,
-                                                       false},
-                                         RoundTripCase{"SevenBit", kEncoding7Bit, false},
-                                         RoundTripCase{"EightBit", kEncoding8Bit, false},
+                                                       true},
+                                         RoundTripCase{"SevenBit", kEncoding7Bit, true},
+                                         RoundTripCase{"EightBit", kEncoding8Bit, true},
                                          RoundTripCase{"Binary", kEncodingBinary, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
