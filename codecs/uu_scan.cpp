@@ -24,6 +24,18 @@ constexpr int64_t kBeginSkip = 12;
 constexpr int64_t kBlockLengthExtra = 7;
 constexpr int64_t kNoNulByte = std::numeric_limits<int64_t>::max();
 
+constexpr int32_t kBeginWordLength = sizeof(kBeginWord) - 1;
+
+// Whether the position starts a line: the byte before it ends one.
+bool StartsLine(CKV_DataSource& source, int32_t position) {
+    if (position == 0) {
+        return true;
+    }
+    char before[2] = {};  // a buffer source terminates what it reads
+    return source.Seek(position - 1, SeekFromStart) == position - 1 &&
+           source.Read(before, 1) == 1 && before[0] == '\n';
+}
+
 int32_t ClampToPosition(int64_t value) {
     return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
 }
@@ -110,18 +122,21 @@ int32_t CKV_UUEncode::ScanSource(CKV_DataSource* source) {
 
     int32_t searchPosition = headerEnd;
     for (;;) {
-        // "begin" in any letter case and anywhere in a line counts as a block.
+        // "begin" in any letter case, where it opens a begin line, counts as a block.
         const int32_t begin = decodeSource->Find(kBeginWord, searchPosition, 0, 0);
-        if (firstBegin == -1) {
-            firstBegin = begin;
-        }
         if (begin < 0) {
             return kSuccess;
         }
-
         char line[kBlockLineSize] = {};
-        if (decodeSource->Seek(begin, SeekFromStart) == begin) {
-            decodeSource->ReadLine(line, kBlockLineSize);
+        if (!StartsLine(*decodeSource, begin) ||
+            decodeSource->Seek(begin, SeekFromStart) != begin ||
+            decodeSource->ReadLine(line, kBlockLineSize) <= 0 ||
+            !uu::IsBlockBeginLine(std::string_view(line, strnlen(line, kBlockLineSize)))) {
+            searchPosition = begin + kBeginWordLength;
+            continue;
+        }
+        if (firstBegin == -1) {
+            firstBegin = begin;
         }
         const std::string_view name =
             uu::ParseBeginName(std::string_view(line, strnlen(line, kBlockLineSize)));

@@ -142,14 +142,15 @@ TEST(UuExtractAttachment, DecodesAndStopsWhereTheFormatSays) {
 }
 
 TEST(UuExtractAttachment, ARecordDecodesTheNextBeginLineFromItsPosition) {
-    // Each "begin" word is a record; decoding one looks for the next line that begins with
-    // "begin " from its position on.
+    // Only begin lines are records; the word in a sentence is text. A capitalised begin line is
+    // a record whose decoding looks for the next line that begins with "begin " from there.
     TextSource source(
         Message("begin 644 a\r\n#86)C\r\n`\r\nend\r\nwe begin here\r\n"
+                "BEGIN 644 loud\r\nbegin here\r\n"
                 "begin 644 b\r\n!80``\r\nend\r\nso begin\r\nend\r\n"));
     CKV_UUEncode codec;
     ASSERT_EQ(codec.ScanSource(source.get()), quorlen::kSuccess);
-    ASSERT_EQ(codec.AttachmentCount(), 4);
+    ASSERT_EQ(codec.AttachmentCount(), 3);
     const struct {
         int32_t index;
         int32_t result;
@@ -159,7 +160,6 @@ TEST(UuExtractAttachment, ARecordDecodesTheNextBeginLineFromItsPosition) {
         // "begin here" starts with "begin ": b's begin line is taken as data of count 2.
         {1, quorlen::kSuccess, "\x14ra"},
         {2, quorlen::kSuccess, "a"},
-        {3, quorlen::kFileFormatError, ""},  // no "begin " line after "so begin"
     };
     for (const auto& c : cases) {
         LimitedDestination out;

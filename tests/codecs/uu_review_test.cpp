@@ -1,5 +1,6 @@
-// Decoding reads a block in lines of at most 99 bytes: what is left of a longer line comes back
-// as a line of its own and is decoded by its first character like any other.
+// Decoding reads a block in lines of at most 99 bytes: what is left of a longer data line comes
+// back as a line of its own and is decoded by its first character like any other; what is left
+// of a longer begin line is skipped.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -36,8 +37,14 @@ TEST(UuLongLines, TheRestOfALongLineIsALineOfItsOwn) {
     // 'M', 60 data characters and 38 grave accents fill 99 bytes; two more accents follow.
     const std::string longData = "M" + Repeat("86)C", 15) + std::string(40, '`');
     const LongLineCase cases[] = {
-        {"tail of the begin line is data", "begin 644 " + longName + "\r\n#86)C\r\nend\r\n",
-         quorlen::kSuccess, "abcabc"},
+        {"tail of the begin line is skipped", "begin 644 " + longName + "\r\n#86)C\r\nend\r\n",
+         quorlen::kSuccess, "abc"},
+        {"a begin line of 300 name bytes",
+         "begin 644 " + std::string(300, 'n') + "\r\n#86)C\r\nend\r\n", quorlen::kSuccess, "abc"},
+        // A piece that starts with "begin " inside a long line does not begin a block.
+        {"begin inside a long line",
+         "begin 644 " + std::string(89, 'N') + "begin 644 x\r\n#86)C\r\nend\r\n", quorlen::kSuccess,
+         "abc"},
         {"tail of a data line is a count-0 line", longData + "\r\n#86)C\r\nend\r\n",
          quorlen::kSuccess, Repeat("abc", 15)},
     };
