@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codecs/compose_test_support.h"
 #include "codecs/mime_compose_internal.h"
 #include "codecs/mime_encode.h"
 #include "codecs/mime_test_support.h"
@@ -28,68 +29,7 @@ using namespace quorlen::mime_compose;
 using uutest::LimitedDestination;
 using uutest::UnopenableSource;
 
-// The clock and the random draws behind the boundaries, fixed so that outputs can be compared.
-int nextDraw = 0;
-platform::SystemTime FixedTime() {
-    platform::SystemTime time;
-    time.year = 2026;
-    time.month = 3;
-    time.day = 9;
-    time.hour = 14;
-    time.minute = 5;
-    time.second = 7;
-    time.milliseconds = 42;
-    return time;
-}
-int CountingDraw() {
-    return nextDraw++;
-}
-
-// "Mark=_" and the digits of the fixed time, then the draws 0 to 7 and 8 to 15.
-constexpr std::string_view kOuter =
-    "Mark=_2026391457"
-    "42ABCDEFGHIJK";
-constexpr std::string_view kInner =
-    "Mark=_2026391457"
-    "42LMNOPQRSTUV";
-
-std::unique_ptr<CKV_MimeEncode> FixedCodec() {
-    nextDraw = 0;
-    return std::make_unique<CKV_MimeEncode>(BoundarySource{FixedTime, CountingDraw});
-}
-
-// A memory source of its own holding the bytes (no NUL: a memory source reads up to one).
-std::unique_ptr<CKV_BufferDataSource> Memory(std::string_view bytes) {
-    auto source =
-        std::make_unique<CKV_BufferDataSource>(nullptr, static_cast<int32_t>(bytes.size()));
-    source->Open(WriteMode);
-    source->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    source->Close();
-    return source;
-}
-
-std::unique_ptr<CKV_StringList> Parameters(std::initializer_list<const char*> texts) {
-    auto list = std::make_unique<CKV_StringList>();
-    for (const char* text : texts) {
-        list->AddString(text);
-    }
-    return list;
-}
-
-// A file in a directory of its own, for bytes that a memory source can't hold (NUL bytes).
-class TempFile {
-  public:
-    explicit TempFile(std::string_view bytes) : wide_(dir_.WidePath("data.bin")) {
-        dir_.Write("data.bin", std::string(bytes));
-    }
-    std::unique_ptr<CKV_FileDataSource> Source() const {
-        return std::make_unique<CKV_FileDataSource>(wide_.c_str(), 4096);
-    }
-
-  private:
-    quorlen::test::TempDir dir_;
-    std::u16string wide_;
-};
+using namespace composetest;
 
 std::string AllByteValues(std::size_t size) {
     std::string bytes(size, '\0');
@@ -707,22 +647,6 @@ TEST(ComposeCollect, EncodeAttachmentName) {
 
 // ---------------------------------------------------------------------------------------------
 // Encoding a message
-
-std::string GlobalHeaderBlock(CKV_MimeEncode& codec) {
-    std::string block;
-    for (int32_t i = 0; i < codec.GlobalHeaderCount(); ++i) {
-        block += codec.GlobalHeader(i);
-    }
-    return block;
-}
-
-// The header lines, a blank line and the encoded body: a whole message.
-std::string EncodeWhole(CKV_MimeEncode& codec, std::string_view text, int32_t* result) {
-    auto source = Memory(text);
-    LimitedDestination destination;
-    *result = codec.EncodeMessage(source.get(), &destination, 0);
-    return GlobalHeaderBlock(codec) + "\r\n" + destination.bytes;
-}
 
 TEST(ComposeEncode, BoundariesAreFixedByTheInjectedClockAndDraws) {
     auto codec = FixedCodec();
