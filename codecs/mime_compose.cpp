@@ -418,11 +418,9 @@ int32_t WriteQuotedPrintableContent(CKV_DataSource& source, CKV_DataSource& dest
 // after it.
 int32_t NotedHeaderStart(CKV_DataSource& source, const MimePart& record) {
     const int32_t noted = record.headerOffset;
-    char before = '\n';
-    if (source.Seek(noted - 1, SeekFromStart) != noted - 1 || source.Read(&before, 1) != 1) {
-        return noted;
-    }
-    if (before == '\n') {
+    char before[2] = {};  // a buffer source terminates what it reads
+    if (source.Seek(noted - 1, SeekFromStart) != noted - 1 || source.Read(before, 1) != 1 ||
+        before[0] == '\n') {
         return noted;
     }
     const auto reach = static_cast<uint32_t>(record.offset - noted);

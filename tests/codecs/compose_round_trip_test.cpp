@@ -114,6 +114,17 @@ Composed BEncodedNamesHoldingASlash() {
             {kText, "", "", "iso-8859-1", {{"\xFF.txt", "abc"}, {"\xFF.bin", "\x01\x02\x03"}}}};
 }
 
+Composed LongNamesInSeveralWords() {
+    // Names too long for one encoded word, in the writers with the shortest and a long cap.
+    Composer c;
+    const std::string name = "r\xE9sum\xE9 " + std::string(60, 'x') + " final.txt";
+    c.Attach(name, "q\r\n", {"2", "text/plain"});
+    c.Attach(name, "b", {"1"});
+    EXPECT_EQ(c.codec().EncodeAttachmentName(0, 1, "ISO-8859-1"), 0);
+    EXPECT_EQ(c.codec().EncodeAttachmentName(1, 0, "ISO-8859-1"), 0);
+    return {c.Whole(kText), {kText, "", "", "iso-8859-1", {{name, "q\r\n"}, {name, "b"}}}};
+}
+
 Composed LongQuotedPrintableType() {
     // Over the quoted-printable writer's 98 characters: the type line is folded, and the part
     // keeps its transfer encoding.
@@ -262,6 +273,7 @@ struct Row {
 
 const Row kRows[] = {
     {"BEncodedNamesHoldingASlash", BEncodedNamesHoldingASlash},
+    {"LongNamesInSeveralWords", LongNamesInSeveralWords},
     {"LongQuotedPrintableType", LongQuotedPrintableType},
     {"LongBase64Type", LongBase64Type, true,
      "the part scan reads a field unfolded into 260 bytes, so a name after a long type is lost"},

@@ -1075,3 +1075,51 @@ TEST(ComposeRoundTrip, ScannedPartsAreWrittenAgainWithTheirHeaders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ComposeRoundTrip, ScannedPartsAreCopiedFromWhereTheirHeaderBegins) {
+    // A part without a blank line 12 000 bytes long, then a part with a header, then one without
+    // header fields. The copy starts at each header however far back it lies, whether the scan
+    // noted the position inside the delimiter line or at the line after it.
+    const std::string longBody(12000, 'q');
+    const std::string text =
+        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n\tboundary=\"B\"\r\n\r\n"
+        "--B\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
+        "--B\r\nContent-Type: text/plain; name=\"long.txt\"\r\n\r\n" +
+        longBody +
+        "\r\n--B\r\nContent-Type: application/x-after; name=\"after.bin\"\r\n"
+        "Content-Transfer-Encoding: 7bit\r\n\r\nafter\r\n"
+        "--B\r\n\r\nno fields\r\n--B--\r\n";
+    for (const bool atLineStart : {false, true}) {
+        support::TextSource source(text);
+        auto codec = FixedCodec();
+        ASSERT_EQ(codec->ScanSource(source.get()), 0);
+        ASSERT_EQ(codec->AttachmentCount(), 4);
+        for (MimePart* record = codec->parts; atLineStart && record != nullptr;
+             record = record->next) {
+            record->headerOffset += 2;  // past the CR LF that ends the delimiter line
+        }
+        auto body = Memory("new");
+        LimitedDestination destination;
+        ASSERT_EQ(codec->EncodeMessage(body.get(), &destination, 0), 0);
+        const std::string delimiter = "\r\n--" + std::string(kOuter) + "\r\n";
+        EXPECT_NE(destination.bytes.find(delimiter +
+                                         "Content-Type: text/plain; name=\"long.txt\"\r\n\r\n" +
+                                         longBody + delimiter),
+                  std::string::npos)
+            << atLineStart;
+        EXPECT_NE(destination.bytes.find(delimiter +
+                                         "Content-Type: application/x-after; name=\"after.bin\"\r\n"
+                                         "Content-Transfer-Encoding: 7bit\r\n\r\nafter" +
+                                         delimiter),
+                  std::string::npos)
+            << atLineStart;
+        EXPECT_NE(destination.bytes.find(delimiter + "\r\nno fields\r\n--" + std::string(kOuter) +
+                                         "--\r\n"),
+                  std::string::npos)
+            << atLineStart;
+    }
+}
+
+}  // namespace
