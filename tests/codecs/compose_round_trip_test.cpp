@@ -336,37 +336,6 @@ const Stored& StoredRow(const Row& row) {
     return entry->second;
 }
 
-struct Loaded {
-    int32_t result = -2;
-    std::string text;
-    std::string html;
-    std::string textCharset;
-    std::vector<File> files;
-};
-
-Loaded LoadBack(const std::string& whole) {
-    Loaded loaded;
-    TempFile file(whole);
-    CKV_Msg message;
-    auto source = file.Source();
-    loaded.result = message.LoadMessage(source.get());
-    loaded.text = message.textBody != nullptr ? message.textBody.get() : "";
-    loaded.html = message.htmlBody != nullptr ? message.htmlBody.get() : "";
-    loaded.textCharset = message.textCharsetName;
-    CKV_Encode* codec = message.codecs[message.selectedCodec].get();
-    for (int32_t i = 0; codec != nullptr && i < codec->AttachmentCount(); ++i) {
-        char charset[CKV_Encode::kCharsetNameSize] = {};
-        codec->DecodeAttachmentName(i, charset);
-        char name[261] = {};
-        char type[261] = {};
-        codec->AttachmentInfo(i, name, sizeof name, type, sizeof type, nullptr);
-        LimitedDestination bytes;
-        codec->ExtractAttachment(i, &bytes, 0);
-        loaded.files.push_back({name, bytes.bytes});
-    }
-    return loaded;
-}
-
 class ComposedMessage : public testing::TestWithParam<Row> {};
 
 TEST_P(ComposedMessage, ReadsBackAsMeant) {

@@ -6,12 +6,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "codecs/mime_encode.h"
 #include "datasource/buffer_data_source.h"
 #include "datasource/file_data_source.h"
 #include "datasource/temp_dir.h"
 #include "foundation/string_list.h"
+#include "message/message.h"
 #include "tests/support/data_sources.h"
 
 namespace composetest {
@@ -93,6 +95,45 @@ inline std::string EncodeWhole(CKV_MimeEncode& codec, std::string_view text, int
     support::LimitedDestination destination;
     *result = codec.EncodeMessage(source.get(), &destination, 0);
     return GlobalHeaderBlock(codec) + "\r\n" + destination.bytes;
+}
+
+// A message loaded back by the library: its bodies and, through the codec that read it, each
+// attachment's name (encoded words decoded), type and bytes.
+struct LoadedFile {
+    std::string name;
+    std::string type;
+    std::string bytes;
+};
+
+struct Loaded {
+    int32_t result = -2;
+    std::string text;
+    std::string html;
+    std::string textCharset;
+    std::vector<LoadedFile> files;
+};
+
+inline Loaded LoadBack(const std::string& whole) {
+    Loaded loaded;
+    TempFile file(whole);
+    CKV_Msg message;
+    auto source = file.Source();
+    loaded.result = message.LoadMessage(source.get());
+    loaded.text = message.textBody != nullptr ? message.textBody.get() : "";
+    loaded.html = message.htmlBody != nullptr ? message.htmlBody.get() : "";
+    loaded.textCharset = message.textCharsetName;
+    CKV_Encode* codec = message.codecs[message.selectedCodec].get();
+    for (int32_t i = 0; codec != nullptr && i < codec->AttachmentCount(); ++i) {
+        char charset[CKV_Encode::kCharsetNameSize] = {};
+        codec->DecodeAttachmentName(i, charset);
+        char name[261] = {};
+        char type[261] = {};
+        codec->AttachmentInfo(i, name, sizeof name, type, sizeof type, nullptr);
+        support::LimitedDestination bytes;
+        codec->ExtractAttachment(i, &bytes, 0);
+        loaded.files.push_back({name, type, bytes.bytes});
+    }
+    return loaded;
 }
 
 }  // namespace composetest

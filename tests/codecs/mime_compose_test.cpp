@@ -911,37 +911,6 @@ CKV_MimeEncode* MimeCodecOf(CKV_Msg& message) {
     return dynamic_cast<CKV_MimeEncode*>(message.codecs[1].get());
 }
 
-struct Loaded {
-    int32_t result = -2;
-    std::string text;
-    std::string html;
-    std::vector<std::string> names;
-    std::vector<std::string> types;
-    std::vector<std::string> bytes;
-};
-
-Loaded Load(const std::string& whole) {
-    Loaded loaded;
-    TempFile file(whole);
-    CKV_Msg message;
-    auto source = file.Source();
-    loaded.result = message.LoadMessage(source.get());
-    loaded.text = message.textBody.get();
-    loaded.html = message.htmlBody != nullptr ? message.htmlBody.get() : "";
-    CKV_MimeEncode* codec = MimeCodecOf(message);
-    for (int32_t i = 0; codec != nullptr && i < codec->AttachmentCount(); ++i) {
-        char name[261] = {};
-        char type[261] = {};
-        codec->AttachmentInfo(i, name, sizeof name, type, sizeof type, nullptr);
-        loaded.names.emplace_back(name);
-        loaded.types.emplace_back(type);
-        LimitedDestination bytes;
-        codec->ExtractAttachment(i, &bytes, 0);
-        loaded.bytes.push_back(bytes.bytes);
-    }
-    return loaded;
-}
-
 // Attachment contents that the writer of each encoding accepts.
 std::string Content(int32_t encoding, std::size_t size) {
     std::string bytes;
@@ -997,17 +966,17 @@ TEST_P(RoundTrip, TextHtmlAndAttachmentsComeBack) {
     const std::string whole = EncodeWhole(*codec, text, &result);
     ASSERT_EQ(result, 0);
 
-    const Loaded loaded = Load(whole);
+    const Loaded loaded = LoadBack(whole);
     ASSERT_EQ(loaded.result, 0);
     EXPECT_EQ(loaded.text, text);
     EXPECT_EQ(loaded.html, html);
-    ASSERT_EQ(loaded.bytes.size(), std::size(sizes));
+    ASSERT_EQ(loaded.files.size(), std::size(sizes));
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
-        EXPECT_EQ(loaded.types[i], "application/x-test") << i;
-        EXPECT_EQ(loaded.names[i],
+        EXPECT_EQ(loaded.files[i].type, "application/x-test") << i;
+        EXPECT_EQ(loaded.files[i].name,
                   param.namesKept ? "file" + std::to_string(sizes[i]) + ".bin" : "")
             << i;
-        EXPECT_EQ(loaded.bytes[i], contents[i]) << "size " << sizes[i];
+        EXPECT_EQ(loaded.files[i].bytes, contents[i]) << "size " << sizes[i];
     }
 }
 
@@ -1024,11 +993,11 @@ TEST(ComposeRoundTrip, AlternativeLayoutGivesBothBodiesAndNoAttachment) {
     auto codec = FixedCodec();
     codec->AttachHtmlBody("<p>only</p>");
     int32_t result = -2;
-    const Loaded loaded = Load(EncodeWhole(*codec, "only text", &result));
+    const Loaded loaded = LoadBack(EncodeWhole(*codec, "only text", &result));
     ASSERT_EQ(loaded.result, 0);
     EXPECT_EQ(loaded.text, "only text");
     EXPECT_EQ(loaded.html, "<p>only</p>");
-    EXPECT_TRUE(loaded.bytes.empty());
+    EXPECT_TRUE(loaded.files.empty());
 }
 
 TEST(ComposeRoundTrip, ScannedPartsAreWrittenAgainWithTheirHeaders) {
