@@ -164,8 +164,12 @@ std::string FieldLines(std::string_view field, std::string_view value,
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         const Parameter& parameter = parameters[i];
         const std::string_view quote = parameter.quoted ? "\"" : "";
-        const std::string before = "\t" + std::string(parameter.key) + "=" + std::string(quote);
-        const std::string after = std::string(quote) + (i + 1 < parameters.size() ? ";" : "");
+        std::string before = "\t";
+        before += parameter.key;
+        before += '=';
+        before += quote;
+        std::string after(quote);
+        after += i + 1 < parameters.size() ? ";" : "";
         lines += FittedLine(before, parameter.value, after, cap);
     }
     return lines;
@@ -609,6 +613,44 @@ bool IsHtmlBodyRecord(const MimePart& record) {
            platform::StrICmp(record.contentType.get(), "text/html") == 0;
 }
 
+constexpr std::size_t kLongestTextLine = 998;  // without its line end
+
+// Follows the lines of a text across pieces: bytes since the last LF and the byte before it.
+class LineLengths {
+  public:
+    // False once a line has more than 998 bytes before its CR LF (or LF).
+    bool Add(std::string_view piece) {
+        while (!piece.empty()) {
+            const std::size_t lf = piece.find('\n');
+            const std::string_view run = piece.substr(0, lf);
+            length_ += run.size();
+            if (!run.empty()) {
+                last_ = run.back();
+            }
+            if (lf == std::string_view::npos) {
+                // A CR may still end the line, so only a longer line fails before its end.
+                return length_ <= kLongestTextLine + 1;
+            }
+            if (!EndLine()) {
+                return false;
+            }
+            piece.remove_prefix(lf + 1);
+        }
+        return true;
+    }
+    // The line that ends at an LF or at the end of the text.
+    bool EndLine() {
+        const std::size_t content = length_ - (length_ > 0 && last_ == '\r' ? 1 : 0);
+        length_ = 0;
+        last_ = '\n';
+        return content <= kLongestTextLine;
+    }
+
+  private:
+    std::size_t length_ = 0;
+    char last_ = '\n';
+};
+
 }  // namespace
 
 int32_t ParseTransferEncoding(const char* text) {
@@ -722,24 +764,14 @@ bool HoldsNonTextBytes(CKV_DataSource& source) {
         return false;
     }
     constexpr uint32_t kPiece = 65536;
-    constexpr std::size_t kLongestLine = 998;  // without its line end
     std::vector<char> buffer;
-    std::size_t lineLength = 0;  // bytes since the last LF, a CR before it included
+    LineLengths lines;
     bool found = false;
     for (int32_t count; !found && (count = ReadPiece(source, buffer, kPiece)) > 0;) {
-        for (int32_t i = 0; i < count && !found; ++i) {
-            const char byte = buffer[static_cast<std::size_t>(i)];
-            if (byte == '\0') {
-                found = true;
-            } else if (byte == '\n') {
-                lineLength = 0;
-            } else {
-                // A CR may end the line, so only a line longer than the limit and a CR fails.
-                found = ++lineLength > kLongestLine + 1 ||
-                        (lineLength == kLongestLine + 1 && byte != '\r');
-            }
-        }
+        const std::string_view piece(buffer.data(), static_cast<std::size_t>(count));
+        found = piece.find('\0') != std::string_view::npos || !lines.Add(piece);
     }
+    found = found || !lines.EndLine();
     source.Close();
     return found;
 }

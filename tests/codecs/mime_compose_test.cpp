@@ -397,6 +397,44 @@ TEST(ComposeWriters, SevenBitRefusesNulBytes) {
     EXPECT_EQ(Body(out.bytes), "");
 }
 
+TEST(ComposeWriters, NulBytesAndLinesOver998BytesAreNoText) {
+    const std::string l998(998, 'l');
+    // The reads go in pieces of 65 536 bytes: short lines that fill `size` bytes bring the next
+    // line to a piece's end.
+    const auto shortLines = [](std::size_t size) {
+        std::string text;
+        while (size - text.size() >= 144) {
+            text += std::string(70, 'x') + "\r\n";
+        }
+        return text + std::string(size - text.size() - 2, 'x') + "\r\n";
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool noText;
+    } cases[] = {
+        {"998 and CR LF", l998 + "\r\nnext", false},
+        {"999 and CR LF", l998 + "l\r\nnext", true},
+        {"998 and LF", l998 + "\n", false},
+        {"999 and LF", l998 + "l\n", true},
+        {"998 at the end", l998, false},
+        {"999 at the end", l998 + "l", true},
+        {"998 and a last CR", l998 + "\r", false},
+        {"a lone CR counts", l998 + "\rl\r\n", true},
+        {"NUL", std::string("a\0b", 3), true},
+        {"empty", "", false},
+        {"long line across a piece's end", shortLines(65536 - 500) + l998 + "l\r\n", true},
+        {"CR of 998 at a piece's end, LF after it", shortLines(65536 - 999) + l998 + "\r\n", false},
+        {"999 up to a piece's end, LF after it", shortLines(65536 - 999) + l998 + "l\n", true},
+        {"NUL in a later piece", std::string(70000, 'x') + std::string(1, '\0'), true},
+    };
+    for (const auto& c : cases) {
+        TempFile file(c.bytes);
+        auto source = file.Source();
+        EXPECT_EQ(HoldsNonTextBytes(*source), c.noText) << c.what;
+    }
+}
+
 TEST(ComposeWriters, BinaryCopiesEveryByteUnchanged) {
     const std::string bytes = AllByteValues(5000);
     TempFile file(bytes);
