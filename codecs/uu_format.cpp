@@ -70,8 +70,8 @@ bool IsBlockBeginLine(std::string_view line) {
     }
     std::string_view rest = line.substr(kBeginWord.size());
     const auto octal = [](char c) { return c >= '0' && c <= '7'; };
-    return SkipRun(rest, IsBlank) && SkipRun(rest, octal) && SkipRun(rest, IsBlank) &&
-           !rest.empty() && rest.front() != '\r' && rest.front() != '\n' && rest.front() != '\0';
+    // The name may be empty: real mail has begin lines that end after the mode's blank.
+    return SkipRun(rest, IsBlank) && SkipRun(rest, octal) && SkipRun(rest, IsBlank);
 }
 
 int32_t ParseDecimalMode(std::string_view line) {

@@ -30,7 +30,8 @@ constexpr bool StartsWithBegin(std::string_view line) {
 int32_t ParseDecimalMode(std::string_view line);
 
 // Whether a line opens a block: the word "begin" in any letter case, blanks, an octal mode,
-// blanks and a name. Encoded data never holds a blank, so its letters can't open a block.
+// blanks and the name (which may be empty). Encoded data never holds a blank, so its letters
+// can't open a block.
 bool IsBlockBeginLine(std::string_view line);
 
 // The file name of a line read the way "begin %o %[^\n\r]" reads it: an octal mode, white space,

@@ -131,7 +131,7 @@ TEST(UuScan, OnlyABeginLineOpensABlock) {
         {"we begin 644 x", false},
         {"begin", false},
         {"begin 644", false},
-        {"begin 644 ", false},
+        {"begin 644 ", true},  // a name left empty, as real mail has it
         {"begin644 x", false},
         {"begin 689 x", false},
         {"begin -644 x", false},
@@ -171,10 +171,11 @@ TEST(UuScan, SourceWithoutBlankLineHasNoBlocks) {
     EXPECT_TRUE(s.names.empty());
 }
 
-TEST(UuScan, BeginLineWithoutModeOrNameOpensNoBlock) {
-    const Scanned s = Scan(Message("begin 644 a\r\nend\r\nbegin\r\nend\r\nbegin 644\r\nend\r\n"));
+TEST(UuScan, BeginLineWithoutModeOrBlankAfterItOpensNoBlock) {
+    const Scanned s = Scan(
+        Message("begin 644 a\r\nend\r\nbegin\r\nend\r\nbegin 644\r\nend\r\nbegin 644 \r\nend\r\n"));
     EXPECT_EQ(s.result, quorlen::kSuccess);
-    EXPECT_EQ(s.names, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(s.names, (std::vector<std::string>{"a", ""}));
 }
 
 TEST(UuScan, LongNameIsCutToTheRecordSize) {
