@@ -24,13 +24,16 @@ namespace {
 constexpr std::string_view kPreamble = "This is a multi-part message in MIME format.\r\n";
 constexpr std::string_view kCrLf = "\r\n";
 
-// Header-line caps of the writers: a longer line is cut there, its line end included.
+// Header-line caps of the writers, line end included. A longer field is folded, and a line that
+// is still longer has its value cut, so every line keeps its line end.
 constexpr std::size_t kLongHeaderCap = 998;
 constexpr std::size_t kBase64HeaderCap = 518;
 constexpr std::size_t kQuotedPrintableHeaderCap = 98;
 constexpr std::size_t kGlobalHeaderCap = 99;
 constexpr std::size_t kBinaryFieldCap = 99;  // content type and type parameter of binary parts
 constexpr std::size_t kFileNameCap = 260;
+
+constexpr std::string_view kOctetStream = "Application/Octet-stream";
 
 // Piece sizes of the content writers.
 constexpr uint32_t k7BitPiece = 997;
@@ -76,12 +79,9 @@ int32_t ReadPiece(CKV_DataSource& source, std::vector<char>& buffer, uint32_t pi
     return count > 0 ? count : 0;
 }
 
-// The part of the name after its last backslash or slash, up to 260 characters.
-std::string_view FileNameOf(const MimePart& record) {
-    if (record.name == nullptr) {
-        return {};
-    }
-    std::string_view name(record.name.get());
+// The part of a name after its last backslash or slash, up to 260 characters: the name a part
+// is written with, taken before the name is ever encoded (a slash is a base64 letter).
+std::string_view LastPathComponent(std::string_view name) {
     const std::size_t slash = name.find_last_of("\\/");
     if (slash != std::string_view::npos) {
         name.remove_prefix(slash + 1);
@@ -93,29 +93,139 @@ std::string_view TextOr(const std::unique_ptr<char[]>& text, std::string_view fa
     return text != nullptr ? std::string_view(text.get()) : fallback;
 }
 
+std::string_view NameOf(const MimePart& record) {
+    return TextOr(record.name, "");
+}
+
+struct Parameter {
+    std::string_view key;
+    std::string_view value;
+    bool quoted = false;
+};
+
+std::string ParameterText(const Parameter& parameter) {
+    std::string text(parameter.key);
+    text += '=';
+    if (parameter.quoted) {
+        text += '"';
+    }
+    text += parameter.value;
+    if (parameter.quoted) {
+        text += '"';
+    }
+    return text;
+}
+
+// Whether every physical line of the text, its CR LF included, fits in the cap.
+bool LinesFit(std::string_view text, std::size_t cap) {
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find(kCrLf, start);
+        const std::size_t lineEnd = end == std::string_view::npos ? text.size() : end;
+        if (lineEnd - start + kCrLf.size() > cap) {
+            return false;
+        }
+        start = lineEnd + kCrLf.size();
+    }
+    return true;
+}
+
+// One line of a folded field: `before`, the value and `after`; a line over the cap has its value
+// cut to fit. A value that is folded itself (encoded words) stays whole: its lines are short.
+std::string FittedLine(std::string_view before, std::string_view value, std::string_view after,
+                       std::size_t cap) {
+    const auto join = [&](std::string_view middle) {
+        std::string line(before);
+        line += middle;
+        line += after;
+        return line;
+    };
+    std::string line = join(value);
+    if (!LinesFit(line, cap) && value.find(kCrLf) == std::string_view::npos) {
+        const std::size_t overhead = before.size() + after.size() + kCrLf.size();
+        line = join(Cut(value, cap > overhead ? cap - overhead : 0));
+    }
+    return line += kCrLf;
+}
+
+// A header field: "name: value; key=value; ..." on one line when it fits the cap; otherwise
+// folded with each parameter on a line of its own, a line still too long having its value cut.
+std::string FieldLines(std::string_view field, std::string_view value,
+                       const std::vector<Parameter>& parameters, std::size_t cap) {
+    std::string line(field);
+    line += value;
+    for (const Parameter& parameter : parameters) {
+        line += "; ";
+        line += ParameterText(parameter);
+    }
+    if (LinesFit(line, cap)) {
+        return line += kCrLf;
+    }
+    std::string lines = FittedLine(field, value, parameters.empty() ? "" : ";", cap);
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const Parameter& parameter = parameters[i];
+        const std::string_view quote = parameter.quoted ? "\"" : "";
+        std::string before = "\t";
+        before += parameter.key;
+        before += '=';
+        before += quote;
+        std::string after(quote);
+        after += i + 1 < parameters.size() ? ";" : "";
+        lines += FittedLine(before, parameter.value, after, cap);
+    }
+    return lines;
+}
+
+// The type line of the text writers: the record's charset (US-ASCII when it names none) and its
+// name when it has one.
 std::string CharsetTypeLine(const MimePart& record, std::string_view defaultType, std::size_t cap) {
-    std::string line = "Content-Type: ";
-    line += TextOr(record.contentType, defaultType);
-    line += "; charset=US-ASCII\r\n";
-    return Capped(std::move(line), cap);
+    std::vector<Parameter> parameters{{"charset", TextOr(record.charset, "US-ASCII")}};
+    if (!NameOf(record).empty()) {
+        parameters.push_back({"name", NameOf(record), true});
+    }
+    return FieldLines("Content-Type: ", TextOr(record.contentType, defaultType), parameters, cap);
 }
 
-std::string NamedTypeLine(std::string_view contentType, std::string_view fileName,
+// The type line of the base64 and binary writers: the charset only when the record names one.
+std::string NamedTypeLine(const MimePart& record, std::string_view contentType,
                           std::string_view typeParameter, std::size_t cap) {
-    std::string line = "Content-Type: ";
-    line += contentType;
-    line += "; name=\"";
-    line += fileName;
-    line += "\"; type=";
-    line += typeParameter;
-    line += kCrLf;
-    return Capped(std::move(line), cap);
+    std::vector<Parameter> parameters;
+    if (record.charset != nullptr) {
+        parameters.push_back({"charset", record.charset.get()});
+    }
+    parameters.push_back({"name", NameOf(record), true});
+    parameters.push_back({"type", typeParameter});
+    return FieldLines("Content-Type: ", contentType, parameters, cap);
 }
 
-// The part header: the two lines of the writer, the record's own lines, the blank line.
+bool IsDispositionLine(const char* line) {
+    constexpr std::string_view kDisposition = "Content-Disposition:";
+    return line != nullptr && std::strlen(line) >= kDisposition.size() &&
+           platform::StrNICmp(line, kDisposition.data(), kDisposition.size()) == 0;
+}
+
+// "Content-Disposition: attachment" with the file name, for a named record whose own header
+// lines hold none.
+std::string DispositionLines(const MimePart& record, std::size_t cap) {
+    if (NameOf(record).empty()) {
+        return {};
+    }
+    if (record.headers != nullptr) {
+        for (const StringNode* node = record.headers->head; node != nullptr; node = node->next) {
+            if (IsDispositionLine(node->text)) {
+                return {};
+            }
+        }
+    }
+    return FieldLines("Content-Disposition: ", "attachment", {{"filename", NameOf(record), true}},
+                      cap);
+}
+
+// The part header: the two lines of the writer, the file name, the record's own lines, the
+// blank line.
 bool WritePartHeader(const MimePart& record, CKV_DataSource& destination, std::string_view typeLine,
-                     std::string_view encodingLine) {
-    if (!WriteAll(destination, typeLine) || !WriteAll(destination, encodingLine)) {
+                     std::string_view encodingLine, std::size_t cap) {
+    if (!WriteAll(destination, typeLine) || !WriteAll(destination, encodingLine) ||
+        !WriteAll(destination, DispositionLines(record, cap))) {
         return false;
     }
     if (record.headers != nullptr) {
@@ -134,13 +244,13 @@ bool WritePartHeader(const MimePart& record, CKV_DataSource& destination, std::s
 // the content, close the source on every path after a successful open.
 template <typename ContentWriter>
 int32_t WritePart(const MimePart& record, CKV_DataSource& destination, std::string_view typeLine,
-                  std::string_view encodingLine, ContentWriter writeContent) {
+                  std::string_view encodingLine, std::size_t cap, ContentWriter writeContent) {
     CKV_DataSource* source = record.source.get();
     if (source == nullptr || source->Open(ReadMode) != 0) {
         return kFailedToOpenDataSource;
     }
     int32_t result = kSuccess;
-    if (!WritePartHeader(record, destination, typeLine, encodingLine)) {
+    if (!WritePartHeader(record, destination, typeLine, encodingLine, cap)) {
         result = kFailedToWriteDataSource;
     } else {
         result = writeContent(*source, destination);
@@ -298,13 +408,38 @@ int32_t WriteQuotedPrintableContent(CKV_DataSource& source, CKV_DataSource& dest
             }
         }
     }
+    // A blank that ends the text would end an encoded line, where a decoder strips it.
+    if (!line.empty() && (line.back() == ' ' || line.back() == '\t')) {
+        const auto blank = static_cast<unsigned char>(line.back());
+        line.back() = '=';
+        line += kUpperHexDigits[blank >> 4];
+        line += kUpperHexDigits[blank & 0x0F];
+    }
     return output.Add(line) && output.Flush() ? kSuccess : kFailedToWriteDataSource;
 }
 
-// The position where a scanned part's header begins: the line after the delimiter that follows
-// the last blank line found before the part's body, or the body itself when there is none.
+// The start of a header the scan noted: a position inside the delimiter line moves to the line
+// after it.
+int32_t NotedHeaderStart(CKV_DataSource& source, const MimePart& record) {
+    const int32_t noted = record.headerOffset;
+    char before[2] = {};  // a buffer source terminates what it reads
+    if (source.Seek(noted - 1, SeekFromStart) != noted - 1 || source.Read(before, 1) != 1 ||
+        before[0] == '\n') {
+        return noted;
+    }
+    const auto reach = static_cast<uint32_t>(record.offset - noted);
+    const int32_t lineEnd = source.Find("\r\n", noted, 0, reach);
+    return lineEnd >= 0 && lineEnd + 2 <= record.offset ? lineEnd + 2 : noted;
+}
+
+// The position where a scanned part's header begins: where the scan noted it, or else the line
+// after the delimiter that follows the last blank line found before the part's body, or the
+// body itself when there is none.
 int32_t ScannedPartStart(CKV_MimeEncode& codec, const MimePart& record) {
     CKV_DataSource& source = *codec.decodeSource;
+    if (record.headerOffset > 0 && record.headerOffset <= record.offset) {
+        return NotedHeaderStart(source, record);
+    }
     const int32_t bodyStart = record.offset;
     int32_t remembered = -1;
     for (int32_t window = kWindowStep; remembered < 0 && window <= kWindowLimit;
@@ -336,10 +471,11 @@ int32_t ScannedPartStart(CKV_MimeEncode& codec, const MimePart& record) {
 // The temporary record of the message text. It only borrows the caller's source.
 struct BorrowedBody {
     MimePart record;
-    BorrowedBody(CKV_DataSource& text, std::string_view contentType) {
+    BorrowedBody(CKV_DataSource& text, std::string_view contentType, const char* charset) {
         record.source.reset(&text);
         record.name = mime::CopyText("");
         record.contentType = mime::CopyText(contentType);
+        record.charset = CopyNonEmpty(charset);
         record.transferEncoding = kEncodingQuotedPrintable;
     }
     BorrowedBody(const BorrowedBody&) = delete;
@@ -347,8 +483,26 @@ struct BorrowedBody {
     ~BorrowedBody() { static_cast<void>(record.source.release()); }
 };
 
+// The writers that copy bytes unchanged leave a part that a reader can't take as text to base64,
+// keeping the type the chosen writer would give it.
+bool GoesToBase64(const MimePart& record) {
+    switch (record.transferEncoding) {
+        case kEncoding7Bit:
+        case kEncoding8Bit:
+        case kEncodingBinary:
+            return record.source != nullptr && HoldsNonTextBytes(*record.source);
+        default:
+            return false;
+    }
+}
+
 int32_t WriteRecordContent(CKV_MimeEncode& codec, const MimePart& record,
                            CKV_DataSource& destination) {
+    if (GoesToBase64(record)) {
+        const bool text = record.transferEncoding != kEncodingBinary;
+        return WriteBase64PartTyped(record, destination, codec.base64Alphabet,
+                                    text ? "text/plain" : kOctetStream);
+    }
     switch (record.transferEncoding) {
         case kEncoding7Bit:
             return Write7BitPart(record, destination);
@@ -376,6 +530,9 @@ bool IsCopyableScannedRecord(const CKV_MimeEncode& codec, const MimePart& record
 int32_t WriteRecords(CKV_MimeEncode& codec, CKV_DataSource& destination, bool nested) {
     for (MimePart* record = codec.parts; record != nullptr; record = record->next) {
         const bool alternative = nested && record == codec.htmlBodyPart;
+        if (record == codec.htmlBodyPart && codec.bodyCharset[0] != '\0') {
+            record->charset = mime::CopyText(codec.bodyCharset);  // the message text's charset
+        }
         WriteDelimiter(destination, alternative ? codec.innerBoundary : codec.outerBoundary, false);
         if (IsCopyableScannedRecord(codec, *record) && codec.decodeSource->Open(ReadMode) == 0) {
             CopyScannedRecord(codec, *record, destination);
@@ -411,7 +568,7 @@ struct BodyOutcome {
 BodyOutcome WriteMultipartBody(CKV_MimeEncode& codec, CKV_DataSource& text,
                                CKV_DataSource& destination) {
     const bool htmlOnly = codec.htmlBodyFlag != 0 && codec.textBodyFlag == 0;
-    BorrowedBody body(text, htmlOnly ? "text/html" : "text/plain");
+    BorrowedBody body(text, htmlOnly ? "text/html" : "text/plain", codec.bodyCharset);
     const bool nested = codec.htmlBodyPart != nullptr && codec.htmlBodyPart->next != nullptr;
 
     WriteAll(destination, kPreamble);
@@ -456,6 +613,44 @@ bool IsHtmlBodyRecord(const MimePart& record) {
            platform::StrICmp(record.contentType.get(), "text/html") == 0;
 }
 
+constexpr std::size_t kLongestTextLine = 998;  // without its line end
+
+// Follows the lines of a text across pieces: bytes since the last LF and the byte before it.
+class LineLengths {
+  public:
+    // False once a line has more than 998 bytes before its CR LF (or LF).
+    bool Add(std::string_view piece) {
+        while (!piece.empty()) {
+            const std::size_t lf = piece.find('\n');
+            const std::string_view run = piece.substr(0, lf);
+            length_ += run.size();
+            if (!run.empty()) {
+                last_ = run.back();
+            }
+            if (lf == std::string_view::npos) {
+                // A CR may still end the line, so only a longer line fails before its end.
+                return length_ <= kLongestTextLine + 1;
+            }
+            if (!EndLine()) {
+                return false;
+            }
+            piece.remove_prefix(lf + 1);
+        }
+        return true;
+    }
+    // The line that ends at an LF or at the end of the text.
+    bool EndLine() {
+        const std::size_t content = length_ - (length_ > 0 && last_ == '\r' ? 1 : 0);
+        length_ = 0;
+        last_ = '\n';
+        return content <= kLongestTextLine;
+    }
+
+  private:
+    std::size_t length_ = 0;
+    char last_ = '\n';
+};
+
 }  // namespace
 
 int32_t ParseTransferEncoding(const char* text) {
@@ -494,6 +689,12 @@ int32_t AddGlobalHeader(CKV_MimeEncode& codec, const char* line) {
     const std::size_t colon = text.rfind(':');
     if (colon != std::string_view::npos && codec.ownerMessage != nullptr) {
         std::string name(text.substr(0, colon + 1));
+        // A loaded message holds MIME-Version and Content-Type as known fields.
+        for (FieldType type = kFieldMessageId; type <= kLastKnownField; ++type) {
+            if (platform::StrICmp(FieldTypeName(type), name.c_str()) == 0) {
+                codec.ownerMessage->RemoveFields(type, nullptr);
+            }
+        }
         name += ' ';
         codec.ownerMessage->RemoveFields(kFieldCustom, name.c_str());
     }
@@ -510,7 +711,7 @@ void WriteDelimiter(CKV_DataSource& destination, std::string_view boundary, bool
 int32_t Write7BitPart(const MimePart& record, CKV_DataSource& destination) {
     const std::string typeLine = CharsetTypeLine(record, "text/plain", kLongHeaderCap);
     return WritePart(
-        record, destination, typeLine, "Content-Transfer-Encoding: 7BIT\r\n",
+        record, destination, typeLine, "Content-Transfer-Encoding: 7BIT\r\n", kLongHeaderCap,
         [](CKV_DataSource& source, CKV_DataSource& target) {
             return CopyCheckedLines(source, target, {k7BitPiece, k7BitLineLimit, true});
         });
@@ -519,7 +720,7 @@ int32_t Write7BitPart(const MimePart& record, CKV_DataSource& destination) {
 int32_t Write8BitPart(const MimePart& record, CKV_DataSource& destination) {
     const std::string typeLine = CharsetTypeLine(record, "text/plain", kLongHeaderCap);
     return WritePart(
-        record, destination, typeLine, "Content-Transfer-Encoding: 8BIT\r\n",
+        record, destination, typeLine, "Content-Transfer-Encoding: 8BIT\r\n", kLongHeaderCap,
         [](CKV_DataSource& source, CKV_DataSource& target) {
             return CopyCheckedLines(source, target, {k8BitPiece, k8BitLineLimit, false});
         });
@@ -527,11 +728,10 @@ int32_t Write8BitPart(const MimePart& record, CKV_DataSource& destination) {
 
 int32_t WriteBinaryPart(const MimePart& record, CKV_DataSource& destination) {
     const std::string typeLine = NamedTypeLine(
-        Cut(TextOr(record.contentType, "Application/Octet-stream"), kBinaryFieldCap),
-        FileNameOf(record), Cut(TextOr(record.typeParameter, "Unknown"), kBinaryFieldCap),
-        kLongHeaderCap);
+        record, Cut(TextOr(record.contentType, kOctetStream), kBinaryFieldCap),
+        Cut(TextOr(record.typeParameter, "Unknown"), kBinaryFieldCap), kLongHeaderCap);
     return WritePart(record, destination, typeLine, "Content-Transfer-Encoding: BINARY\r\n",
-                     [](CKV_DataSource& source, CKV_DataSource& target) {
+                     kLongHeaderCap, [](CKV_DataSource& source, CKV_DataSource& target) {
                          return CopyPieces(source, target, kBinaryPiece, true)
                                     ? kSuccess
                                     : kFailedToWriteDataSource;
@@ -539,11 +739,15 @@ int32_t WriteBinaryPart(const MimePart& record, CKV_DataSource& destination) {
 }
 
 int32_t WriteBase64Part(const MimePart& record, CKV_DataSource& destination, const char* alphabet) {
+    return WriteBase64PartTyped(record, destination, alphabet, kOctetStream);
+}
+
+int32_t WriteBase64PartTyped(const MimePart& record, CKV_DataSource& destination,
+                             const char* alphabet, std::string_view defaultType) {
     const std::string typeLine =
-        NamedTypeLine(TextOr(record.contentType, "Application/Octet-stream"), FileNameOf(record),
-                      "Unknown", kBase64HeaderCap);
+        NamedTypeLine(record, TextOr(record.contentType, defaultType), "Unknown", kBase64HeaderCap);
     return WritePart(record, destination, typeLine, "Content-Transfer-Encoding: BASE64\r\n",
-                     [alphabet](CKV_DataSource& source, CKV_DataSource& target) {
+                     kBase64HeaderCap, [alphabet](CKV_DataSource& source, CKV_DataSource& target) {
                          return WriteBase64Content(source, target, alphabet);
                      });
 }
@@ -551,8 +755,25 @@ int32_t WriteBase64Part(const MimePart& record, CKV_DataSource& destination, con
 int32_t WriteQuotedPrintablePart(const MimePart& record, CKV_DataSource& destination) {
     const std::string typeLine = CharsetTypeLine(record, "Text/Plain", kQuotedPrintableHeaderCap);
     return WritePart(record, destination, typeLine,
-                     "Content-Transfer-Encoding: Quoted-Printable\r\n",
+                     "Content-Transfer-Encoding: Quoted-Printable\r\n", kQuotedPrintableHeaderCap,
                      WriteQuotedPrintableContent);
+}
+
+bool HoldsNonTextBytes(CKV_DataSource& source) {
+    if (source.Open(ReadMode) != 0) {
+        return false;
+    }
+    constexpr uint32_t kPiece = 65536;
+    std::vector<char> buffer;
+    LineLengths lines;
+    bool found = false;
+    for (int32_t count; !found && (count = ReadPiece(source, buffer, kPiece)) > 0;) {
+        const std::string_view piece(buffer.data(), static_cast<std::size_t>(count));
+        found = piece.find('\0') != std::string_view::npos || !lines.Add(piece);
+    }
+    found = found || !lines.EndLine();
+    source.Close();
+    return found;
 }
 
 std::array<char, 4> EncodeBase64Triple(const unsigned char* bytes, int32_t count,
@@ -606,7 +827,7 @@ int32_t CKV_MimeEncode::AppendAttachment(CKV_DataSource* source, const char* nam
             return kOutOfMemory;
         }
         if (name != nullptr) {
-            record->name = mime::CopyText(name);
+            record->name = mime::CopyText(LastPathComponent(name));
         }
         record->size = std::max(size, 0);
         const auto parameter = [parameters](int32_t index) {

@@ -22,12 +22,20 @@ int32_t AddGlobalHeader(CKV_MimeEncode& codec, const char* line);
 void WriteDelimiter(CKV_DataSource& destination, std::string_view boundary, bool closing);
 
 // The part writers: open the record's source, write the part header and the content, close the
-// source. 0, 81 (no source or it can't be opened), 83 (a short write), 84 or 85.
+// source. 0, 81 (no source or it can't be opened), 83 (a short write), 84 or 85. Each writes the
+// record's name and charset; a header field over the writer's cap is folded.
 int32_t Write7BitPart(const MimePart& record, CKV_DataSource& destination);
 int32_t Write8BitPart(const MimePart& record, CKV_DataSource& destination);
 int32_t WriteBinaryPart(const MimePart& record, CKV_DataSource& destination);
 int32_t WriteBase64Part(const MimePart& record, CKV_DataSource& destination, const char* alphabet);
 int32_t WriteQuotedPrintablePart(const MimePart& record, CKV_DataSource& destination);
+// The base64 writer with the content type for a record that names none.
+int32_t WriteBase64PartTyped(const MimePart& record, CKV_DataSource& destination,
+                             const char* alphabet, std::string_view defaultType);
+
+// Whether the source holds bytes that a reader can't take as lines of text: a NUL byte or a line
+// of more than 998 bytes. False when it can't be opened.
+bool HoldsNonTextBytes(CKV_DataSource& source);
 
 // Four base64 characters of up to three bytes (count 1 to 3), '=' filling a short group.
 std::array<char, 4> EncodeBase64Triple(const unsigned char* bytes, int32_t count,

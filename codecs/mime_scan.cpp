@@ -237,6 +237,24 @@ std::string AsUtf8(std::string_view bytes, std::string_view charset) {
     return quorlen::ToUtf8(wide);
 }
 
+// The text with the blanks between two encoded words removed: they are no part of the text
+// (RFC 2047 section 6.2), and a long name is written as several words on folded lines.
+std::string WithoutBlanksBetweenWords(const std::string& text) {
+    std::string joined;
+    joined.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        joined.push_back(text[i]);
+        if (text[i] != '=' || i == 0 || text[i - 1] != '?') {
+            continue;
+        }
+        const size_t next = text.find_first_not_of(" \t\r\n", i + 1);
+        if (next != std::string::npos && next > i + 1 && text.compare(next, 2, "=?") == 0) {
+            i = next - 1;
+        }
+    }
+    return joined;
+}
+
 // A file name as mail writes it: RFC 2231 with a charset, or RFC 2047 words inside the value
 // (against the rules, but common), or raw bytes. Decoded names come out as UTF-8.
 std::string DecodedName(const std::string& value, const std::string& charset) {
@@ -245,8 +263,9 @@ std::string DecodedName(const std::string& value, const std::string& charset) {
     }
     CKV_HeaderEncoding decoder;
     if (value.find('\0') == std::string::npos && decoder.HoldsEncodedWords(value.c_str()) == 1) {
+        const std::string words = WithoutBlanksBetweenWords(value);
         char wordCharset[CKV_HeaderEncoding::kCharsetNameSize] = {};
-        if (const char* decoded = decoder.DecodeWords(value.c_str(), wordCharset)) {
+        if (const char* decoded = decoder.DecodeWords(words.c_str(), wordCharset)) {
             return AsUtf8(decoded, wordCharset);
         }
     }

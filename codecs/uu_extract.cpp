@@ -117,6 +117,10 @@ LineOutcome DecodeLine(std::string_view line, CKV_DataSource& destination) {
     return WriteGroups(decoded, destination);
 }
 
+bool EndsLine(std::string_view text) {
+    return !text.empty() && text.back() == '\n';
+}
+
 bool IsEndLine(std::string_view line) {
     return line == "end" || line == "end\r\n";
 }
@@ -177,11 +181,18 @@ int32_t CKV_UUEncode::ExtractAttachment(int32_t index, CKV_DataSource* destinati
 
     int32_t result = kFileFormatError;
     if (decodeSource->Seek(record->blockStart, SeekFromStart) == record->blockStart) {
+        // Lines longer than the buffer come in pieces: only the first piece of a line can begin
+        // it, and the pieces after a begin line's first are skipped, not decoded.
         bool foundBegin = false;
+        bool lineStart = true;
         while (!foundBegin && readLine()) {
-            foundBegin = uu::StartsWithBegin(LineText(line));
+            foundBegin = lineStart && uu::StartsWithBegin(LineText(line));
+            lineStart = EndsLine(LineText(line));
         }
-        bool more = foundBegin && readLine();
+        while (foundBegin && !lineStart && readLine()) {
+            lineStart = EndsLine(LineText(line));
+        }
+        bool more = foundBegin && lineStart && readLine();
         // An end line right after the begin line is an empty file, as the encoder writes one.
         if (more && IsEndLine(LineText(line))) {
             result = kSuccess;

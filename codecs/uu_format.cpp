@@ -46,7 +46,33 @@ bool SkipSignedNumber(std::string_view& rest, int base, int64_t* value) {
     return true;
 }
 
+constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Removes a run of at least one character that `matches`; false when there is none.
+template <typename Predicate>
+bool SkipRun(std::string_view& rest, Predicate matches) {
+    std::size_t count = 0;
+    while (count < rest.size() && matches(rest[count])) {
+        ++count;
+    }
+    rest.remove_prefix(count);
+    return count > 0;
+}
+
 }  // namespace
+
+bool IsBlockBeginLine(std::string_view line) {
+    if (line.size() < kBeginWord.size() ||
+        platform::StrNICmp(line.data(), kBeginWord.data(), kBeginWord.size()) != 0) {
+        return false;
+    }
+    std::string_view rest = line.substr(kBeginWord.size());
+    const auto octal = [](char c) { return c >= '0' && c <= '7'; };
+    // The name may be empty: real mail has begin lines that end after the mode's blank.
+    return SkipRun(rest, IsBlank) && SkipRun(rest, octal) && SkipRun(rest, IsBlank);
+}
 
 int32_t ParseDecimalMode(std::string_view line) {
     std::string_view rest = line;

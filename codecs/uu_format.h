@@ -29,6 +29,11 @@ constexpr bool StartsWithBegin(std::string_view line) {
 // values beyond 32 bits saturate.
 int32_t ParseDecimalMode(std::string_view line);
 
+// Whether a line opens a block: the word "begin" in any letter case, blanks, an octal mode,
+// blanks and the name (which may be empty). Encoded data never holds a blank, so its letters
+// can't open a block.
+bool IsBlockBeginLine(std::string_view line);
+
 // The file name of a line read the way "begin %o %[^\n\r]" reads it: an octal mode, white space,
 // then everything up to CR, LF or the end of the text. Empty when the pattern fails before the
 // name (a capitalised "BEGIN", no octal digits, nothing after the mode).

@@ -1,4 +1,5 @@
 // Recognising a uuencoded message and indexing its "begin" ... "end" blocks.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -24,6 +25,9 @@ constexpr int64_t kBeginSkip = 12;
 // A block's length counts from its "begin" to two bytes past its "end\r\n".
 constexpr int64_t kBlockLengthExtra = 7;
 constexpr int64_t kNoNulByte = std::numeric_limits<int64_t>::max();
+
+constexpr char kLineStartBegin[] = "\nbegin";
+constexpr int32_t kBeginWordLength = sizeof(kBeginWord) - 1;
 
 int32_t ClampToPosition(int64_t value) {
     return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
@@ -109,20 +113,26 @@ int32_t CKV_UUEncode::ScanSource(CKV_DataSource* source) {
     }
     bodyStart = headerEnd + 4;
 
+    // Where the next "begin" may start; a block opens only at a line start, so the search is
+    // for the line end before it.
     int32_t searchPosition = headerEnd;
     for (;;) {
-        // "begin" in any letter case and anywhere in a line counts as a block.
-        const int32_t begin = decodeSource->Find(kBeginWord, searchPosition, 0, 0);
-        if (firstBegin == -1) {
-            firstBegin = begin;
-        }
-        if (begin < 0) {
+        // "begin" in any letter case, where it opens a begin line, counts as a block.
+        const int32_t lineEnd =
+            decodeSource->Find(kLineStartBegin, std::max(searchPosition - 1, 0), 0, 0);
+        if (lineEnd < 0) {
             return kSuccess;
         }
-
+        const int32_t begin = lineEnd + 1;
         char line[kBlockLineSize] = {};
-        if (decodeSource->Seek(begin, SeekFromStart) == begin) {
-            decodeSource->ReadLine(line, kBlockLineSize);
+        if (decodeSource->Seek(begin, SeekFromStart) != begin ||
+            decodeSource->ReadLine(line, kBlockLineSize) <= 0 ||
+            !uu::IsBlockBeginLine(std::string_view(line, strnlen(line, kBlockLineSize)))) {
+            searchPosition = begin + kBeginWordLength;
+            continue;
+        }
+        if (firstBegin == -1) {
+            firstBegin = begin;
         }
         const std::string_view name =
             uu::ParseBeginName(std::string_view(line, strnlen(line, kBlockLineSize)));

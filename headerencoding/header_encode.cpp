@@ -19,6 +19,17 @@ using namespace quorlen;
 constexpr std::size_t kMaxCharsetNameLength = CKV_HeaderEncoding::kCharsetNameSize - 1;
 // The especials of RFC 2047, none of which may appear in a word's character set name.
 constexpr std::string_view kCharsetEspecials = "()<>[]@,;:\\\"/?.=";
+
+// A character set name is a token: no especial, space, control character or byte above 127.
+bool IsTokenText(std::string_view name) {
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte >= 127 || kCharsetEspecials.find(c) != std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
 constexpr std::string_view kFold = "\r\n ";
 // B words carry 49 - C bytes each, C the length of the character set name.
 constexpr std::size_t kBWordBytesPlusName = 49;
@@ -123,7 +134,7 @@ const char* CKV_HeaderEncoding::EncodeWords(const char* text, const char* charse
         return Fail(kInvalidParameterValue);
     }
     const std::string_view name(charset);
-    if (name.find_first_of(kCharsetEspecials) != std::string_view::npos) {
+    if (!IsTokenText(name)) {
         return Fail(kInvalidCharsetCharacter);
     }
     if (name.size() > kMaxCharsetNameLength) {

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codecs/compose_test_support.h"
 #include "codecs/mime_compose_internal.h"
 #include "codecs/mime_encode.h"
 #include "codecs/mime_test_support.h"
@@ -26,62 +27,10 @@
 namespace {
 
 using namespace quorlen::mime_compose;
-using quorlen::test::TempFile;
 using uutest::LimitedDestination;
 using uutest::UnopenableSource;
 
-// The clock and the random draws behind the boundaries, fixed so that outputs can be compared.
-int nextDraw = 0;
-platform::SystemTime FixedTime() {
-    platform::SystemTime time;
-    time.year = 2026;
-    time.month = 3;
-    time.day = 9;
-    time.hour = 14;
-    time.minute = 5;
-    time.second = 7;
-    time.milliseconds = 42;
-    return time;
-}
-int CountingDraw() {
-    return nextDraw++;
-}
-
-// "Mark=_" and the digits of the fixed time, then the draws 0 to 7 and 8 to 15.
-constexpr std::string_view kOuter =
-    "Mark=_2026391457"
-    "42ABCDEFGHIJK";
-constexpr std::string_view kInner =
-    "Mark=_2026391457"
-    "42LMNOPQRSTUV";
-
-std::unique_ptr<CKV_MimeEncode> FixedCodec() {
-    nextDraw = 0;
-    return std::make_unique<CKV_MimeEncode>(BoundarySource{FixedTime, CountingDraw});
-}
-
-// A memory source of its own holding the bytes (no NUL: a memory source reads up to one).
-std::unique_ptr<CKV_BufferDataSource> Memory(std::string_view bytes) {
-    auto source =
-        std::make_unique<CKV_BufferDataSource>(nullptr, static_cast<int32_t>(bytes.size()));
-    source->Open(WriteMode);
-    source->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    source->Close();
-    return source;
-}
-
-std::unique_ptr<CKV_StringList> Parameters(std::initializer_list<const char*> texts) {
-    auto list = std::make_unique<CKV_StringList>();
-    for (const char* text : texts) {
-        list->AddString(text);
-    }
-    return list;
-}
-
-// A file for bytes that a memory source can't hold (NUL bytes), read through a file source.
-std::unique_ptr<CKV_FileDataSource> SourceOf(const TempFile& file) {
-    return std::make_unique<CKV_FileDataSource>(file.WidePath().c_str(), 4096);
-}
+using namespace composetest;
 
 std::string AllByteValues(std::size_t size) {
     std::string bytes(size, '\0');
@@ -93,7 +42,8 @@ std::string AllByteValues(std::size_t size) {
 
 // A record as AppendAttachment would make it, for driving a writer directly.
 MimePart Record(std::string_view content, const char* contentType = nullptr,
-                const char* name = nullptr, const char* typeParameter = nullptr) {
+                const char* name = nullptr, const char* typeParameter = nullptr,
+                const char* charset = nullptr) {
     MimePart record;
     record.source = Memory(content);
     const auto copy = [](const char* text) -> std::unique_ptr<char[]> {
@@ -107,6 +57,7 @@ MimePart Record(std::string_view content, const char* contentType = nullptr,
     record.contentType = copy(contentType);
     record.name = copy(name);
     record.typeParameter = copy(typeParameter);
+    record.charset = copy(charset);
     return record;
 }
 
@@ -160,7 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
         // an escape can take a line to 75 characters and the '=' of the break to 76.
         QuotedPrintableCase{"EscapeAtTheLimit",
                             std::string(72, 'x') + "==", std::string(72, 'x') + "=3D=\r\n=3D"},
-        QuotedPrintableCase{"BlanksStayAsThey", "a \tb ", "a \tb "},
+        // A blank stays as it is, but at the very end of the text, where a decoder strips it.
+        QuotedPrintableCase{"BlanksStayAsThey", "a \tb \r\n", "a \tb =0D=0A"},
+        QuotedPrintableCase{"BlankAtTheEnd", "a \tb ", "a \tb=20"},
+        QuotedPrintableCase{"TabAtTheEnd", "a\t", "a=09"},
+        QuotedPrintableCase{"BlankAloneAfterABreak", std::string(73, 'x') + " ",
+                            std::string(73, 'x') + "=\r\n=20"},
         QuotedPrintableCase{"ControlAndHighBytes", std::string("\x01\x7F\x80\xE9\xFF~!"),
                             "=01=7F=80=E9=FF~!"},
         QuotedPrintableCase{"Empty", "", ""}),
@@ -169,9 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ComposeWriters, QuotedPrintableOfNulBytesAndLongInput) {
     // Pieces of 99 bytes must not disturb the line building, and NUL is escaped like any byte.
     std::string input = AllByteValues(1000);
-    TempFile file(input);
+    SourceFile file(input);
     MimePart record;
-    record.source = SourceOf(file);
+    record.source = file.Source();
     const Written out = RunWriter(WriteQuotedPrintablePart, record);
     ASSERT_EQ(out.result, 0);
     std::string decoded;
@@ -254,20 +210,23 @@ struct HeaderCase {
     const char* name;
     const char* typeParameter;
     std::string expected;
+    const char* charset = nullptr;
 };
 
 class PartHeaderLines : public testing::TestWithParam<HeaderCase> {};
 
 TEST_P(PartHeaderLines, WriteTheirTypeAndEncodingLines) {
     const auto& param = GetParam();
-    const Written out =
-        RunWriter(param.writer, Record("x", param.contentType, param.name, param.typeParameter));
+    const Written out = RunWriter(param.writer, Record("x", param.contentType, param.name,
+                                                       param.typeParameter, param.charset));
     ASSERT_EQ(out.result, 0);
     EXPECT_EQ(out.bytes.substr(0, out.bytes.find("\r\n\r\n") + 4), param.expected);
 }
 
 const std::string kLongType = "application/" + std::string(600, 't');
 const std::string kVeryLongType = "application/" + std::string(1100, 't');
+const std::string kLongName = std::string(70, 'n') + ".txt";
+const std::string kOverlongName = std::string(100, 'n');
 
 INSTANTIATE_TEST_SUITE_P(
     Writers, PartHeaderLines,
@@ -275,9 +234,16 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"SevenBitDefault", Write7BitPart, nullptr, nullptr, nullptr,
                    "Content-Type: text/plain; charset=US-ASCII\r\n"
                    "Content-Transfer-Encoding: 7BIT\r\n\r\n"},
-        HeaderCase{"SevenBitTyped", Write7BitPart, "text/x-note", "ignored.txt", nullptr,
-                   "Content-Type: text/x-note; charset=US-ASCII\r\n"
-                   "Content-Transfer-Encoding: 7BIT\r\n\r\n"},
+        // Every writer writes the name, in the type line and as the disposition's file name.
+        HeaderCase{"SevenBitTyped", Write7BitPart, "text/x-note", "note.txt", nullptr,
+                   "Content-Type: text/x-note; charset=US-ASCII; name=\"note.txt\"\r\n"
+                   "Content-Transfer-Encoding: 7BIT\r\n"
+                   "Content-Disposition: attachment; filename=\"note.txt\"\r\n\r\n"},
+        HeaderCase{"EightBitOwnCharset", Write8BitPart, nullptr, "caf.txt", nullptr,
+                   "Content-Type: text/plain; charset=ISO-8859-1; name=\"caf.txt\"\r\n"
+                   "Content-Transfer-Encoding: 8BIT\r\n"
+                   "Content-Disposition: attachment; filename=\"caf.txt\"\r\n\r\n",
+                   "ISO-8859-1"},
         HeaderCase{"EightBitDefault", Write8BitPart, nullptr, nullptr, nullptr,
                    "Content-Type: text/plain; charset=US-ASCII\r\n"
                    "Content-Transfer-Encoding: 8BIT\r\n\r\n"},
@@ -287,37 +253,89 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"Base64Default", Base64Writer, nullptr, nullptr, nullptr,
                    "Content-Type: Application/Octet-stream; name=\"\"; type=Unknown\r\n"
                    "Content-Transfer-Encoding: BASE64\r\n\r\n"},
-        HeaderCase{"Base64NameAfterBackslash", Base64Writer, "application/pdf",
-                   "C:\\docs\\report.pdf", "ignored",
-                   "Content-Type: application/pdf; name=\"report.pdf\"; type=Unknown\r\n"
-                   "Content-Transfer-Encoding: BASE64\r\n\r\n"},
-        HeaderCase{"BinaryNameAfterSlash", WriteBinaryPart, nullptr, "dir/sub\\img.png", "Image",
+        // The writers take the name as it stands: the path went when the record was made.
+        HeaderCase{"Base64NameAsGiven", Base64Writer, "application/pdf", "=?X?B?/y50?=", "ignored",
+                   "Content-Type: application/pdf; name=\"=?X?B?/y50?=\"; type=Unknown\r\n"
+                   "Content-Transfer-Encoding: BASE64\r\n"
+                   "Content-Disposition: attachment; filename=\"=?X?B?/y50?=\"\r\n\r\n"},
+        HeaderCase{"Base64OwnCharset", Base64Writer, "text/plain", "a.txt", nullptr,
+                   "Content-Type: text/plain; charset=UTF-8; name=\"a.txt\"; type=Unknown\r\n"
+                   "Content-Transfer-Encoding: BASE64\r\n"
+                   "Content-Disposition: attachment; filename=\"a.txt\"\r\n\r\n",
+                   "UTF-8"},
+        HeaderCase{"BinaryTypeParameter", WriteBinaryPart, nullptr, "img.png", "Image",
                    "Content-Type: Application/Octet-stream; name=\"img.png\"; type=Image\r\n"
-                   "Content-Transfer-Encoding: BINARY\r\n\r\n"},
+                   "Content-Transfer-Encoding: BINARY\r\n"
+                   "Content-Disposition: attachment; filename=\"img.png\"\r\n\r\n"},
         HeaderCase{"BinaryUnknownType", WriteBinaryPart, "image/png", "a.png", nullptr,
                    "Content-Type: image/png; name=\"a.png\"; type=Unknown\r\n"
-                   "Content-Transfer-Encoding: BINARY\r\n\r\n"},
-        // Lines longer than a writer's cap are cut there and lose their line end.
-        HeaderCase{"QuotedPrintableCutAt98", WriteQuotedPrintablePart, kLongType.c_str(), nullptr,
-                   nullptr,
-                   ("Content-Type: " + kLongType).substr(0, 98) +
+                   "Content-Transfer-Encoding: BINARY\r\n"
+                   "Content-Disposition: attachment; filename=\"a.png\"\r\n\r\n"},
+        // A field longer than a writer's cap (line end included) is folded, one parameter a
+        // line; a line still too long has its value cut, and every line keeps its line end.
+        HeaderCase{"QuotedPrintableFoldedAt98", WriteQuotedPrintablePart, kLongType.c_str(),
+                   nullptr, nullptr,
+                   "Content-Type: " + kLongType.substr(0, 81) +
+                       ";\r\n\tcharset=US-ASCII\r\n"
                        "Content-Transfer-Encoding: Quoted-Printable\r\n\r\n"},
-        HeaderCase{"Base64CutAt518", Base64Writer, kLongType.c_str(), "a.bin", nullptr,
-                   ("Content-Type: " + kLongType).substr(0, 518) +
-                       "Content-Transfer-Encoding: BASE64\r\n\r\n"},
+        HeaderCase{"QuotedPrintableLongName", WriteQuotedPrintablePart, "text/plain",
+                   kLongName.c_str(), nullptr,
+                   "Content-Type: text/plain;\r\n\tcharset=US-ASCII;\r\n\tname=\"" + kLongName +
+                       "\"\r\nContent-Transfer-Encoding: Quoted-Printable\r\n"
+                       "Content-Disposition: attachment;\r\n\tfilename=\"" +
+                       kLongName + "\"\r\n\r\n"},
+        HeaderCase{"QuotedPrintableOverlongNameCut", WriteQuotedPrintablePart, "text/plain",
+                   kOverlongName.c_str(), nullptr,
+                   "Content-Type: text/plain;\r\n\tcharset=US-ASCII;\r\n\tname=\"" +
+                       kOverlongName.substr(0, 88) +
+                       "\"\r\nContent-Transfer-Encoding: Quoted-Printable\r\n"
+                       "Content-Disposition: attachment;\r\n\tfilename=\"" +
+                       kOverlongName.substr(0, 84) + "\"\r\n\r\n"},
+        HeaderCase{"Base64FoldedAt518", Base64Writer, kLongType.c_str(), "a.bin", nullptr,
+                   "Content-Type: " + kLongType.substr(0, 501) +
+                       ";\r\n\tname=\"a.bin\";\r\n\ttype=Unknown\r\n"
+                       "Content-Transfer-Encoding: BASE64\r\n"
+                       "Content-Disposition: attachment; filename=\"a.bin\"\r\n\r\n"},
         HeaderCase{"BinaryFieldsCutAt99", WriteBinaryPart, kLongType.c_str(), "a.bin",
                    kLongType.c_str(),
-                   "Content-Type: " + kLongType.substr(0, 99) + "; name=\"a.bin\"; type=" +
-                       kLongType.substr(0, 99) + "\r\nContent-Transfer-Encoding: BINARY\r\n\r\n"},
-        HeaderCase{"SevenBitCutAt998", Write7BitPart, kVeryLongType.c_str(), nullptr, nullptr,
-                   ("Content-Type: " + kVeryLongType).substr(0, 998) +
+                   "Content-Type: " + kLongType.substr(0, 99) +
+                       "; name=\"a.bin\"; type=" + kLongType.substr(0, 99) +
+                       "\r\nContent-Transfer-Encoding: BINARY\r\n"
+                       "Content-Disposition: attachment; filename=\"a.bin\"\r\n\r\n"},
+        HeaderCase{"SevenBitFoldedAt998", Write7BitPart, kVeryLongType.c_str(), nullptr, nullptr,
+                   "Content-Type: " + kVeryLongType.substr(0, 981) +
+                       ";\r\n\tcharset=US-ASCII\r\n"
                        "Content-Transfer-Encoding: 7BIT\r\n\r\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(ComposeWriters, LongNamesAreCutAt260Characters) {
-    const std::string name = "dir/" + std::string(300, 'n');
-    const Written out = RunWriter(Base64Writer, Record("x", nullptr, name.c_str()));
-    EXPECT_NE(out.bytes.find("name=\"" + std::string(260, 'n') + "\";"), std::string::npos);
+TEST(ComposeCollect, NamesLoseTheirPathAndAreCutAt260Characters) {
+    const struct {
+        std::string given;
+        std::string kept;
+    } cases[] = {{"C:\\docs\\report.pdf", "report.pdf"},
+                 {"dir/sub\\img.png", "img.png"},
+                 {"dir/", ""},
+                 {"dir/" + std::string(300, 'n'), std::string(260, 'n')}};
+    for (const auto& c : cases) {
+        auto codec = FixedCodec();
+        auto source = Memory("x");
+        ASSERT_EQ(codec->AppendAttachment(source.get(), c.given.c_str(), nullptr, 0), 0);
+        EXPECT_EQ(mimetest::TextOf(codec->parts->name), c.kept);
+        const Written out = RunWriter(Base64Writer, *codec->parts);
+        EXPECT_NE(out.bytes.find("name=\"" + c.kept + "\";"), std::string::npos) << c.given;
+    }
+}
+
+TEST(ComposeCollect, ANameLosesItsPathBeforeItIsEncoded) {
+    // The base64 text of this name holds a slash: the name written is the whole encoded word.
+    auto codec = FixedCodec();
+    auto source = Memory("x");
+    ASSERT_EQ(codec->AppendAttachment(source.get(), "C:\\in\\\xFF.txt", nullptr, 0), 0);
+    ASSERT_EQ(codec->EncodeAttachmentName(0, 0, "ISO-8859-1"), 0);
+    EXPECT_STREQ(codec->parts->name.get(), "=?ISO-8859-1?B?/y50eHQ=?=");
+    const Written out = RunWriter(Base64Writer, *codec->parts);
+    EXPECT_NE(out.bytes.find("; name=\"=?ISO-8859-1?B?/y50eHQ=?=\"; "), std::string::npos);
+    EXPECT_NE(out.bytes.find("; filename=\"=?ISO-8859-1?B?/y50eHQ=?=\"\r\n"), std::string::npos);
 }
 
 struct LineCheckCase {
@@ -372,19 +390,57 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(ComposeWriters, SevenBitRefusesNulBytes) {
-    TempFile file(std::string("ab\0cd", 5));
+    SourceFile file(std::string("ab\0cd", 5));
     MimePart record;
-    record.source = SourceOf(file);
+    record.source = file.Source();
     const Written out = RunWriter(Write7BitPart, record);
     EXPECT_EQ(out.result, quorlen::kInvalidCharacterInStream);
     EXPECT_EQ(Body(out.bytes), "");
 }
 
+TEST(ComposeWriters, NulBytesAndLinesOver998BytesAreNoText) {
+    const std::string l998(998, 'l');
+    // The reads go in pieces of 65 536 bytes: short lines that fill `size` bytes bring the next
+    // line to a piece's end.
+    const auto shortLines = [](std::size_t size) {
+        std::string text;
+        while (size - text.size() >= 144) {
+            text += std::string(70, 'x') + "\r\n";
+        }
+        return text + std::string(size - text.size() - 2, 'x') + "\r\n";
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool noText;
+    } cases[] = {
+        {"998 and CR LF", l998 + "\r\nnext", false},
+        {"999 and CR LF", l998 + "l\r\nnext", true},
+        {"998 and LF", l998 + "\n", false},
+        {"999 and LF", l998 + "l\n", true},
+        {"998 at the end", l998, false},
+        {"999 at the end", l998 + "l", true},
+        {"998 and a last CR", l998 + "\r", false},
+        {"a lone CR counts", l998 + "\rl\r\n", true},
+        {"NUL", std::string("a\0b", 3), true},
+        {"empty", "", false},
+        {"long line across a piece's end", shortLines(65536 - 500) + l998 + "l\r\n", true},
+        {"CR of 998 at a piece's end, LF after it", shortLines(65536 - 999) + l998 + "\r\n", false},
+        {"999 up to a piece's end, LF after it", shortLines(65536 - 999) + l998 + "l\n", true},
+        {"NUL in a later piece", std::string(70000, 'x') + std::string(1, '\0'), true},
+    };
+    for (const auto& c : cases) {
+        SourceFile file(c.bytes);
+        auto source = file.Source();
+        EXPECT_EQ(HoldsNonTextBytes(*source), c.noText) << c.what;
+    }
+}
+
 TEST(ComposeWriters, BinaryCopiesEveryByteUnchanged) {
     const std::string bytes = AllByteValues(5000);
-    TempFile file(bytes);
+    SourceFile file(bytes);
     MimePart record;
-    record.source = SourceOf(file);
+    record.source = file.Source();
     const Written out = RunWriter(WriteBinaryPart, record);
     ASSERT_EQ(out.result, 0);
     EXPECT_EQ(Body(out.bytes), bytes);
@@ -496,7 +552,7 @@ TEST(ComposeCollect, AppendTakesParametersByPositionAndKeepsAClone) {
     EXPECT_STREQ(record.contentType.get(), "image/png");
     EXPECT_EQ(record.charset, nullptr);
     EXPECT_STREQ(record.typeParameter.get(), "Image");
-    EXPECT_STREQ(record.name.get(), "pics/a.png");
+    EXPECT_STREQ(record.name.get(), "a.png");
     EXPECT_EQ(record.size, 10);
     EXPECT_EQ(record.offset, 0);
     EXPECT_EQ(record.length, 0);
@@ -631,22 +687,6 @@ TEST(ComposeCollect, EncodeAttachmentName) {
 // ---------------------------------------------------------------------------------------------
 // Encoding a message
 
-std::string GlobalHeaderBlock(CKV_MimeEncode& codec) {
-    std::string block;
-    for (int32_t i = 0; i < codec.GlobalHeaderCount(); ++i) {
-        block += codec.GlobalHeader(i);
-    }
-    return block;
-}
-
-// The header lines, a blank line and the encoded body: a whole message.
-std::string EncodeWhole(CKV_MimeEncode& codec, std::string_view text, int32_t* result) {
-    auto source = Memory(text);
-    LimitedDestination destination;
-    *result = codec.EncodeMessage(source.get(), &destination, 0);
-    return GlobalHeaderBlock(codec) + "\r\n" + destination.bytes;
-}
-
 TEST(ComposeEncode, BoundariesAreFixedByTheInjectedClockAndDraws) {
     auto codec = FixedCodec();
     EXPECT_EQ(codec->outerBoundary, kOuter);
@@ -728,6 +768,7 @@ TEST(ComposeEncode, OneFileGivesTheMixedLayoutPieceByPiece) {
                   "\r\n"
                   "Content-Type: Application/Octet-stream; name=\"a.txt\"; type=Unknown\r\n"
                   "Content-Transfer-Encoding: BASE64\r\n"
+                  "Content-Disposition: attachment; filename=\"a.txt\"\r\n"
                   "\r\n"
                   "YWJj\r\n"
                   "\r\n--" +
@@ -835,8 +876,12 @@ TEST(ComposeEncode, AFailingRecordEndsTheLoopButTheMessageIsClosed) {
     } cases[] = {
         {5, "binhex", -1, false},
         {0, "bad\x80", 84, false},
-        {0, std::string(1200, 'l'), 85, false},
+        {0, std::string(997, 'l'), 85, false},
         {6, "multi", 0, true},
+        // A line no reader takes as text sends the part to base64 whatever was chosen.
+        {0, std::string(1200, 'l'), 0, true},
+        {3, std::string(999, 'l'), 0, true},
+        {4, "short\r\n" + std::string(999, 'l') + "\r\n", 0, true},
     };
     for (const auto& c : cases) {
         int32_t result = -2;
@@ -883,42 +928,30 @@ TEST(ComposeEncode, GlobalHeadersReplaceTheOwnersCustomFields) {
     EXPECT_EQ(message.CountFieldsByName("X-Other: "), 1);
 }
 
+TEST(ComposeEncode, GlobalHeadersReplaceTheOwnersKnownFields) {
+    // A loaded message holds its MIME-Version and Content-Type as known fields; the composed
+    // lines replace them, so no reader meets the old boundary first.
+    constexpr FieldType kMimeVersion = 18;
+    constexpr FieldType kSubject = 6;
+    CKV_Msg message;
+    message.AddField("1.0", nullptr, kMimeVersion);
+    message.AddField("multipart/mixed; boundary=\"old\"", nullptr, kFieldContentType);
+    message.AddField("kept", nullptr, kSubject);
+    auto codec = FixedCodec();
+    codec->ownerMessage = &message;
+    AddGlobalHeader(*codec, "MIME-Version: 1.0\r\n");
+    EXPECT_EQ(message.CountFields(kMimeVersion), 0);
+    EXPECT_EQ(message.CountFields(kFieldContentType), 1);
+    AddGlobalHeader(*codec, "Content-Type: Multipart/Mixed;\r\n\tboundary=\"x\"\r\n");
+    EXPECT_EQ(message.CountFields(kFieldContentType), 0);
+    EXPECT_EQ(message.CountFields(kSubject), 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Round trips through the reading side
 
 CKV_MimeEncode* MimeCodecOf(CKV_Msg& message) {
     return dynamic_cast<CKV_MimeEncode*>(message.codecs[1].get());
-}
-
-struct Loaded {
-    int32_t result = -2;
-    std::string text;
-    std::string html;
-    std::vector<std::string> names;
-    std::vector<std::string> types;
-    std::vector<std::string> bytes;
-};
-
-Loaded Load(const std::string& whole) {
-    Loaded loaded;
-    TempFile file(whole);
-    CKV_Msg message;
-    auto source = SourceOf(file);
-    loaded.result = message.LoadMessage(source.get());
-    loaded.text = message.textBody.get();
-    loaded.html = message.htmlBody != nullptr ? message.htmlBody.get() : "";
-    CKV_MimeEncode* codec = MimeCodecOf(message);
-    for (int32_t i = 0; codec != nullptr && i < codec->AttachmentCount(); ++i) {
-        char name[261] = {};
-        char type[261] = {};
-        codec->AttachmentInfo(i, name, sizeof name, type, sizeof type, nullptr);
-        loaded.names.emplace_back(name);
-        loaded.types.emplace_back(type);
-        LimitedDestination bytes;
-        codec->ExtractAttachment(i, &bytes, 0);
-        loaded.bytes.push_back(bytes.bytes);
-    }
-    return loaded;
 }
 
 // Attachment contents that the writer of each encoding accepts.
@@ -948,7 +981,7 @@ std::string Content(int32_t encoding, std::size_t size) {
 struct RoundTripCase {
     const char* label;
     int32_t encoding;
-    bool namesKept;  // only the base64 and binary part headers carry the name
+    bool namesKept;  // every writer's part header carries the name
 };
 
 class RoundTrip : public testing::TestWithParam<RoundTripCase> {};
@@ -957,12 +990,12 @@ TEST_P(RoundTrip, TextHtmlAndAttachmentsComeBack) {
     const auto& param = GetParam();
     const std::size_t sizes[] = {0, 1, 57, 58, 100000};
     auto codec = FixedCodec();
-    std::vector<std::unique_ptr<TempFile>> files;
+    std::vector<std::unique_ptr<SourceFile>> files;
     std::vector<std::string> contents;
     for (std::size_t size : sizes) {
         contents.push_back(Content(param.encoding, size));
-        files.push_back(std::make_unique<TempFile>(contents.back()));
-        auto source = SourceOf(*files.back());
+        files.push_back(std::make_unique<SourceFile>(contents.back()));
+        auto source = files.back()->Source();
         const std::string name = "dir\\file" + std::to_string(size) + ".bin";
         const auto parameters =
             Parameters({std::to_string(param.encoding).c_str(), "application/x-test"});
@@ -976,26 +1009,26 @@ TEST_P(RoundTrip, TextHtmlAndAttachmentsComeBack) {
     const std::string whole = EncodeWhole(*codec, text, &result);
     ASSERT_EQ(result, 0);
 
-    const Loaded loaded = Load(whole);
+    const Loaded loaded = LoadBack(whole);
     ASSERT_EQ(loaded.result, 0);
     EXPECT_EQ(loaded.text, text);
     EXPECT_EQ(loaded.html, html);
-    ASSERT_EQ(loaded.bytes.size(), std::size(sizes));
+    ASSERT_EQ(loaded.files.size(), std::size(sizes));
     for (std::size_t i = 0; i < std::size(sizes); ++i) {
-        EXPECT_EQ(loaded.types[i], "application/x-test") << i;
-        EXPECT_EQ(loaded.names[i],
+        EXPECT_EQ(loaded.files[i].type, "application/x-test") << i;
+        EXPECT_EQ(loaded.files[i].name,
                   param.namesKept ? "file" + std::to_string(sizes[i]) + ".bin" : "")
             << i;
-        EXPECT_EQ(loaded.bytes[i], contents[i]) << "size " << sizes[i];
+        EXPECT_EQ(loaded.files[i].bytes, contents[i]) << "size " << sizes[i];
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(ComposeRoundTrip, RoundTrip,
                          testing::Values(RoundTripCase{"Base64", kEncodingBase64, true},
                                          RoundTripCase{"QuotedPrintable", kEncodingQuotedPrintable,
-                                                       false},
-                                         RoundTripCase{"SevenBit", kEncoding7Bit, false},
-                                         RoundTripCase{"EightBit", kEncoding8Bit, false},
+                                                       true},
+                                         RoundTripCase{"SevenBit", kEncoding7Bit, true},
+                                         RoundTripCase{"EightBit", kEncoding8Bit, true},
                                          RoundTripCase{"Binary", kEncodingBinary, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
@@ -1003,11 +1036,11 @@ TEST(ComposeRoundTrip, AlternativeLayoutGivesBothBodiesAndNoAttachment) {
     auto codec = FixedCodec();
     codec->AttachHtmlBody("<p>only</p>");
     int32_t result = -2;
-    const Loaded loaded = Load(EncodeWhole(*codec, "only text", &result));
+    const Loaded loaded = LoadBack(EncodeWhole(*codec, "only text", &result));
     ASSERT_EQ(loaded.result, 0);
     EXPECT_EQ(loaded.text, "only text");
     EXPECT_EQ(loaded.html, "<p>only</p>");
-    EXPECT_TRUE(loaded.bytes.empty());
+    EXPECT_TRUE(loaded.files.empty());
 }
 
 TEST(ComposeRoundTrip, ScannedPartsAreWrittenAgainWithTheirHeaders) {
@@ -1018,9 +1051,9 @@ TEST(ComposeRoundTrip, ScannedPartsAreWrittenAgainWithTheirHeaders) {
     const std::string original = EncodeWhole(*first, kText, &result);
     ASSERT_EQ(result, 0);
 
-    TempFile file(original);
+    SourceFile file(original);
     CKV_Msg message;
-    auto source = SourceOf(file);
+    auto source = file.Source();
     ASSERT_EQ(message.LoadMessage(source.get()), 0);
     CKV_MimeEncode* codec = MimeCodecOf(message);
     ASSERT_NE(codec, nullptr);
@@ -1051,6 +1084,54 @@ TEST(ComposeRoundTrip, ScannedPartsAreWrittenAgainWithTheirHeaders) {
     }
     expected += "\r\n--" + outer + "--\r\n";
     EXPECT_EQ(destination.bytes, expected);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComposeRoundTrip, ScannedPartsAreCopiedFromWhereTheirHeaderBegins) {
+    // A part whose body is 12 000 bytes long, then a part with a header, then one without header
+    // fields. The copy starts at each header however far back it lies: at the line after the
+    // delimiter, where the scan notes it, or inside the delimiter line.
+    const std::string longBody(12000, 'q');
+    const std::string text =
+        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed;\r\n\tboundary=\"B\"\r\n\r\n"
+        "--B\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
+        "--B\r\nContent-Type: text/plain; name=\"long.txt\"\r\n\r\n" +
+        longBody +
+        "\r\n--B\r\nContent-Type: application/x-after; name=\"after.bin\"\r\n"
+        "Content-Transfer-Encoding: 7bit\r\n\r\nafter\r\n"
+        "--B\r\n\r\nno fields\r\n--B--\r\n";
+    for (const bool atLineStart : {true, false}) {
+        quorlen::test::TextSource source(text);
+        auto codec = FixedCodec();
+        ASSERT_EQ(codec->ScanSource(source.get()), 0);
+        ASSERT_EQ(codec->AttachmentCount(), 4);
+        for (MimePart* record = codec->parts; !atLineStart && record != nullptr;
+             record = record->next) {
+            record->headerOffset -= 2;  // back before the CR LF that ends the delimiter line
+        }
+        auto body = Memory("new");
+        LimitedDestination destination;
+        ASSERT_EQ(codec->EncodeMessage(body.get(), &destination, 0), 0);
+        const std::string delimiter = "\r\n--" + std::string(kOuter) + "\r\n";
+        EXPECT_NE(destination.bytes.find(delimiter +
+                                         "Content-Type: text/plain; name=\"long.txt\"\r\n\r\n" +
+                                         longBody + delimiter),
+                  std::string::npos)
+            << atLineStart;
+        EXPECT_NE(destination.bytes.find(delimiter +
+                                         "Content-Type: application/x-after; name=\"after.bin\"\r\n"
+                                         "Content-Transfer-Encoding: 7bit\r\n\r\nafter" +
+                                         delimiter),
+                  std::string::npos)
+            << atLineStart;
+        EXPECT_NE(destination.bytes.find(delimiter + "\r\nno fields\r\n--" + std::string(kOuter) +
+                                         "--\r\n"),
+                  std::string::npos)
+            << atLineStart;
+    }
 }
 
 }  // namespace

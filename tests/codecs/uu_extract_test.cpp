@@ -143,14 +143,15 @@ TEST(UuExtractAttachment, DecodesAndStopsWhereTheFormatSays) {
 }
 
 TEST(UuExtractAttachment, ARecordDecodesTheNextBeginLineFromItsPosition) {
-    // Each "begin" word is a record; decoding one looks for the next line that begins with
-    // "begin " from its position on.
+    // Only begin lines are records; the word in a sentence is text. A capitalised begin line is
+    // a record whose decoding looks for the next line that begins with "begin " from there.
     TextSource source(
         Message("begin 644 a\r\n#86)C\r\n`\r\nend\r\nwe begin here\r\n"
+                "BEGIN 644 loud\r\nbegin here\r\n"
                 "begin 644 b\r\n!80``\r\nend\r\nso begin\r\nend\r\n"));
     CKV_UUEncode codec;
     ASSERT_EQ(codec.ScanSource(source.get()), quorlen::kSuccess);
-    ASSERT_EQ(codec.AttachmentCount(), 4);
+    ASSERT_EQ(codec.AttachmentCount(), 3);
     const struct {
         int32_t index;
         int32_t result;
@@ -160,7 +161,6 @@ TEST(UuExtractAttachment, ARecordDecodesTheNextBeginLineFromItsPosition) {
         // "begin here" starts with "begin ": b's begin line is taken as data of count 2.
         {1, quorlen::kSuccess, "\x14ra"},
         {2, quorlen::kSuccess, "a"},
-        {3, quorlen::kFileFormatError, ""},  // no "begin " line after "so begin"
     };
     for (const auto& c : cases) {
         LimitedDestination out;
@@ -301,8 +301,14 @@ TEST(UuLongLines, TheRestOfALongLineIsALineOfItsOwn) {
     // 'M', 60 data characters and 38 grave accents fill 99 bytes; two more accents follow.
     const std::string longData = "M" + Repeat("86)C", 15) + std::string(40, '`');
     const LongLineCase cases[] = {
-        {"tail of the begin line is data", "begin 644 " + longName + "\r\n#86)C\r\nend\r\n",
-         quorlen::kSuccess, "abcabc"},
+        {"tail of the begin line is skipped", "begin 644 " + longName + "\r\n#86)C\r\nend\r\n",
+         quorlen::kSuccess, "abc"},
+        {"a begin line of 300 name bytes",
+         "begin 644 " + std::string(300, 'n') + "\r\n#86)C\r\nend\r\n", quorlen::kSuccess, "abc"},
+        // A piece that starts with "begin " inside a long line does not begin a block.
+        {"begin inside a long line",
+         "begin 644 " + std::string(89, 'N') + "begin 644 x\r\n#86)C\r\nend\r\n", quorlen::kSuccess,
+         "abc"},
         {"tail of a data line is a count-0 line", longData + "\r\n#86)C\r\nend\r\n",
          quorlen::kSuccess, Repeat("abc", 15)},
     };

@@ -105,9 +105,9 @@ TEST(UuScan, IndexesBlocksWithPositions) {
     EXPECT_EQ(two->next, nullptr);
 }
 
-TEST(UuScan, CountsEveryBeginWordOnceRecognised) {
-    // A capitalised BEGIN block counts, but its name is not read (the pattern's word is
-    // lower-case); the word in a sentence before the real block moves the body's end there.
+TEST(UuScan, CountsEveryBeginLineOnceRecognised) {
+    // A capitalised BEGIN line counts, but its name is not read (the pattern's word is
+    // lower-case); the word in a sentence is text, so the body runs on to the real block.
     const std::string body =
         "We begin with a note.\r\n"
         "begin 644 real.txt\r\n#86)C\r\n`\r\nend\r\n"
@@ -115,8 +115,36 @@ TEST(UuScan, CountsEveryBeginWordOnceRecognised) {
     const std::string text = Message(body);
     const Scanned s = Scan(text);
     EXPECT_EQ(s.result, quorlen::kSuccess);
-    EXPECT_EQ(s.firstBegin, static_cast<int32_t>(text.find("begin with")));
-    EXPECT_EQ(s.names, (std::vector<std::string>{"", "real.txt", ""}));
+    EXPECT_EQ(s.firstBegin, static_cast<int32_t>(text.find("begin 644 real")));
+    EXPECT_EQ(s.names, (std::vector<std::string>{"real.txt", ""}));
+}
+
+TEST(UuScan, OnlyABeginLineOpensABlock) {
+    // At a line start, "begin", blanks, an octal mode, blanks and a name.
+    const struct {
+        std::string line;
+        bool opens;
+    } cases[] = {
+        {"begin 644 a.txt", true},
+        {"begin\t600  two words", true},
+        {"Begin 644 x", true},
+        {"we begin 644 x", false},
+        {"begin", false},
+        {"begin 644", false},
+        {"begin 644 ", true},  // a name left empty, as real mail has it
+        {"begin644 x", false},
+        {"begin 689 x", false},
+        {"begin -644 x", false},
+        {"begin now", false},
+        {"beginning 644 x", false},
+        // Encoded data holds no blank: "BEGIN" in it opens nothing.
+        {"MBEGIN86)C", false},
+        {"BEGIN86)C", false},
+    };
+    for (const auto& c : cases) {
+        const Scanned s = Scan(Message("begin 644 first\r\nend\r\n" + c.line + "\r\nend\r\n"));
+        EXPECT_EQ(s.names.size(), c.opens ? 2u : 1u) << c.line;
+    }
 }
 
 TEST(UuScan, MissingEndLineAnswersFailureAndKeepsEarlierBlocks) {
@@ -143,10 +171,11 @@ TEST(UuScan, SourceWithoutBlankLineHasNoBlocks) {
     EXPECT_TRUE(s.names.empty());
 }
 
-TEST(UuScan, BeginLineWithoutModeOrNameGivesAnEmptyName) {
-    const Scanned s = Scan(Message("begin 644 a\r\nend\r\nbegin\r\nend\r\nbegin 644\r\nend\r\n"));
+TEST(UuScan, BeginLineWithoutModeOrBlankAfterItOpensNoBlock) {
+    const Scanned s = Scan(
+        Message("begin 644 a\r\nend\r\nbegin\r\nend\r\nbegin 644\r\nend\r\nbegin 644 \r\nend\r\n"));
     EXPECT_EQ(s.result, quorlen::kSuccess);
-    EXPECT_EQ(s.names, (std::vector<std::string>{"a", "", ""}));
+    EXPECT_EQ(s.names, (std::vector<std::string>{"a", ""}));
 }
 
 TEST(UuScan, LongNameIsCutToTheRecordSize) {
@@ -180,11 +209,11 @@ TEST(UuScan, SourceThatCannotOpenAnswersOpenFailure) {
     EXPECT_EQ(codec.ScanSource(nullptr), quorlen::kFailedToOpenDataSource);
 }
 
-TEST(UuScan, ManyBeginWordsBeforeOneEndLineAllCount) {
-    // Every "begin" closes on the same far "end" line.
+TEST(UuScan, ManyBeginLinesBeforeOneEndLineAllCount) {
+    // Every begin line closes on the same far "end" line; the words inside a line are text.
     std::string body = "begin 644 a\r\n";
     for (int i = 0; i < 20000; ++i) {
-        body += "begin begin ";
+        body += i % 2 == 0 ? "begin 6 b\r\n" : "begin begin\r\n";
     }
     body += "\r\nend\r\n";
     const std::string text = Message(body);
@@ -196,7 +225,7 @@ TEST(UuScan, ManyBeginWordsBeforeOneEndLineAllCount) {
     for (const UUAttachment* r = codec.attachments; r != nullptr; r = r->next, ++count) {
         ASSERT_EQ(r->blockStart + r->blockLength, end + 7);
     }
-    EXPECT_EQ(count, 1 + 20000);  // each "begin begin " is 12 bytes: one word per step
+    EXPECT_EQ(count, 1 + 10000);  // every other line a begin line
 }
 
 TEST(UuScan, NulByteKeepsTheWindowedSearchOfEachBlockEnd) {
@@ -206,8 +235,8 @@ TEST(UuScan, NulByteKeepsTheWindowedSearchOfEachBlockEnd) {
     std::string body = "begin 644 a\r\n";
     body.resize(4095, 'x');
     body += '\0';
-    body.resize(4110, 'x');
-    body += "begin\r\n";
+    body.resize(4108, 'x');
+    body += "\r\nbegin 644 b\r\n";
     body.resize(4200, 'x');
     body += "end\r\n" + std::string(6000, 'y') + "\r\nend\r\n";
     const std::string text = Message(body);

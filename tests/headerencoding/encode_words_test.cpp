@@ -152,6 +152,18 @@ TEST(EncodeWords, EveryEspecialRefused) {
     EXPECT_NE(codec.EncodeWords("abc", "!#$%&'*+-^_`{|}~", 1), nullptr);
 }
 
+TEST(EncodeWords, CharsetMustBeAToken) {
+    // A space, a control character or a byte beyond ASCII would end or break the word.
+    for (const char* charset : {"ISO 8859-1", "utf-8 ", "\tutf-8",
+                                "utf\x01"
+                                "8",
+                                "utf\x7F", "utf-\x80", "caf\xC3\xA9", "utf\r\n8"}) {
+        CKV_HeaderEncoding codec;
+        EXPECT_EQ(codec.EncodeWords("abc", charset, 1), nullptr) << charset;
+        EXPECT_EQ(codec.LastResult(), kInvalidCharsetCharacter) << charset;
+    }
+}
+
 TEST(EncodeWords, NameOf40AcceptedAndLastResultKept) {
     CKV_HeaderEncoding codec;
     EXPECT_EQ(codec.EncodeWords("abc", k41.c_str(), 0), nullptr);

@@ -147,14 +147,14 @@ TEST(DumpExtract, MessageWithoutAttachmentsPrintsNothing) {
 // writes the word in capitals later: every occurrence is a block, the text stops at the first.
 const std::string kUuSentence = quorlen::test::TestData("viewer/uu_sentence.eml");
 
-TEST(DumpUuWordBegin, TextEndsAtTheWordAndEveryOccurrenceIsAnAttachment) {
+TEST(DumpUuWordBegin, TextRunsToTheFirstBeginLineAndEachBeginLineIsAnAttachment) {
     quorlen::test::DumpResult result = RunDump({"--text", "--info", kUuSentence});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    const std::string text = "Please ";
+    const std::string text = "Please begin reading.\r\n";
     ASSERT_EQ(result.out.substr(0, text.size()), text);
     const std::string info = result.out.substr(text.size());
     EXPECT_NE(info.find("\ndecodedByCodec: 1\n"), std::string::npos) << info;
-    EXPECT_NE(info.find("\nattachmentCount: 3\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\nattachmentCount: 2\n"), std::string::npos) << info;
 }
 
 TEST(DumpUuWordBegin, EachRecordDecodesFromTheNextLowercaseBeginLine) {
@@ -162,12 +162,9 @@ TEST(DumpUuWordBegin, EachRecordDecodesFromTheNextLowercaseBeginLine) {
     const std::string dir = work.Path().string();
     quorlen::test::DumpResult result = RunDump({"--extract", dir, kUuSentence});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    // The sentence's own line starts with "begin ", so the real begin line below it is its first
-    // data line (count 2 from its letter b); the capitalised block finds no lowercase begin line.
-    EXPECT_EQ(result.out, "0 0 5 " + dir + "/attachment-0\n" +  //
-                              "1 0 3 " + dir + "/a.txt\n" +     //
-                              "2 33 0 " + dir + "/attachment-2\n");
-    EXPECT_EQ(ReadWholeFile(work.Path() / "attachment-0"), "\x14rabc");
+    // The capitalised block finds no lowercase begin line after it.
+    EXPECT_EQ(result.out, "0 0 3 " + dir + "/a.txt\n" +  //
+                              "1 33 0 " + dir + "/attachment-1\n");
     EXPECT_EQ(ReadWholeFile(work.Path() / "a.txt"), "abc");
 }
 
