@@ -1,5 +1,8 @@
 // quorlen-dump: opens a message file as the viewer does and prints what its panes show.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -11,7 +14,9 @@
 #include "foundation/result_codes.h"
 #include "foundation/utf8.h"
 #include "platform/code_page.h"
+#include "platform/file_api.h"
 #include "tools/recorded_tree.h"
+#include "tools/visible_text.h"
 #include "viewer/attachment_extractor.h"
 #include "viewer/body_view_logic.h"
 #include "viewer/quorlen_doc.h"
@@ -22,6 +27,7 @@ namespace {
 constexpr int kExitOk = 0;
 constexpr int kExitCannotOpen = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitNotWritten = 3;
 
 constexpr char kUsage[] =
     "usage: quorlen-dump [--tree] [--text] [--html] [--raw] [--info] [--extract DIR] FILE\n";
@@ -43,8 +49,42 @@ void WriteBytes(std::FILE* stream, std::string_view bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
 }
 
+// Standard output, remembering why it first failed: a full disk or a closed pipe must not end
+// in a success.
+class Output {
+  public:
+    void Write(std::string_view bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+            Remember();
+        }
+    }
+    // Hands over what is held; false once anything could not be written.
+    bool Flush() {
+        if (std::fflush(stdout) != 0) {
+            Remember();
+        }
+        return error_ == 0;
+    }
+    int Error() const { return error_; }
+
+  private:
+    void Remember() {
+        if (error_ == 0) {
+            error_ = errno != 0 ? errno : EIO;
+        }
+    }
+    int error_ = 0;
+};
+
+void ReportFailure(std::string_view reason) {
+    WriteBytes(stderr, "quorlen-dump: ");
+    WriteBytes(stderr, reason);
+    WriteBytes(stderr, "\n");
+}
+
 // Large texts go out in slices, so that a 50 MB raw text needs no second copy of its own size.
-void WriteUtf8(std::FILE* stream, std::u16string_view text) {
+template <typename Sink>
+void WriteUtf8(std::u16string_view text, Sink&& sink) {
     constexpr size_t kSlice = 1 << 16;
     std::string bytes;
     while (!text.empty()) {
@@ -55,7 +95,7 @@ void WriteUtf8(std::FILE* stream, std::u16string_view text) {
         }
         bytes.clear();
         quorlen::AppendUtf8(text.substr(0, take), bytes);
-        WriteBytes(stream, bytes);
+        sink(std::string_view(bytes));
         text.remove_prefix(take);
     }
 }
@@ -63,12 +103,14 @@ void WriteUtf8(std::FILE* stream, std::u16string_view text) {
 // Pane 0 of the status line: each text goes to standard error as a line of its own.
 class StderrStatusLine : public StatusLine {
   public:
+    explicit StderrStatusLine(Output& output) : output_(output) {}
+
     void SetPaneText(int32_t pane, std::u16string_view text) override {
         if (pane != 0) {
             return;
         }
-        std::fflush(stdout);
-        WriteUtf8(stderr, text);
+        output_.Flush();
+        WriteUtf8(text, [](std::string_view bytes) { WriteBytes(stderr, bytes); });
         WriteBytes(stderr, "\n");
         std::fflush(stderr);
         wrote_ = true;
@@ -76,6 +118,7 @@ class StderrStatusLine : public StatusLine {
     bool Wrote() const { return wrote_; }
 
   private:
+    Output& output_;
     bool wrote_ = false;
 };
 
@@ -164,22 +207,43 @@ std::string InfoText(CKV_Msg& message) {
     return out;
 }
 
-void ExtractAll(CKV_Msg& message, const std::string& directory) {
-    CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
+// False when an attachment could not be written whole; each such one is reported.
+bool ExtractAll(CQuorlenDoc& document, const std::string& directory, Output& output) {
+    CKV_Encode* codec = TreeBuilder::AttachmentCodec(document.message);
     if (codec == nullptr) {
-        return;
+        return true;
     }
-    AttachmentExtractor extractor(directory);
+    AttachmentExtractor extractor(directory, document.fileIdentity);
+    bool complete = true;
     int32_t count = codec->AttachmentCount();
     for (int32_t i = 0; i < count; ++i) {
-        WriteBytes(stdout, extractor.Extract(*codec, i));
+        const AttachmentExtractor::Outcome outcome = extractor.Extract(*codec, i);
+        output.Write(outcome.line);
+        if (!outcome.failure.empty()) {
+            output.Flush();
+            ReportFailure(outcome.failure);
+            complete = false;
+        }
+    }
+    return complete;
+}
+
+// A body text: exactly as it is into a pipe or a file, with its control characters shown
+// visibly on a terminal, where they would act.
+void WriteBody(std::u16string_view text, Output& output) {
+    auto sink = [&output](std::string_view bytes) { output.Write(bytes); };
+    if (::isatty(STDOUT_FILENO) == 1) {
+        WriteUtf8(dump::VisibleControls(text), sink);
+    } else {
+        WriteUtf8(text, sink);
     }
 }
 
 int Run(const Options& options) {
     std::u16string path;
     auto document = std::make_unique<CQuorlenDoc>();
-    StderrStatusLine status;
+    Output output;
+    StderrStatusLine status(output);
     if (!quorlen::FromUtf8(options.file, path) ||
         !document->OnOpenDocument(path.c_str(), &status)) {
         if (!status.Wrote()) {
@@ -197,34 +261,38 @@ int Run(const Options& options) {
     body.OnInitialUpdate();
     body.OnActivateView(true);
 
+    bool extracted = true;
     for (const Request& request : options.requests) {
         switch (request.section) {
             case Section::Tree:
-                WriteBytes(stdout, tree.Render());
+                output.Write(tree.Render());
                 break;
             case Section::Text:
                 body.ShowTextBody();
-                WriteUtf8(stdout, pane.Text());
+                WriteBody(pane.Text(), output);
                 break;
             case Section::Html:
                 body.ShowHtmlBody();
-                WriteUtf8(stdout, pane.Text());
+                WriteBody(pane.Text(), output);
                 break;
             case Section::Raw:
                 body.ShowRaw();
-                WriteUtf8(stdout, pane.Text());
+                WriteBody(pane.Text(), output);
                 break;
             case Section::Info:
-                WriteBytes(stdout, InfoText(document->message));
+                output.Write(InfoText(document->message));
                 break;
             case Section::Extract:
-                std::fflush(stdout);
-                ExtractAll(document->message, request.directory);
+                output.Flush();
+                extracted = ExtractAll(*document, request.directory, output) && extracted;
                 break;
         }
     }
-    std::fflush(stdout);
-    return kExitOk;
+    if (!output.Flush()) {
+        ReportFailure("cannot write the output: " + platform::ErrorText(output.Error()));
+        return kExitNotWritten;
+    }
+    return extracted ? kExitOk : kExitNotWritten;
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class RecordedTree : public TreeSink {
     void Expand(Item item) override;
 
     // One line per item in tree order: two spaces per level, "+ " for an expanded item or "- ",
-    // then the text with CR, LF and backslash escaped, so that one item stays one line.
+    // then the text escaped, so that one item stays one line and sends no control sequences.
     std::string Render() const;
 
   private:
@@ -34,7 +34,8 @@ class RecordedTree : public TreeSink {
     size_t renderSizeHint_ = 0;  // the printed size of ASCII texts at shallow levels
 };
 
-// Escapes CR as \r, LF as \n and a backslash as \\, and appends the text as UTF-8.
+// Escapes CR as \r, LF as \n and a backslash as \\, every other control character but tab
+// as \xNN (C0 and DEL) or \u{NNNN} (C1), and appends the text as UTF-8.
 void AppendEscapedUtf8(std::u16string_view text, std::string& out);
 
 }  // namespace dump

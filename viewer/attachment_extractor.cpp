@@ -1,10 +1,6 @@
 // Extraction of attachments into a folder, never outside it.
 #include "viewer/attachment_extractor.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
 #include "foundation/result_codes.h"
@@ -62,35 +58,34 @@ void CutToFit(std::u16string& text, size_t maxUnits, size_t maxBytes) {
     text.resize(units);
 }
 
-int64_t FileSizeOf(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return 0;
-    }
-    return static_cast<int64_t>(info.st_size);
+size_t Utf8Size(std::u16string_view text) {
+    std::string bytes;
+    quorlen::AppendUtf8(text, bytes);
+    return bytes.size();
 }
 
-// A file (or link) already there is removed first, so that writing replaces it instead of
-// writing through a link to somewhere outside the folder.
-void RemoveExisting(const std::string& path) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-        ::unlink(path.c_str());
-    }
+std::u16string Widened(std::string_view ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
 }
 
 }  // namespace
 
-AttachmentExtractor::AttachmentExtractor(std::string directory) : directory_(std::move(directory)) {
+AttachmentExtractor::AttachmentExtractor(std::string directory,
+                                         std::optional<platform::FileIdentity> messageFile)
+    : directory_(std::move(directory)), messageFile_(messageFile) {
     prefix_ = directory_;
     if (prefix_.empty() || prefix_.back() != '/') {
         prefix_.push_back('/');
     }
     std::u16string wide;
-    directoryUsable_ = quorlen::FromUtf8(prefix_, wide);
+    if (!quorlen::FromUtf8(prefix_, wide)) {
+        folderFailure_ = directory_ + ": not a valid UTF-8 name";
+        return;
+    }
     prefixUnits_ = wide.size();
-    if (directoryUsable_ && ::mkdir(directory_.c_str(), 0777) != 0 && errno != EEXIST) {
-        directoryUsable_ = false;
+    int error = 0;
+    if (!platform::MakeFolder(wide, error)) {
+        folderFailure_ = directory_ + ": " + platform::ErrorText(error);
     }
 }
 
@@ -111,19 +106,45 @@ std::u16string AttachmentExtractor::SafeName(std::u16string_view name, size_t ma
     return safe;
 }
 
-std::string AttachmentExtractor::ChooseName(std::u16string_view attachmentName, int32_t index,
-                                            bool& fits) {
-    size_t room = prefixUnits_ < kMaxPathUnits ? kMaxPathUnits - prefixUnits_ : 0;
+std::u16string AttachmentExtractor::NumberedName(std::u16string_view name, int number,
+                                                 size_t maxUnits) {
+    const std::u16string suffix = Widened(" (" + std::to_string(number) + ")");
+    const size_t dot = name.rfind(u'.');
+    std::u16string extension(dot == std::u16string_view::npos || dot == 0 ? u"" : name.substr(dot));
+    std::u16string stem(name.substr(0, name.size() - extension.size()));
+    // An extension that leaves no room for the number belongs to the part that is cut.
+    if (suffix.size() + extension.size() >= maxUnits ||
+        suffix.size() + Utf8Size(extension) >= kMaxNameBytes) {
+        stem.append(extension);
+        extension.clear();
+    }
+    if (suffix.size() >= maxUnits || suffix.size() >= kMaxNameBytes) {
+        return {};
+    }
+    CutToFit(stem, maxUnits - suffix.size() - extension.size(),
+             kMaxNameBytes - suffix.size() - Utf8Size(extension));
+    if (stem.empty()) {
+        return {};
+    }
+    return stem + suffix + extension;
+}
+
+size_t AttachmentExtractor::NameRoom() const {
+    return prefixUnits_ < kMaxPathUnits ? kMaxPathUnits - prefixUnits_ : 0;
+}
+
+std::u16string AttachmentExtractor::ChooseName(std::u16string_view attachmentName, int32_t index,
+                                               bool& fits) {
+    const size_t room = NameRoom();
     // With no room at all nothing is written, and the line shows the name uncut.
-    std::string name = quorlen::ToUtf8(SafeName(attachmentName, room == 0 ? kMaxNameBytes : room));
+    std::u16string name = SafeName(attachmentName, room == 0 ? kMaxNameBytes : room);
     if (name.empty() || taken_.count(name) != 0) {
-        std::string fallback = "attachment-" + std::to_string(index);
+        const std::u16string fallback = Widened("attachment-" + std::to_string(index));
         name = fallback;
         for (int suffix = 2; taken_.count(name) != 0; ++suffix) {
-            name = fallback + "-" + std::to_string(suffix);
+            name = fallback + Widened("-" + std::to_string(suffix));
         }
     }
-    // The fallback names are ASCII: bytes and UTF-16 units agree.
     fits = name.size() <= room;
     if (fits) {
         taken_.insert(name);
@@ -131,7 +152,37 @@ std::string AttachmentExtractor::ChooseName(std::u16string_view attachmentName, 
     return name;
 }
 
-std::string AttachmentExtractor::Extract(CKV_Encode& codec, int32_t index) {
+AttachmentExtractor::Created AttachmentExtractor::CreateFile(const std::u16string& name) const {
+    Created created;
+    for (int number = 0; number <= kMaxNumber; ++number) {
+        const std::u16string candidate =
+            number == 0 ? name : NumberedName(name, number, NameRoom());
+        if (candidate.empty()) {
+            break;
+        }
+        created.path = prefix_ + quorlen::ToUtf8(candidate);
+        std::u16string widePath;
+        int error = 0;
+        if (!quorlen::FromUtf8(created.path, widePath)) {
+            created.failure = created.path + ": not a valid UTF-8 name";
+            return created;
+        }
+        created.handle = platform::CreateNewFile(widePath, error);
+        if (created.handle != platform::kInvalidFileHandle) {
+            return created;
+        }
+        if (error != platform::kNameTaken) {
+            created.failure = created.path + ": " + platform::ErrorText(error);
+            return created;
+        }
+    }
+    // Every name tried is taken: the line shows the name itself.
+    created.path = prefix_ + quorlen::ToUtf8(name);
+    created.failure = created.path + ": every free form of the name is taken";
+    return created;
+}
+
+AttachmentExtractor::Outcome AttachmentExtractor::Extract(CKV_Encode& codec, int32_t index) {
     char narrowName[kNameBufferSize] = {};
     codec.AttachmentInfo(index, narrowName, kNameBufferSize, nullptr, 0, nullptr);
     // The name as the tree shows it.
@@ -139,22 +190,51 @@ std::string AttachmentExtractor::Extract(CKV_Encode& codec, int32_t index) {
     platform::AppendMultiByteAsWide(platform::kCpAcp, narrowName, wideName);
 
     bool fits = false;
-    std::string name = ChooseName(wideName, index, fits);
-    std::string path = prefix_ + name;
+    const std::u16string name = ChooseName(wideName, index, fits);
+    Created created;
+    if (!folderFailure_.empty()) {
+        created.path = prefix_ + quorlen::ToUtf8(name);
+        created.failure = folderFailure_;
+    } else if (!fits) {
+        created.path = prefix_ + quorlen::ToUtf8(name);
+        created.failure = created.path + ": the path is longer than " +
+                          std::to_string(kMaxPathUnits) + " characters";
+    } else {
+        created = CreateFile(name);
+    }
+    Outcome outcome;
     int32_t result = quorlen::kFailedToOpenDataSource;
     int64_t written = 0;
-    std::u16string widePath;
-    if (directoryUsable_ && fits && quorlen::FromUtf8(path, widePath)) {
-        RemoveExisting(path);
-        BufferedDestination destination(widePath.c_str());
-        result = codec.ExtractAttachment(index, &destination, 0);
-        // The decoder may have finished before the last block was handed over.
-        const bool closed = destination.Close() == 0;
-        if (result == quorlen::kSuccess && (destination.Failed() || !closed)) {
+    if (created.handle != platform::kInvalidFileHandle) {
+        result = Write(codec, index, created, written);
+    }
+    outcome.failure = created.failure;
+    outcome.line = std::to_string(index) + " " + std::to_string(result) + " " +
+                   std::to_string(written) + " " + created.path + "\n";
+    return outcome;
+}
+
+int32_t AttachmentExtractor::Write(CKV_Encode& codec, int32_t index, Created& created,
+                                   int64_t& written) const {
+    platform::FileIdentity identity;
+    // A new file is never the message, but should a file system ever say it is, it stays as it
+    // is.
+    if (messageFile_ && platform::IdentifyFile(created.handle, identity) &&
+        identity == *messageFile_) {
+        platform::CloseFile(created.handle);
+        created.failure = created.path + ": is the message file itself";
+        return quorlen::kFailedToOpenDataSource;
+    }
+    BufferedDestination destination(created.handle);
+    int32_t result = codec.ExtractAttachment(index, &destination, 0);
+    // The decoder may have finished before the last block was handed over.
+    const bool finished = destination.Finish();
+    if (!finished) {
+        created.failure = created.path + ": " + platform::ErrorText(destination.Error());
+        if (result == quorlen::kSuccess) {
             result = quorlen::kFailedToWriteDataSource;
         }
-        written = FileSizeOf(path);
     }
-    return std::to_string(index) + " " + std::to_string(result) + " " + std::to_string(written) +
-           " " + path + "\n";
+    written = destination.Written();
+    return result;
 }

@@ -1,55 +1,64 @@
 #include "viewer/buffered_destination.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <string_view>
 
-namespace {
-
-// The file's own read-ahead; reading back is rare here.
-constexpr int32_t kReadAhead = 4096;
-
-}  // namespace
-
-BufferedDestination::BufferedDestination(const char16_t* path)
-    : path_(path != nullptr ? path : u""),
-      file_(path, kReadAhead),
-      block_(new (std::nothrow) char[kBlockSize]) {}
+BufferedDestination::BufferedDestination(platform::FileHandle handle)
+    : handle_(handle), block_(new (std::nothrow) char[kBlockSize]) {}
 
 BufferedDestination::~BufferedDestination() {
-    Flush();
+    Finish();
 }
 
 std::unique_ptr<CKV_DataSource> BufferedDestination::Clone() {
-    std::unique_ptr<BufferedDestination> clone(new (std::nothrow)
-                                                   BufferedDestination(path_.c_str()));
-    return clone;
+    return nullptr;
 }
 
-bool BufferedDestination::Flush() {
-    if (held_ == 0 || failed_) {
-        held_ = 0;
-        return !failed_;
+bool BufferedDestination::WriteThrough(const char* bytes, uint32_t count) {
+    if (failed_) {
+        return false;
     }
-    const auto count = static_cast<uint32_t>(held_);
-    const int32_t written = file_.Write(block_.get(), count);
-    held_ = 0;
+    errno = 0;
+    const int32_t written = platform::WriteFile(handle_, bytes, count);
+    if (written > 0) {
+        written_ += written;
+    }
     if (written < 0 || static_cast<uint32_t>(written) != count) {
         failed_ = true;
+        // A write cut short sets no error of its own: the file could not grow.
+        error_ = errno != 0 ? errno : EFBIG;
     }
     return !failed_;
 }
 
+bool BufferedDestination::Flush() {
+    const auto count = static_cast<uint32_t>(held_);
+    held_ = 0;
+    return count == 0 ? !failed_ : WriteThrough(block_.get(), count);
+}
+
 int32_t BufferedDestination::Open(int32_t mode) {
-    Flush();
-    failed_ = false;
-    return file_.Open(mode);
+    if (mode != WriteMode && mode != AppendMode) {
+        return -1;
+    }
+    return handle_ == platform::kInvalidFileHandle ? -1 : 0;
 }
 
 int32_t BufferedDestination::Close() {
+    return Flush() ? 0 : -1;
+}
+
+bool BufferedDestination::Finish() {
     const bool flushed = Flush();
-    const int32_t closed = file_.Close();
-    return flushed && closed == 0 ? 0 : -1;
+    if (handle_ == platform::kInvalidFileHandle) {
+        return flushed;
+    }
+    const bool closed = platform::CloseFileReporting(handle_, error_);
+    handle_ = platform::kInvalidFileHandle;
+    failed_ = failed_ || !closed;
+    return flushed && closed;
 }
 
 int32_t BufferedDestination::Write(const char* buffer, uint32_t count) {
@@ -61,11 +70,9 @@ int32_t BufferedDestination::Write(const char* buffer, uint32_t count) {
     }
     // A block as large as the store, or no store at all: straight to the file.
     if (count >= kBlockSize || !block_) {
-        const int32_t written = file_.Write(buffer, count);
-        if (written < 0 || static_cast<uint32_t>(written) != count) {
-            failed_ = true;
-        }
-        return written;
+        const int64_t before = written_;
+        WriteThrough(buffer, count);
+        return failed_ && written_ == before ? -1 : static_cast<int32_t>(written_ - before);
     }
     std::memcpy(block_.get() + held_, buffer, count);
     held_ += count;
@@ -80,23 +87,35 @@ uint32_t BufferedDestination::SureWriteRoom() const {
 }
 
 int32_t BufferedDestination::WriteLine(const char* text) {
-    if (text == nullptr || !Flush()) {
+    if (text == nullptr) {
         return -1;
     }
-    return file_.WriteLine(text);
+    const std::string_view line(text);
+    const int32_t result =
+        line.empty() ? 0 : Write(line.data(), static_cast<uint32_t>(line.size()));
+    if (line.empty() || (line.back() != '\r' && line.back() != '\n')) {
+        Write("\r\n", 2);
+    }
+    return result;
 }
 
 int32_t BufferedDestination::ReadLine(char* buffer, int32_t size) {
-    Flush();
-    return file_.ReadLine(buffer, size);
+    if (buffer == nullptr) {
+        return -1;
+    }
+    if (size > 0) {
+        buffer[0] = '\0';
+    }
+    return 0;
 }
 
-int32_t BufferedDestination::Read(char* buffer, uint32_t count) {
-    Flush();
-    return file_.Read(buffer, count);
+int32_t BufferedDestination::Read(char*, uint32_t) {
+    return -1;
 }
 
 int32_t BufferedDestination::Seek(int32_t offset, int32_t origin) {
-    Flush();
-    return file_.Seek(offset, origin);
+    if (!Flush()) {
+        return -1;
+    }
+    return platform::SeekFile(handle_, offset, origin);
 }

@@ -231,6 +231,10 @@ bool CQuorlenDoc::OnOpenDocument(const char16_t* path, StatusLine* status) {
             ReportCode(status, quorlen::kCantOpenMessageSource);
             return false;
         }
+        platform::FileIdentity identity;
+        if (platform::IdentifyFile(handle, identity)) {
+            fileIdentity = identity;
+        }
         bool readFailed = false;
         {
             FileCloser closer(handle);
