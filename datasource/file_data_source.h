@@ -27,6 +27,10 @@ class CKV_FileDataSource : public CKV_DataSource {
     // A name of kFileNameSize units or more is not stored (Open then answers -1) rather than
     // cut to another file's name. A smaller read-ahead is raised to kMinReadBufferSize.
     CKV_FileDataSource(const char16_t* fileName, int32_t readBufferSize);
+    // A source over the bytes of the file as they were read once (`image`), which `fileName`
+    // only names: every answer is the one the file gave, and its clones read the same bytes.
+    CKV_FileDataSource(const char16_t* fileName, int32_t readBufferSize,
+                       std::shared_ptr<const FileImage> image);
     ~CKV_FileDataSource() override;
 
     std::unique_ptr<CKV_DataSource> Clone() override;
