@@ -253,7 +253,8 @@ int Run(const Options& options) {
     }
 
     // The initial update of both views, then the body pane becomes the active view.
-    dump::RecordedTree tree;
+    // The tree is built through the document's recording, whose texts live with the document.
+    dump::RecordedTree tree(dump::RecordedTree::Texts::Borrowed);
     TreeBuilder::OnInitialUpdate(*document, tree);
     RecordedTextPane pane;
     ViewModeFlags flags;

@@ -8,14 +8,14 @@
 
 namespace dump {
 
-RecordedTree::RecordedTree() : nodes_(1) {}
+RecordedTree::RecordedTree(Texts texts) : texts_(texts), nodes_(1) {}
 
 TreeSink::Item RecordedTree::InsertItem(std::u16string_view text, Item parent, Position position) {
     if (parent < 0 || static_cast<size_t>(parent) >= nodes_.size()) {
         parent = kRoot;
     }
     Item item = static_cast<Item>(nodes_.size());
-    nodes_.push_back(Node{std::u16string(text), {}, false});
+    nodes_.push_back(Node{texts_ == Texts::Borrowed ? text : copies_.Keep(text), {}, false});
     renderSizeHint_ += text.size() + 8;
     Node& parentNode = nodes_[parent];
     std::vector<Item>& siblings = parentNode.children;

@@ -5,13 +5,17 @@
 #include <string_view>
 #include <vector>
 
+#include "viewer/text_store.h"
 #include "viewer/tree_sink.h"
 
 namespace dump {
 
 class RecordedTree : public TreeSink {
   public:
-    RecordedTree();
+    // Borrowed: the texts handed over stay valid for as long as the tree (a recording's copies
+    // do), so none is copied again. Copied: each is copied.
+    enum class Texts { Copied, Borrowed };
+    explicit RecordedTree(Texts texts = Texts::Copied);
 
     Item InsertItem(std::u16string_view text, Item parent, Position position) override;
     void Expand(Item item) override;
@@ -22,7 +26,7 @@ class RecordedTree : public TreeSink {
 
   private:
     struct Node {
-        std::u16string text;
+        std::u16string_view text;
         std::vector<Item> children;
         bool expanded = false;
         // While every child came in sorted, the children stay in order and a sorted insertion
@@ -30,6 +34,8 @@ class RecordedTree : public TreeSink {
         bool childrenInOrder = true;
     };
 
+    Texts texts_;
+    TextStore copies_;           // the texts when they are copied
     std::vector<Node> nodes_;    // nodes_[kRoot] is the invisible root
     size_t renderSizeHint_ = 0;  // the printed size of ASCII texts at shallow levels
 };

@@ -68,6 +68,14 @@ std::u16string Widened(std::string_view ascii) {
     return std::u16string(ascii.begin(), ascii.end());
 }
 
+// `before`, the number, then `after`, as wide text.
+std::u16string WithNumber(std::string_view before, int64_t number, std::string_view after) {
+    std::u16string text = Widened(before);
+    text += Widened(std::to_string(number));
+    text += Widened(after);
+    return text;
+}
+
 }  // namespace
 
 AttachmentExtractor::AttachmentExtractor(std::string directory,
@@ -108,7 +116,7 @@ std::u16string AttachmentExtractor::SafeName(std::u16string_view name, size_t ma
 
 std::u16string AttachmentExtractor::NumberedName(std::u16string_view name, int number,
                                                  size_t maxUnits) {
-    const std::u16string suffix = Widened(" (" + std::to_string(number) + ")");
+    const std::u16string suffix = WithNumber(" (", number, ")");
     const size_t dot = name.rfind(u'.');
     std::u16string extension(dot == std::u16string_view::npos || dot == 0 ? u"" : name.substr(dot));
     std::u16string stem(name.substr(0, name.size() - extension.size()));
@@ -139,10 +147,10 @@ std::u16string AttachmentExtractor::ChooseName(std::u16string_view attachmentNam
     // With no room at all nothing is written, and the line shows the name uncut.
     std::u16string name = SafeName(attachmentName, room == 0 ? kMaxNameBytes : room);
     if (name.empty() || taken_.count(name) != 0) {
-        const std::u16string fallback = Widened("attachment-" + std::to_string(index));
+        const std::u16string fallback = WithNumber("attachment-", index, "");
         name = fallback;
         for (int suffix = 2; taken_.count(name) != 0; ++suffix) {
-            name = fallback + Widened("-" + std::to_string(suffix));
+            name = fallback + WithNumber("-", suffix, "");
         }
     }
     fits = name.size() <= room;

@@ -72,10 +72,16 @@ struct JoinGroup {
     std::vector<const HeaderField*> records;
     std::string joined;
     bool current = false;
+    int32_t namesLeft = 0;  // custom names still to show this join
 
     const std::string& Joined() {
         if (!current) {
+            size_t size = 0;
+            for (const HeaderField* field : records) {
+                size += field->value != nullptr ? std::strlen(field->value.get()) : 0;
+            }
             joined.clear();
+            joined.reserve(size);
             for (const HeaderField* field : records) {
                 if (field->value != nullptr) {
                     joined += field->value.get();
@@ -84,6 +90,13 @@ struct JoinGroup {
             current = true;
         }
         return joined;
+    }
+    // One name has shown the join; after the last, the joined bytes are given back.
+    void Shown() {
+        if (--namesLeft <= 0) {
+            std::string().swap(joined);
+            current = false;
+        }
     }
 };
 
@@ -113,8 +126,9 @@ class HeaderGroups {
             // Exact comparison: names that differ only in letter case get items of their own.
             std::u16string wideName = AnsiText(NameOf(field));
             if (shownNames.insert(wideName).second) {
-                customs_.push_back({std::move(wideName), &exact_[NameOf(field)],
-                                    &joins_[FoldedName(NameOf(field))]});
+                JoinGroup& join = joins_[FoldedName(NameOf(field))];
+                ++join.namesLeft;
+                customs_.push_back({std::move(wideName), &exact_[NameOf(field)], &join});
             }
         }
     }
@@ -172,8 +186,9 @@ void AddCustomFields(CKV_Msg& message, TreeSink& tree, Item headers, char* chars
                 custom.join->current = false;
             }
         }
-        tree.InsertItem(HeaderText(message, custom.join->Joined(), kJoinBuffer), item,
-                        Position::Last);
+        const std::u16string shown = HeaderText(message, custom.join->Joined(), kJoinBuffer);
+        custom.join->Shown();
+        tree.InsertItem(shown, item, Position::Last);
         tree.Expand(item);
     }
 }

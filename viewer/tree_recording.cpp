@@ -6,8 +6,7 @@ void TreeRecording::Replay(TreeSink& tree) const {
         if (call.expand) {
             tree.Expand(items[call.item]);
         } else {
-            const std::u16string_view text =
-                std::u16string_view(texts_).substr(call.textStart, call.textSize);
+            const std::u16string_view text(call.text, call.textSize);
             items.push_back(tree.InsertItem(text, items[call.item], call.position));
         }
     }
@@ -20,16 +19,17 @@ size_t TreeRecording::Recorder::IndexOf(Item item) const {
 
 TreeSink::Item TreeRecording::Recorder::InsertItem(std::u16string_view text, Item parent,
                                                    Position position) {
-    recording_.calls_.push_back(
-        {false, IndexOf(parent), position, recording_.texts_.size(), text.size()});
-    recording_.texts_.append(text);
-    const Item item = tree_.InsertItem(text, parent, position);
+    const std::u16string_view kept = recording_.texts_.Keep(text);
+    recording_.calls_.push_back({kept.data(), static_cast<uint32_t>(kept.size()),
+                                 static_cast<uint32_t>(IndexOf(parent)), false, position});
+    const Item item = tree_.InsertItem(kept, parent, position);
     const size_t index = indexes_.size() + 1;
     indexes_[item] = index;
     return item;
 }
 
 void TreeRecording::Recorder::Expand(Item item) {
-    recording_.calls_.push_back({true, IndexOf(item), Position::Last, 0, 0});
+    recording_.calls_.push_back(
+        {nullptr, 0, static_cast<uint32_t>(IndexOf(item)), true, Position::Last});
     tree_.Expand(item);
 }
