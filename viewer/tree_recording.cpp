@@ -12,24 +12,23 @@ void TreeRecording::Replay(TreeSink& tree) const {
     }
 }
 
-size_t TreeRecording::Recorder::IndexOf(Item item) const {
-    const auto found = indexes_.find(item);
-    return found == indexes_.end() ? 0 : found->second;
+TreeSink::Item TreeRecording::Recorder::Forwarded(Item item) const {
+    // A handle it never gave out stands for the root, as an unknown parent does in a sink.
+    return item > kRoot && static_cast<size_t>(item) < handles_.size() ? handles_[item] : kRoot;
 }
 
 TreeSink::Item TreeRecording::Recorder::InsertItem(std::u16string_view text, Item parent,
                                                    Position position) {
+    const size_t parentIndex = Forwarded(parent) == kRoot ? 0 : static_cast<size_t>(parent);
     const std::u16string_view kept = recording_.texts_.Keep(text);
     recording_.calls_.push_back({kept.data(), static_cast<uint32_t>(kept.size()),
-                                 static_cast<uint32_t>(IndexOf(parent)), false, position});
-    const Item item = tree_.InsertItem(kept, parent, position);
-    const size_t index = indexes_.size() + 1;
-    indexes_[item] = index;
-    return item;
+                                 static_cast<uint32_t>(parentIndex), false, position});
+    handles_.push_back(tree_.InsertItem(kept, Forwarded(parent), position));
+    return static_cast<Item>(handles_.size() - 1);
 }
 
 void TreeRecording::Recorder::Expand(Item item) {
-    recording_.calls_.push_back(
-        {nullptr, 0, static_cast<uint32_t>(IndexOf(item)), true, Position::Last});
-    tree_.Expand(item);
+    const size_t index = Forwarded(item) == kRoot ? 0 : static_cast<size_t>(item);
+    recording_.calls_.push_back({nullptr, 0, static_cast<uint32_t>(index), true, Position::Last});
+    tree_.Expand(Forwarded(item));
 }

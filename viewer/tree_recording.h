@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "viewer/text_store.h"
 #include "viewer/tree_sink.h"
@@ -25,12 +25,14 @@ class TreeRecording {
         void Expand(Item item) override;
 
       private:
-        // The recorded index of an item handle of `tree_` (0 for the root).
-        size_t IndexOf(Item item) const;
+        // The handle of `tree_` for a handle this recorder gave out: its recorded index.
+        Item Forwarded(Item item) const;
 
         TreeRecording& recording_;
         TreeSink& tree_;
-        std::unordered_map<Item, size_t> indexes_;  // handle of `tree_` → recorded index
+        // The handles of `tree_` by recorded index; the index is the handle given out, so no
+        // search is needed to record a parent. [0] is the root.
+        std::vector<Item> handles_{kRoot};
     };
 
   private:
