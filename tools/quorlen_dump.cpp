@@ -122,15 +122,28 @@ class StderrStatusLine : public StatusLine {
     bool wrote_ = false;
 };
 
-// The body pane: the text it holds, replaced as a whole.
+// The body pane: the text it holds, replaced as a whole. The raw text lives with the document,
+// so the pane holds a view of it rather than a copy of its own.
 class RecordedTextPane : public TextPane {
   public:
-    void SetText(std::u16string_view text) override { text_.assign(text); }
+    explicit RecordedTextPane(const std::u16string& rawText) : rawText_(rawText) {}
+
+    void SetText(std::u16string_view text) override {
+        if (text.data() == rawText_.data() && text.size() == rawText_.size()) {
+            std::u16string().swap(own_);
+            text_ = rawText_;
+            return;
+        }
+        own_.assign(text);
+        text_ = own_;
+    }
     void SetFont(int32_t, int32_t, int32_t, std::u16string_view) override {}
-    const std::u16string& Text() const { return text_; }
+    std::u16string_view Text() const { return text_; }
 
   private:
-    std::u16string text_;
+    const std::u16string& rawText_;
+    std::u16string own_;
+    std::u16string_view text_;
 };
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -256,7 +269,7 @@ int Run(const Options& options) {
     // The tree is built through the document's recording, whose texts live with the document.
     dump::RecordedTree tree(dump::RecordedTree::Texts::Borrowed);
     TreeBuilder::OnInitialUpdate(*document, tree);
-    RecordedTextPane pane;
+    RecordedTextPane pane(document->rawText);
     ViewModeFlags flags;
     BodyViewLogic body(*document, pane, status, flags);
     body.OnInitialUpdate();

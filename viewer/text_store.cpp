@@ -20,3 +20,11 @@ std::u16string_view TextStore::Keep(std::u16string_view text) {
     text.copy(at, text.size());
     return {at, text.size()};
 }
+
+std::u16string_view TextStore::Take(std::u16string&& text) {
+    if (text.size() <= kBlockUnits / 4) {
+        return Keep(text);
+    }
+    taken_.push_back(std::move(text));
+    return taken_.back();
+}

@@ -171,8 +171,12 @@ void AddKnownFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charse
             // Decoding runs before every value, so a decoded text that itself holds encoded
             // words is decoded again before the next value is read.
             DecodePending(message, pending, charset);
-            const std::string value = record->value != nullptr ? record->value.get() : "";
-            tree.InsertItem(HeaderText(message, value, kQueryBuffer), typeItem, Position::Last);
+            std::u16string shown;
+            {
+                const std::string value = record->value != nullptr ? record->value.get() : "";
+                shown = HeaderText(message, value, kQueryBuffer);
+            }
+            tree.InsertTakenItem(std::move(shown), typeItem, Position::Last);
         }
         tree.Expand(typeItem);
     }
@@ -189,9 +193,9 @@ void AddCustomFields(CKV_Msg& message, TreeSink& tree, Item headers, char* chars
                 custom.join->current = false;
             }
         }
-        const std::u16string shown = HeaderText(message, custom.join->Joined(), kJoinBuffer);
+        std::u16string shown = HeaderText(message, custom.join->Joined(), kJoinBuffer);
         custom.join->Shown();
-        tree.InsertItem(shown, item, Position::Last);
+        tree.InsertTakenItem(std::move(shown), item, Position::Last);
         tree.Expand(item);
     }
 }

@@ -19,8 +19,17 @@ TreeSink::Item TreeRecording::Recorder::Forwarded(Item item) const {
 
 TreeSink::Item TreeRecording::Recorder::InsertItem(std::u16string_view text, Item parent,
                                                    Position position) {
+    return Insert(recording_.texts_.Keep(text), parent, position);
+}
+
+TreeSink::Item TreeRecording::Recorder::InsertTakenItem(std::u16string text, Item parent,
+                                                        Position position) {
+    return Insert(recording_.texts_.Take(std::move(text)), parent, position);
+}
+
+TreeSink::Item TreeRecording::Recorder::Insert(std::u16string_view kept, Item parent,
+                                               Position position) {
     const size_t parentIndex = Forwarded(parent) == kRoot ? 0 : static_cast<size_t>(parent);
-    const std::u16string_view kept = recording_.texts_.Keep(text);
     recording_.calls_.push_back({kept.data(), static_cast<uint32_t>(kept.size()),
                                  static_cast<uint32_t>(parentIndex), false, position});
     handles_.push_back(tree_.InsertItem(kept, Forwarded(parent), position));

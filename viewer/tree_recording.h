@@ -22,9 +22,13 @@ class TreeRecording {
       public:
         Recorder(TreeRecording& recording, TreeSink& tree) : recording_(recording), tree_(tree) {}
         Item InsertItem(std::u16string_view text, Item parent, Position position) override;
+        Item InsertTakenItem(std::u16string text, Item parent, Position position) override;
         void Expand(Item item) override;
 
       private:
+        // Records an insertion of the kept text and forwards it.
+        Item Insert(std::u16string_view kept, Item parent, Position position);
+
         // The handle of `tree_` for a handle this recorder gave out: its recorded index.
         Item Forwarded(Item item) const;
 
