@@ -184,9 +184,9 @@ AttachmentExtractor::Created AttachmentExtractor::CreateFile(const std::u16strin
             return created;
         }
     }
-    // Every name tried is taken: the line shows the name itself.
+    // No free name was found: the line shows the name itself.
     created.path = prefix_ + quorlen::ToUtf8(name);
-    created.failure = created.path + ": every free form of the name is taken";
+    created.failure = created.path + ": the name and every numbered form of it that fits are taken";
     return created;
 }
 
