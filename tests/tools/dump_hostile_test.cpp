@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run_dump.h"
@@ -91,6 +93,35 @@ TEST(DumpHostile, AttachmentNamedAfterTheMessageLeavesTheMessageWhole) {
         EXPECT_EQ(ReadWholeFile(message), bytes);
         EXPECT_EQ(ReadWholeFile(work.Path() / "msg (1).eml"), "hello");
     }
+}
+
+// Another process keeps renaming a link to a file outside the folder onto the attachment's name
+// while the tool extracts: whoever wins, the file outside is never written.
+TEST(DumpHostile, LinkPlantedDuringTheExtractionIsNeverFollowed) {
+    TempDir work;
+    const fs::path message =
+        WriteMessage(work.Path(), "m.eml", MessageWithAttachment("x", "body", "a.txt"));
+    const fs::path out = work.Path() / "out";
+    fs::create_directory(out);
+    const fs::path outside = work.Path() / "outside.txt";
+    std::ofstream(outside) << "must stay";
+    std::atomic<bool> stop{false};
+    std::thread racer([&] {
+        const fs::path link = out / ".link";
+        const fs::path target = out / "a.txt";
+        while (!stop) {
+            ::symlink(outside.c_str(), link.c_str());
+            ::rename(link.c_str(), target.c_str());
+            ::unlink(target.c_str());
+        }
+    });
+    for (int run = 0; run < 50; ++run) {
+        const dump_test::DumpResult result = RunDump({"--extract", out.string(), message.string()});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+    }
+    stop = true;
+    racer.join();
+    EXPECT_EQ(ReadWholeFile(outside), "must stay");
 }
 
 TEST(DumpHostile, FolderThatCannotBeMadeIsAFailureWithItsReason) {
