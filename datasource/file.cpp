@@ -1,11 +1,14 @@
 #include "datasource/file.h"
 
+#include <limits>
 #include <string_view>
+#include <utility>
 
 namespace {
 
 // MAX_PATH: the longest path the file API takes holds 259 units and the terminator.
 constexpr std::size_t kMaxPathUnits = 259;
+constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
 
 std::u16string_view TrimSpaces(std::u16string_view path) {
     const std::size_t first = path.find_first_not_of(u' ');
@@ -28,6 +31,9 @@ int32_t CKV_File::Open(const char16_t* path, uint32_t access, uint32_t dispositi
     if (path == nullptr) {
         return -1;
     }
+    if (image_) {
+        return OpenImage(access);
+    }
     // Only spaces are trimmed; a path of spaces only names no file.
     const std::u16string_view trimmed = TrimSpaces(path);
     if (trimmed.empty() || trimmed.size() > kMaxPathUnits) {
@@ -41,7 +47,24 @@ int32_t CKV_File::Open(const char16_t* path, uint32_t access, uint32_t dispositi
     return 0;
 }
 
+int32_t CKV_File::OpenImage(uint32_t access) {
+    // The bytes read are the file as this reading knows it: they are never written back.
+    if ((access & platform::kGenericWrite) != 0) {
+        return -1;
+    }
+    imageOpen_ = true;
+    imagePosition_ = 0;
+    appendMode = 0;
+    return 0;
+}
+
+void CKV_File::UseImage(std::shared_ptr<const FileImage> image) {
+    Close();
+    image_ = std::move(image);
+}
+
 void CKV_File::Close() {
+    imageOpen_ = false;
     if (handle != platform::kInvalidFileHandle) {
         platform::CloseFile(handle);
         handle = platform::kInvalidFileHandle;
@@ -49,11 +72,21 @@ void CKV_File::Close() {
 }
 
 int32_t CKV_File::Read(void* buffer, uint32_t count) {
+    if (image_) {
+        if (!imageOpen_ || (buffer == nullptr && count > 0)) {
+            return -1;
+        }
+        const size_t wanted = count > kMaxPosition ? kMaxPosition : count;
+        const size_t got =
+            image_->Copy(static_cast<size_t>(imagePosition_), static_cast<char*>(buffer), wanted);
+        imagePosition_ += static_cast<int64_t>(got);
+        return static_cast<int32_t>(got);
+    }
     return platform::ReadFile(handle, buffer, count);
 }
 
 int32_t CKV_File::Write(const void* buffer, uint32_t count) {
-    if (handle == platform::kInvalidFileHandle) {
+    if (handle == platform::kInvalidFileHandle) {  // an image is never written
         return -1;
     }
     if (appendMode != 0 && Seek(0, platform::kFileEnd) == -1) {
@@ -63,9 +96,37 @@ int32_t CKV_File::Write(const void* buffer, uint32_t count) {
 }
 
 int32_t CKV_File::Seek(int32_t distance, int32_t method) {
-    return platform::SeekFile(handle, distance, method);
+    if (!image_) {
+        return platform::SeekFile(handle, distance, method);
+    }
+    if (!imageOpen_) {
+        return -1;
+    }
+    // As the file API moves: from the start, the position or the end; a refused move stays.
+    int64_t base = 0;
+    switch (method) {
+        case platform::kFileBegin:
+            break;
+        case platform::kFileCurrent:
+            base = imagePosition_;
+            break;
+        case platform::kFileEnd:
+            base = static_cast<int64_t>(image_->Size());
+            break;
+        default:
+            return -1;
+    }
+    const int64_t target = base + distance;
+    if (target < 0 || target > kMaxPosition) {
+        return -1;
+    }
+    imagePosition_ = target;
+    return static_cast<int32_t>(target);
 }
 
 int32_t CKV_File::Size() {
+    if (image_) {
+        return imageOpen_ ? static_cast<int32_t>(image_->Size()) : -1;
+    }
     return platform::FileSize(handle);
 }

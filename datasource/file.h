@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "datasource/file_image.h"
 #include "platform/file_api.h"
 
 class CKV_File {
@@ -23,4 +25,16 @@ class CKV_File {
     virtual int32_t Write(const void* buffer, uint32_t count);
     virtual int32_t Seek(int32_t distance, int32_t method);
     virtual int32_t Size();
+
+    // From now on the file is `image`, the bytes it held when it was read: Open opens them for
+    // reading whatever the path, and refuses to write them.
+    void UseImage(std::shared_ptr<const FileImage> image);
+    const std::shared_ptr<const FileImage>& Image() const { return image_; }
+
+  private:
+    int32_t OpenImage(uint32_t access);
+
+    std::shared_ptr<const FileImage> image_;
+    bool imageOpen_ = false;
+    int64_t imagePosition_ = 0;
 };

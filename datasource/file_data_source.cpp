@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -30,16 +31,25 @@ CKV_FileDataSource::CKV_FileDataSource(const char16_t* name, int32_t size)
     }
 }
 
+CKV_FileDataSource::CKV_FileDataSource(const char16_t* name, int32_t size,
+                                       std::shared_ptr<const FileImage> image)
+    : CKV_FileDataSource(name, size) {
+    if (image) {
+        file.UseImage(std::move(image));
+    }
+}
+
 CKV_FileDataSource::~CKV_FileDataSource() {
     file.Close();
 }
 
 std::unique_ptr<CKV_DataSource> CKV_FileDataSource::Clone() {
-    std::unique_ptr<CKV_FileDataSource> clone(new (std::nothrow)
-                                                  CKV_FileDataSource(fileName, readBufferSize));
+    std::unique_ptr<CKV_FileDataSource> clone(
+        new (std::nothrow) CKV_FileDataSource(fileName, readBufferSize, file.Image()));
     if (!clone || !clone->readBuffer) {
         return nullptr;
     }
+    clone->widenedFromBareLf_ = widenedFromBareLf_;
     return clone;
 }
 

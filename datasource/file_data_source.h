@@ -27,6 +27,10 @@ class CKV_FileDataSource : public CKV_DataSource {
     // A name of kFileNameSize units or more is not stored (Open then answers -1) rather than
     // cut to another file's name. A smaller read-ahead is raised to kMinReadBufferSize.
     CKV_FileDataSource(const char16_t* fileName, int32_t readBufferSize);
+    // A source over the bytes of the file as they were read once (`image`), which `fileName`
+    // only names: every answer is the one the file gave, and its clones read the same bytes.
+    CKV_FileDataSource(const char16_t* fileName, int32_t readBufferSize,
+                       std::shared_ptr<const FileImage> image);
     ~CKV_FileDataSource() override;
 
     std::unique_ptr<CKV_DataSource> Clone() override;
@@ -37,6 +41,9 @@ class CKV_FileDataSource : public CKV_DataSource {
     int32_t Read(char* buffer, uint32_t count) override;
     int32_t Write(const char* buffer, uint32_t count) override;
     int32_t Seek(int32_t offset, int32_t origin) override;
+    bool WidenedFromBareLf() const override { return widenedFromBareLf_; }
+    // Marks the bytes as a copy of a file whose line ends were bare LFs, each now CR LF.
+    void MarkWidenedFromBareLf() { widenedFromBareLf_ = true; }
 
   private:
     void DropReadAhead();
@@ -49,4 +56,5 @@ class CKV_FileDataSource : public CKV_DataSource {
     int32_t textLength_ = 0;   // buffered bytes before the first NUL byte
     int32_t crlfScanned_ = 0;  // leading text bytes known to start no CR LF
     std::size_t storeSize_ = 0;
+    bool widenedFromBareLf_ = false;
 };

@@ -48,6 +48,32 @@ const CharsetInfo* MessageRow(const CharsetInfo* row) {
 
 }  // namespace
 
+std::unique_ptr<HeaderField> HeaderField::Make(std::string_view value, std::string_view name,
+                                               bool nameFromTable, bool addSpace) {
+    // The record, then the value and (unless it is the table's) the name, each terminated.
+    const std::size_t valueBytes = value.size() + 1;
+    const std::size_t nameBytes = nameFromTable ? 0 : name.size() + (addSpace ? 2 : 1);
+    void* block = ::operator new(sizeof(HeaderField) + valueBytes + nameBytes);
+    std::unique_ptr<HeaderField> record(new (block) HeaderField);
+    char* text = reinterpret_cast<char*>(record.get() + 1);
+    value.copy(text, value.size());
+    text[value.size()] = '\0';
+    record->value.Refer(text);
+    if (nameFromTable) {
+        record->name.Refer(name.data());
+        return record;
+    }
+    char* ownName = text + valueBytes;
+    name.copy(ownName, name.size());
+    std::size_t end = name.size();
+    if (addSpace) {
+        ownName[end++] = ' ';
+    }
+    ownName[end] = '\0';
+    record->name.Refer(ownName);
+    return record;
+}
+
 const char* FieldTypeName(FieldType type) {
     if (type < kFieldAll || type > kFieldCustom) {
         return nullptr;
@@ -106,14 +132,13 @@ int32_t CKV_Msg::AddField(const char* value, const char* name, FieldType type) {
         return 0;  // no name to give the record
     }
     try {
-        auto record = std::make_unique<HeaderField>();
+        std::unique_ptr<HeaderField> record;
         if (type == kFieldCustom) {
             const std::string_view given(name);
-            record->name = CopyText(given, !given.empty() && given.back() != ' ');
+            record = HeaderField::Make(value, given, false, !given.empty() && given.back() != ' ');
         } else {
-            record->name = CopyText(tableName, false);
+            record = HeaderField::Make(value, tableName, true, false);
         }
-        record->value = CopyText(value, false);
         record->type = type;
         AppendRecord(std::move(record));
     } catch (const std::bad_alloc&) {

@@ -13,6 +13,7 @@
 #include "datasource/data_source.h"
 #include "foundation/t_string_list.h"
 #include "message/charset_table.h"
+#include "message/field_text.h"
 
 // Field types: 1 to 20 the known fields, 21 custom fields, 0 any field in queries. The numbers
 // are those stored and passed by callers; each names the field of its table name.
@@ -45,11 +46,18 @@ inline constexpr FieldType kLastKnownField = 20;
 const char* FieldTypeName(FieldType type);
 
 struct HeaderField {
-    std::unique_ptr<char[]> name;   // never null once added
-    std::unique_ptr<char[]> value;  // never null once added
+    FieldText name;   // never null once added
+    FieldText value;  // never null once added
     FieldType type = kFieldCustom;
     bool valueIsUtf8 = false;     // set once encoded words were decoded into the value as UTF-8
     HeaderField* next = nullptr;  // owned by the message's list
+
+    // A record whose name and value are kept in one block with it: a message of many short
+    // fields costs one allocation per field. A known field's name is the table's own text.
+    static std::unique_ptr<HeaderField> Make(std::string_view value, std::string_view name,
+                                             bool nameFromTable, bool addSpace);
+    // Records come from Make or from plain new; either is freed with delete.
+    static void operator delete(void* record) { ::operator delete(record); }
 };
 
 class CKV_Msg {

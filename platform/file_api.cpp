@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -111,6 +112,15 @@ int64_t EndPosition(FileHandle handle) {
     return ::fstat(handle, &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
 }
 
+// Opens, retrying while a signal interrupts the call.
+int OpenRetrying(const std::string& path, int flags, mode_t mode) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), flags, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 }  // namespace
 
 FileHandle OpenFile(std::u16string_view path, uint32_t access, uint32_t disposition) {
@@ -119,10 +129,7 @@ FileHandle OpenFile(std::u16string_view path, uint32_t access, uint32_t disposit
     if (!utf8 || utf8->empty() || !flags) {
         return kInvalidFileHandle;
     }
-    int fd = -1;
-    do {
-        fd = ::open(utf8->c_str(), *flags | O_NONBLOCK, kCreateMode);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenRetrying(*utf8, *flags | O_NONBLOCK, kCreateMode);
     if (fd < 0) {
         return kInvalidFileHandle;
     }
@@ -137,6 +144,19 @@ void CloseFile(FileHandle handle) {
     if (handle != kInvalidFileHandle) {
         ::close(handle);
     }
+}
+
+bool CloseFileReporting(FileHandle handle, int& error) {
+    if (handle == kInvalidFileHandle) {
+        error = EBADF;
+        return false;
+    }
+    // The descriptor is gone after an interrupted close on Linux; only a real error counts.
+    if (::close(handle) != 0 && errno != EINTR) {
+        error = errno;
+        return false;
+    }
+    return true;
 }
 
 int32_t ReadFile(FileHandle handle, void* buffer, uint32_t count) {
@@ -222,6 +242,67 @@ int32_t FileSize(FileHandle handle) {
     }
     const int64_t size = EndPosition(handle);
     return size < 0 || size > kMaxPosition ? -1 : static_cast<int32_t>(size);
+}
+
+bool IdentifyFile(FileHandle handle, FileIdentity& identity) {
+    struct stat info {};
+    if (handle == kInvalidFileHandle || ::fstat(handle, &info) != 0) {
+        return false;
+    }
+    identity.device = static_cast<uint64_t>(info.st_dev);
+    identity.inode = static_cast<uint64_t>(info.st_ino);
+    return true;
+}
+
+FileHandle CreateNewFile(std::u16string_view path, int& error) {
+    static_assert(kNameTaken == EEXIST);
+    const std::optional<std::string> utf8 = ToUtf8Path(path);
+    if (!utf8 || utf8->empty()) {
+        error = EINVAL;
+        return kInvalidFileHandle;
+    }
+    // O_EXCL refuses any name that is taken, a link included, so nothing is replaced and no link
+    // leads the write elsewhere; O_NOFOLLOW says the same for systems that would look further.
+    const int fd =
+        OpenRetrying(*utf8, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCreateMode);
+    if (fd < 0) {
+        error = errno;
+        return kInvalidFileHandle;
+    }
+    struct stat info {};
+    const bool examined = ::fstat(fd, &info) == 0;
+    if (!examined || !S_ISREG(info.st_mode)) {
+        error = examined ? EINVAL : errno;
+        ::close(fd);
+        return kInvalidFileHandle;
+    }
+    return fd;
+}
+
+bool MakeFolder(std::u16string_view path, int& error) {
+    const std::optional<std::string> utf8 = ToUtf8Path(path);
+    if (!utf8 || utf8->empty()) {
+        error = EINVAL;
+        return false;
+    }
+    if (::mkdir(utf8->c_str(), 0777) == 0) {
+        return true;
+    }
+    error = errno;
+    struct stat info {};
+    if (error == EEXIST) {
+        if (::stat(utf8->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            return true;
+        }
+        error = ENOTDIR;
+    }
+    return false;
+}
+
+std::string ErrorText(int error) {
+    char buffer[256] = {};
+    // The GNU form answers a pointer that may or may not be the buffer.
+    return ::strerror_r(error, buffer, sizeof buffer);
 }
 
 }  // namespace platform

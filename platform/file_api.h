@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -29,6 +30,9 @@ inline constexpr int32_t kFileEnd = 2;
 // kInvalidFileHandle on failure.
 FileHandle OpenFile(std::u16string_view path, uint32_t access, uint32_t disposition);
 void CloseFile(FileHandle handle);
+// Closes and tells whether the system took every byte written (a file system may report a
+// failed write only now); on false `error` holds the system's error number.
+bool CloseFileReporting(FileHandle handle, int& error);
 // Bytes read or written; -1 on failure. A write never makes the file reach 2 GiB: it is cut
 // short there.
 int32_t ReadFile(FileHandle handle, void* buffer, uint32_t count);
@@ -37,5 +41,27 @@ int32_t WriteFile(FileHandle handle, const void* buffer, uint32_t count);
 int32_t SeekFile(FileHandle handle, int32_t distance, int32_t method);
 // The size of the file; -1 on failure.
 int32_t FileSize(FileHandle handle);
+
+// Which file a handle is open on: two handles with the same identity name the same file, by
+// whatever names they were opened.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// False when the handle is not open.
+bool IdentifyFile(FileHandle handle, FileIdentity& identity);
+
+// Creates a new, empty regular file for writing, only where nothing stands under the name yet:
+// an existing file, folder or link (even one that leads nowhere) is left alone and never
+// followed. On failure answers kInvalidFileHandle and sets `error` to the system's error number
+// (kNameTaken when something stands under the name).
+inline constexpr int kNameTaken = 17;  // EEXIST
+FileHandle CreateNewFile(std::u16string_view path, int& error);
+// Creates a folder (mode 0777 less the umask); true when it was made or a folder (or a link to
+// one) stands there already, else false with the system's error number in `error`.
+bool MakeFolder(std::u16string_view path, int& error);
+// The system's text for an error number, as a person reads it.
+std::string ErrorText(int error);
 
 }  // namespace platform

@@ -13,7 +13,7 @@
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
 #include "foundation/utf8.h"
-#include "tools/attachment_extractor.h"
+#include "platform/file_api.h"
 #include "tools/collected_status.h"
 #include "tools/dump_command_line.h"
 #include "tools/input_file.h"
@@ -22,7 +22,9 @@
 #include "tools/message_info.h"
 #include "tools/recorded_text_pane.h"
 #include "tools/recorded_tree.h"
+#include "tools/visible_text.h"
 #include "tools/whole_write.h"
+#include "viewer/attachment_extractor.h"
 #include "viewer/body_view_logic.h"
 #include "viewer/quorlen_doc.h"
 #include "viewer/tree_builder.h"
@@ -47,8 +49,36 @@ void WriteBytes(std::FILE* stream, std::string_view bytes) {
     std::fwrite(bytes.data(), 1, bytes.size(), stream);
 }
 
+// Standard output, remembering why it first failed: a full disk or a closed pipe must not end
+// in a success.
+class Output {
+  public:
+    void Write(std::string_view bytes) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+            Remember();
+        }
+    }
+    // Hands over what is held; false once anything could not be written.
+    bool Flush() {
+        if (std::fflush(stdout) != 0) {
+            Remember();
+        }
+        return error_ == 0;
+    }
+    int Error() const { return error_; }
+
+  private:
+    void Remember() {
+        if (error_ == 0) {
+            error_ = errno != 0 ? errno : EIO;
+        }
+    }
+    int error_ = 0;
+};
+
 // Large texts go out in slices, so that a 50 MB raw text needs no second copy of its own size.
-void WriteUtf8(std::FILE* stream, std::u16string_view text) {
+template <typename Sink>
+void WriteUtf8(std::u16string_view text, Sink&& sink) {
     constexpr size_t kSlice = 1 << 16;
     std::string bytes;
     while (!text.empty()) {
@@ -59,7 +89,7 @@ void WriteUtf8(std::FILE* stream, std::u16string_view text) {
         }
         bytes.clear();
         quorlen::AppendUtf8(text.substr(0, take), bytes);
-        WriteBytes(stream, bytes);
+        sink(std::string_view(bytes));
         text.remove_prefix(take);
     }
 }
@@ -73,83 +103,122 @@ void ReportFile(std::string_view name, std::string_view reason) {
     std::fflush(stderr);
 }
 
+// "quorlen-dump: reason" on standard error.
+void ReportFailure(std::string_view reason) {
+    std::fflush(stdout);
+    WriteBytes(stderr, std::string(kProgram) + ": " + std::string(reason) + "\n");
+    std::fflush(stderr);
+}
+
 // Pane 0 of the status line: each text goes to standard error as a line of its own.
 class StderrStatusLine : public StatusLine {
   public:
+    explicit StderrStatusLine(Output& output) : output_(output) {}
+
     void SetPaneText(int32_t pane, std::u16string_view text) override {
         if (pane != 0) {
             return;
         }
-        std::fflush(stdout);
-        WriteUtf8(stderr, text);
+        output_.Flush();
+        WriteUtf8(text, [](std::string_view bytes) { WriteBytes(stderr, bytes); });
         WriteBytes(stderr, "\n");
         std::fflush(stderr);
     }
+
+  private:
+    Output& output_;
 };
 
 // One extractor per folder for the whole run: the names it hands out stay apart across files,
-// so that a second message's "notes.txt" does not take the place of the first one's.
+// so that a second message's "notes.txt" is told from the first one's as a second attachment
+// of one message would be.
 class Extractors {
   public:
-    dump::AttachmentExtractor& For(const std::string& directory) {
+    AttachmentExtractor& For(const std::string& directory, const CQuorlenDoc& document) {
         auto& extractor = byDirectory_[directory];
         if (extractor == nullptr) {
-            extractor = std::make_unique<dump::AttachmentExtractor>(directory);
+            extractor = std::make_unique<AttachmentExtractor>(directory, document.fileIdentity);
         }
+        extractor->SetMessageFile(document.fileIdentity);
         return *extractor;
     }
 
   private:
-    std::map<std::string, std::unique_ptr<dump::AttachmentExtractor>> byDirectory_;
+    std::map<std::string, std::unique_ptr<AttachmentExtractor>> byDirectory_;
 };
 
-void ExtractAll(CKV_Msg& message, dump::AttachmentExtractor& extractor) {
-    CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
+// False when an attachment could not be written whole; each such one is reported.
+bool ExtractAll(CQuorlenDoc& document, AttachmentExtractor& extractor, Output& output) {
+    CKV_Encode* codec = TreeBuilder::AttachmentCodec(document.message);
     if (codec == nullptr) {
-        return;
+        return true;
     }
-    int32_t count = codec->AttachmentCount();
+    bool complete = true;
+    const int32_t count = codec->AttachmentCount();
     for (int32_t i = 0; i < count; ++i) {
-        WriteBytes(stdout, extractor.Extract(*codec, i));
+        const AttachmentExtractor::Outcome outcome = extractor.Extract(*codec, i);
+        output.Write(outcome.line);
+        if (!outcome.failure.empty()) {
+            output.Flush();
+            ReportFailure(outcome.failure);
+            complete = false;
+        }
+    }
+    return complete;
+}
+
+// A body text: exactly as it is into a pipe or a file, with its control characters shown
+// visibly on a terminal, where they would act.
+void WriteBody(std::u16string_view text, Output& output) {
+    auto sink = [&output](std::string_view bytes) { output.Write(bytes); };
+    if (::isatty(STDOUT_FILENO) == 1) {
+        WriteUtf8(dump::VisibleControls(text), sink);
+    } else {
+        WriteUtf8(text, sink);
     }
 }
 
-// The sections asked for, in their order, from the panes after the initial update.
-void PrintSections(const dump::DumpCommandLine& commandLine, Extractors& extractors,
+// The sections asked for, in their order, from the panes after the initial update; false when
+// an attachment could not be written.
+bool PrintSections(const dump::DumpCommandLine& commandLine, Extractors& extractors,
                    CQuorlenDoc& document, const dump::RecordedTree& tree, BodyViewLogic& body,
-                   const dump::RecordedTextPane& pane) {
+                   const dump::RecordedTextPane& pane, Output& output) {
+    bool extracted = true;
     for (const Request& request : commandLine.Requests()) {
         switch (request.section) {
             case Section::Tree:
-                WriteBytes(stdout, tree.Render());
+                output.Write(tree.Render());
                 break;
             case Section::Text:
                 body.ShowTextBody();
-                WriteUtf8(stdout, pane.Text());
+                WriteBody(pane.Text(), output);
                 break;
             case Section::Html:
                 body.ShowHtmlBody();
-                WriteUtf8(stdout, pane.Text());
+                WriteBody(pane.Text(), output);
                 break;
             case Section::Raw:
                 body.ShowRaw();
-                WriteUtf8(stdout, pane.Text());
+                WriteBody(pane.Text(), output);
                 break;
             case Section::Info:
-                WriteBytes(stdout, dump::MessageInfo(document.message).Lines());
+                output.Write(dump::MessageInfo(document.message).Lines());
                 break;
             case Section::Extract:
-                std::fflush(stdout);
-                ExtractAll(document.message, extractors.For(request.directory));
+                output.Flush();
+                extracted =
+                    ExtractAll(document, extractors.For(request.directory, document), output) &&
+                    extracted;
                 break;
         }
     }
+    return extracted;
 }
 
 // Opens one file as a document window does, then prints it; the exit status it calls for.
 // `heading` is the line that goes before the file's sections, empty for none.
 int DumpFile(const dump::DumpCommandLine& commandLine, Extractors& extractors,
-             std::string_view argument, std::string_view heading) {
+             std::string_view argument, std::string_view heading, Output& output) {
     const std::string name = dump::InputFile::DisplayName(argument);
     dump::InputFile input;
     if (!input.Open(argument)) {
@@ -173,12 +242,12 @@ int DumpFile(const dump::DumpCommandLine& commandLine, Extractors& extractors,
 
     // The initial update of both views, then the body pane becomes the active view. The tree
     // is built into the model of the form that prints it.
-    dump::RecordedTree tree;
+    dump::RecordedTree tree(dump::RecordedTree::Texts::Borrowed);
     dump::JsonTree jsonTree;
     TreeBuilder::OnInitialUpdate(*document, report ? static_cast<TreeSink&>(jsonTree) : tree);
-    dump::RecordedTextPane pane;
+    dump::RecordedTextPane pane(document->rawText);
     dump::CollectedStatus collected;
-    StderrStatusLine toStderr;
+    StderrStatusLine toStderr(output);
     StatusLine& status = report ? static_cast<StatusLine&>(collected) : toStderr;
     ViewModeFlags flags;
     BodyViewLogic body(*document, pane, status, flags);
@@ -189,24 +258,29 @@ int DumpFile(const dump::DumpCommandLine& commandLine, Extractors& extractors,
         const std::string file =
             argument == dump::InputFile::kStandardInput ? std::string(argument) : name;
         // One write for the line, so that parallel runs appending to one file keep it whole.
-        std::fflush(stdout);
+        output.Flush();
         if (!dump::WriteWhole(STDOUT_FILENO,
                               report->Line(file, *document, jsonTree, body, pane, collected))) {
             ReportFile("standard output", std::strerror(errno));
             return kExitCannotWrite;
         }
-    } else {
-        WriteBytes(stdout, heading);
-        PrintSections(commandLine, extractors, *document, tree, body, pane);
+        return kExitOk;
     }
-    std::fflush(stdout);
-    return kExitOk;
+    output.Write(heading);
+    const bool extracted =
+        PrintSections(commandLine, extractors, *document, tree, body, pane, output);
+    if (!output.Flush()) {
+        ReportFailure("cannot write the output: " + platform::ErrorText(output.Error()));
+        return kExitCannotWrite;
+    }
+    return extracted ? kExitOk : kExitCannotWrite;
 }
 
 // Every file in turn; a file that cannot be read does not stop the others.
 int Run(const dump::DumpCommandLine& commandLine) {
     const auto& files = commandLine.Files();
     const bool headed = files.size() > 1 && !commandLine.Json();
+    Output output;
     Extractors extractors;
     int status = kExitOk;
     bool first = true;
@@ -217,11 +291,11 @@ int Run(const dump::DumpCommandLine& commandLine) {
             heading = std::string(first ? "" : "\n") + "==> " + dump::InputFile::DisplayName(file) +
                       " <==\n";
         }
-        const int fileStatus = DumpFile(commandLine, extractors, file, heading);
+        const int fileStatus = DumpFile(commandLine, extractors, file, heading, output);
         if (fileStatus == kExitOk) {
             first = false;
         }
-        if (fileStatus == kExitCannotWrite) {
+        if (fileStatus == kExitCannotWrite && output.Error() != 0) {
             return fileStatus;  // the files after it would meet the same output
         }
         status = std::max(status, fileStatus);

@@ -8,14 +8,14 @@
 
 namespace dump {
 
-RecordedTree::RecordedTree() : nodes_(1) {}
+RecordedTree::RecordedTree(Texts texts) : texts_(texts), nodes_(1) {}
 
 TreeSink::Item RecordedTree::InsertItem(std::u16string_view text, Item parent, Position position) {
     if (parent < 0 || static_cast<size_t>(parent) >= nodes_.size()) {
         parent = kRoot;
     }
     Item item = static_cast<Item>(nodes_.size());
-    nodes_.push_back(Node{std::u16string(text), {}, false});
+    nodes_.push_back(Node{texts_ == Texts::Borrowed ? text : copies_.Keep(text), {}, false});
     renderSizeHint_ += text.size() + 8;
     Node& parentNode = nodes_[parent];
     std::vector<Item>& siblings = parentNode.children;
@@ -66,25 +66,45 @@ std::string RecordedTree::Render() const {
     return out;
 }
 
+namespace {
+
+constexpr char16_t kDelete = 0x7F;
+constexpr char16_t kFirstC1 = 0x80;  // C1 runs from here to kLastC1
+constexpr char16_t kLastC1 = 0x9F;
+
+bool NeedsEscape(char16_t c) {
+    return c == u'\\' || (c < 0x20 && c != u'\t') || (c >= kDelete && c <= kLastC1);
+}
+
+// The escape of a code unit that needs one.
+std::string EscapeOf(char16_t c) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    switch (c) {
+        case u'\r':
+            return "\\r";
+        case u'\n':
+            return "\\n";
+        case u'\\':
+            return "\\\\";
+        default:
+            break;
+    }
+    if (c < kFirstC1) {
+        return {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+    }
+    return {'\\', 'u', '{', '0', '0', kHex[c >> 4], kHex[c & 0xF], '}'};
+}
+
+}  // namespace
+
 void AppendEscapedUtf8(std::u16string_view text, std::string& out) {
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        const char* escape = nullptr;
-        switch (text[i]) {
-            case u'\r':
-                escape = "\\r";
-                break;
-            case u'\n':
-                escape = "\\n";
-                break;
-            case u'\\':
-                escape = "\\\\";
-                break;
-            default:
-                continue;
+        if (!NeedsEscape(text[i])) {
+            continue;
         }
         quorlen::AppendUtf8(text.substr(start, i - start), out);
-        out.append(escape);
+        out.append(EscapeOf(text[i]));
         start = i + 1;
     }
     quorlen::AppendUtf8(text.substr(start), out);

@@ -5,24 +5,28 @@
 #include <string_view>
 #include <vector>
 
+#include "viewer/text_store.h"
 #include "viewer/tree_sink.h"
 
 namespace dump {
 
 class RecordedTree : public TreeSink {
   public:
-    RecordedTree();
+    // Borrowed: the texts handed over stay valid for as long as the tree (a recording's copies
+    // do), so none is copied again. Copied: each is copied.
+    enum class Texts { Copied, Borrowed };
+    explicit RecordedTree(Texts texts = Texts::Copied);
 
     Item InsertItem(std::u16string_view text, Item parent, Position position) override;
     void Expand(Item item) override;
 
     // One line per item in tree order: two spaces per level, "+ " for an expanded item or "- ",
-    // then the text with CR, LF and backslash escaped, so that one item stays one line.
+    // then the text escaped, so that one item stays one line and sends no control sequences.
     std::string Render() const;
 
   private:
     struct Node {
-        std::u16string text;
+        std::u16string_view text;
         std::vector<Item> children;
         bool expanded = false;
         // While every child came in sorted, the children stay in order and a sorted insertion
@@ -30,11 +34,14 @@ class RecordedTree : public TreeSink {
         bool childrenInOrder = true;
     };
 
+    Texts texts_;
+    TextStore copies_;           // the texts when they are copied
     std::vector<Node> nodes_;    // nodes_[kRoot] is the invisible root
     size_t renderSizeHint_ = 0;  // the printed size of ASCII texts at shallow levels
 };
 
-// Escapes CR as \r, LF as \n and a backslash as \\, and appends the text as UTF-8.
+// Escapes CR as \r, LF as \n and a backslash as \\, every other control character but tab
+// as \xNN (C0 and DEL) or \u{NNNN} (C1), and appends the text as UTF-8.
 void AppendEscapedUtf8(std::u16string_view text, std::string& out);
 
 }  // namespace dump

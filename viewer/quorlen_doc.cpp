@@ -6,11 +6,13 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "datasource/buffer_data_source.h"
 #include "datasource/file_data_source.h"
+#include "datasource/file_image.h"
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
 #include "platform/code_page.h"
@@ -55,6 +57,9 @@ class LineEndProbe {
         return copy_.data();
     }
 
+    // Gives the memory of the copy back once it has been taken.
+    void DropCopy() { std::vector<char>().swap(copy_); }
+
   private:
     void FindCrLf(const char* bytes, size_t count) {
         const char* end = bytes + count;
@@ -94,69 +99,40 @@ class LineEndProbe {
     bool lastWasCr_ = false;
 };
 
-// The loading archive over an open file: reads the file in large blocks and fills each request
-// from them as far as the file allows, so that the chunks are those of the file, and remembers
-// a failed read.
-class FileByteReader : public ByteReader {
+// The loading archive over the file's bytes as read: fills each request as far as the bytes
+// allow, so that the chunks are those of the file, and shows every block to the probe once.
+class ImageByteReader : public ByteReader {
   public:
-    static constexpr uint32_t kBlockSize = 64 * 1024;
-
-    FileByteReader(platform::FileHandle handle, LineEndProbe& probe)
-        : handle_(handle),
-          probe_(probe),
-          block_(std::make_unique_for_overwrite<char[]>(kBlockSize)) {}
+    ImageByteReader(const FileImage& image, LineEndProbe& probe) : image_(image) {
+        image.ForEachBlock([&probe](const char* bytes, size_t count) { probe.Feed(bytes, count); });
+    }
 
     uint32_t Read(void* buffer, uint32_t count) override {
-        char* bytes = static_cast<char*>(buffer);
-        uint32_t total = 0;
-        while (total < count && (held_ > 0 || Refill())) {
-            const uint32_t take = std::min(count - total, held_);
-            std::memcpy(bytes + total, block_.get() + start_, take);
-            start_ += take;
-            held_ -= take;
-            total += take;
-        }
-        return total;
+        const size_t copied = image_.Copy(offset_, static_cast<char*>(buffer), count);
+        offset_ += copied;
+        return static_cast<uint32_t>(copied);
     }
-
-    bool Failed() const { return failed_; }
 
   private:
-    // False at the end of the file or after a failed read.
-    bool Refill() {
-        if (failed_ || ended_) {
-            return false;
-        }
-        const int32_t got = platform::ReadFile(handle_, block_.get(), kBlockSize);
-        if (got <= 0) {
-            failed_ = got < 0;
-            ended_ = true;
-            return false;
-        }
-        start_ = 0;
-        held_ = static_cast<uint32_t>(got);
-        probe_.Feed(block_.get(), held_);
-        return true;
-    }
-
-    platform::FileHandle handle_;
-    LineEndProbe& probe_;
-    std::unique_ptr<char[]> block_;
-    uint32_t start_ = 0;
-    uint32_t held_ = 0;
-    bool failed_ = false;
-    bool ended_ = false;
+    const FileImage& image_;
+    size_t offset_ = 0;
 };
 
-// Room for the raw text of a file of `size` bytes: a byte gives at most one UTF-16 unit, and the
-// conversion asks for a little more than it fills. The text is written from front to back at
-// once, so large pages are asked for behind it.
-void ReserveRawText(std::u16string& rawText, int32_t size) {
+// Room for the raw text of the file: a byte gives at most one UTF-16 unit, and the bytes of a
+// chunk after a NUL give none, so only the bytes that reach the text are counted. The text is
+// written from front to back at once, so large pages are asked for behind it.
+void ReserveRawText(std::u16string& rawText, const FileImage& image) {
     constexpr size_t kSlack = 64;
-    if (size <= 0) {
+    size_t units = 0;
+    std::vector<char> chunk(CQuorlenDoc::kSerializeChunk);
+    for (size_t offset = 0; offset < image.Size(); offset += chunk.size()) {
+        const size_t count = image.Copy(offset, chunk.data(), chunk.size());
+        units += strnlen(chunk.data(), count);
+    }
+    if (units == 0) {
         return;
     }
-    rawText.reserve(static_cast<size_t>(size) + kSlack);
+    rawText.reserve(units + kSlack);
     platform::AdviseLargePages(rawText.data(), rawText.capacity() * sizeof(char16_t));
 }
 
@@ -178,20 +154,38 @@ void ReportCode(StatusLine* status, ResultCode code) {
     }
 }
 
-ResultCode LoadFromFile(CKV_Msg& message, std::u16string_view path) {
+// The loader and the codecs read the bytes already read, through a file source as they would
+// read the file, so that every view shows one and the same file.
+// `widened`: the bytes are the copy with every bare LF made CR LF.
+ResultCode LoadFromImage(CKV_Msg& message, std::u16string_view path,
+                         std::shared_ptr<const FileImage> image, bool widened) {
     // The data source keeps a fixed-size copy of the name; a longer path would name another file.
     if (path.size() >= static_cast<size_t>(CKV_FileDataSource::kFileNameSize)) {
         return quorlen::kCantOpenMessageSource;
     }
     std::u16string name(path);
-    CKV_FileDataSource source(name.c_str(), CQuorlenDoc::kReadAhead);
+    CKV_FileDataSource source(name.c_str(), CQuorlenDoc::kReadAhead, std::move(image));
+    if (widened) {
+        source.MarkWidenedFromBareLf();
+    }
     return message.LoadMessage(&source);
 }
 
-ResultCode LoadFromCopy(CKV_Msg& message, char* block, int32_t length) {
-    CKV_BufferDataSource source(block, length);
-    source.MarkWidenedFromBareLf();
-    return message.LoadMessage(&source);
+// The file's bytes, read once; null when the file cannot be opened or read. `identity` tells
+// which file it was.
+std::shared_ptr<const FileImage> ReadFileOnce(std::u16string_view path,
+                                              std::optional<platform::FileIdentity>& identity) {
+    const platform::FileHandle handle =
+        platform::OpenFile(path, platform::kGenericRead, platform::kOpenExisting);
+    if (handle == platform::kInvalidFileHandle) {
+        return nullptr;
+    }
+    FileCloser closer(handle);
+    platform::FileIdentity known;
+    if (platform::IdentifyFile(handle, known)) {
+        identity = known;
+    }
+    return FileImage::Read(handle);
 }
 
 }  // namespace
@@ -225,30 +219,26 @@ bool CQuorlenDoc::OnOpenDocument(const char16_t* path, StatusLine* status) {
     std::u16string_view pathView(path);
     ResultCode code = quorlen::kSuccess;
     try {
+        std::shared_ptr<const FileImage> image = ReadFileOnce(pathView, fileIdentity);
+        if (!image) {
+            ReportCode(status, quorlen::kCantOpenMessageSource);
+            return false;
+        }
         LineEndProbe probe;
-        platform::FileHandle handle =
-            platform::OpenFile(pathView, platform::kGenericRead, platform::kOpenExisting);
-        if (handle == platform::kInvalidFileHandle) {
-            ReportCode(status, quorlen::kCantOpenMessageSource);
-            return false;
-        }
-        bool readFailed = false;
         {
-            FileCloser closer(handle);
-            FileByteReader reader(handle, probe);
+            ImageByteReader reader(*image, probe);
             rawText.clear();
-            ReserveRawText(rawText, platform::FileSize(handle));
+            ReserveRawText(rawText, *image);
             Serialize(reader);
-            readFailed = reader.Failed();
-        }
-        if (readFailed) {
-            ReportCode(status, quorlen::kCantOpenMessageSource);
-            return false;
         }
         int32_t length = 0;
         char* copy = probe.NeedsCopy() ? probe.TerminatedCopy(length) : nullptr;
-        code =
-            copy != nullptr ? LoadFromCopy(message, copy, length) : LoadFromFile(message, pathView);
+        if (copy != nullptr) {
+            // The widened copy is read as the file would be: a NUL byte in it ends nothing.
+            image = FileImage::Of(copy, static_cast<size_t>(length));
+            probe.DropCopy();
+        }
+        code = LoadFromImage(message, pathView, std::move(image), copy != nullptr);
     } catch (const std::bad_alloc&) {
         code = quorlen::kOutOfMemory;
     }

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "message/message.h"
+#include "platform/file_api.h"
 #include "viewer/status_line.h"
 #include "viewer/tree_recording.h"
 
@@ -24,6 +26,8 @@ class CQuorlenDoc {
     std::u16string rawText;
     // The structure tree as the first window built it; later windows on the document show it.
     TreeRecording structureTree;
+    // Which file was opened, so that nothing the document leads to is ever written over it.
+    std::optional<platform::FileIdentity> fileIdentity;
 
     CQuorlenDoc() = default;
     CQuorlenDoc(const CQuorlenDoc&) = delete;

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstring>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,7 +73,8 @@ struct CustomName {
 class HeaderGroups {
   public:
     explicit HeaderGroups(CKV_Msg& message) {
-        std::unordered_set<std::u16string> shownNames;
+        // Views of the names in customs_, whose entries never move.
+        std::unordered_set<std::u16string_view> shownNames;
         for (HeaderField* field = message.headerList; field != nullptr; field = field->next) {
             if (field->type >= kFieldMessageId && field->type <= kLastKnownField) {
                 byType_[static_cast<std::size_t>(field->type)].push_back(field);
@@ -86,9 +88,10 @@ class HeaderGroups {
             }
             // Exact comparison: names that differ only in letter case get items of their own.
             std::u16string wideName = AnsiText(NameOf(field));
-            if (shownNames.insert(wideName).second) {
-                customs_.push_back({std::move(wideName), &exact_[NameOf(field)],
-                                    &joins_[FoldedName(NameOf(field))]});
+            if (shownNames.count(wideName) == 0) {
+                JoinGroup& join = joins_[FoldedName(NameOf(field))];
+                customs_.push_back({std::move(wideName), &exact_[NameOf(field)], &join});
+                shownNames.insert(customs_.back().wideName);
             }
         }
     }
@@ -96,13 +99,13 @@ class HeaderGroups {
     const std::vector<HeaderField*>& OfType(FieldType type) const {
         return byType_[static_cast<std::size_t>(type)];
     }
-    std::vector<CustomName>& Customs() { return customs_; }
+    std::deque<CustomName>& Customs() { return customs_; }
 
   private:
     std::array<std::vector<HeaderField*>, kLastKnownField + 1> byType_;
     std::unordered_map<std::string_view, std::vector<HeaderField*>> exact_;
     std::unordered_map<std::string, JoinGroup> joins_;
-    std::vector<CustomName> customs_;
+    std::deque<CustomName> customs_;
 };
 
 // One decoding pass over the records that may still change: a record drops out once its value
@@ -128,7 +131,7 @@ void AddKnownFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charse
             // Decoding runs before every value, so a decoded text that itself holds encoded
             // words is decoded again before the next value is read.
             DecodePending(message, pending, charset);
-            tree.InsertItem(HeaderText(message, {&record, 1}), typeItem, Position::Last);
+            tree.InsertTakenItem(HeaderText(message, {&record, 1}), typeItem, Position::Last);
         }
         tree.Expand(typeItem);
     }
@@ -143,7 +146,7 @@ void AddCustomFields(CKV_Msg& message, TreeSink& tree, Item headers, char* chars
         for (HeaderField* field : *custom.sameName) {
             message.DecodeRecord(field, charset);
         }
-        tree.InsertItem(HeaderText(message, *custom.join), item, Position::Last);
+        tree.InsertTakenItem(HeaderText(message, *custom.join), item, Position::Last);
         tree.Expand(item);
     }
 }

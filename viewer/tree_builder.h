@@ -9,7 +9,8 @@
 class TreeBuilder {
   public:
     // The tree of the document's message, built once when the view gets its initial update.
-    // Later windows on the same document get the tree the first one built.
+    // Later windows on the same document get the tree the first one built. The texts `tree`
+    // is handed are the document's own copies: they stay valid while the document lives.
     static void OnInitialUpdate(CQuorlenDoc& document, TreeSink& tree);
     // The tree of a message, built from its header records and its codec's attachments.
     static void Build(CKV_Msg& message, TreeSink& tree);

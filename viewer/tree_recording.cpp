@@ -6,30 +6,38 @@ void TreeRecording::Replay(TreeSink& tree) const {
         if (call.expand) {
             tree.Expand(items[call.item]);
         } else {
-            const std::u16string_view text =
-                std::u16string_view(texts_).substr(call.textStart, call.textSize);
+            const std::u16string_view text(call.text, call.textSize);
             items.push_back(tree.InsertItem(text, items[call.item], call.position));
         }
     }
 }
 
-size_t TreeRecording::Recorder::IndexOf(Item item) const {
-    const auto found = indexes_.find(item);
-    return found == indexes_.end() ? 0 : found->second;
+TreeSink::Item TreeRecording::Recorder::Forwarded(Item item) const {
+    // A handle it never gave out stands for the root, as an unknown parent does in a sink.
+    return item > kRoot && static_cast<size_t>(item) < handles_.size() ? handles_[item] : kRoot;
 }
 
 TreeSink::Item TreeRecording::Recorder::InsertItem(std::u16string_view text, Item parent,
                                                    Position position) {
-    recording_.calls_.push_back(
-        {false, IndexOf(parent), position, recording_.texts_.size(), text.size()});
-    recording_.texts_.append(text);
-    const Item item = tree_.InsertItem(text, parent, position);
-    const size_t index = indexes_.size() + 1;
-    indexes_[item] = index;
-    return item;
+    return Insert(recording_.texts_.Keep(text), parent, position);
+}
+
+TreeSink::Item TreeRecording::Recorder::InsertTakenItem(std::u16string text, Item parent,
+                                                        Position position) {
+    return Insert(recording_.texts_.Take(std::move(text)), parent, position);
+}
+
+TreeSink::Item TreeRecording::Recorder::Insert(std::u16string_view kept, Item parent,
+                                               Position position) {
+    const size_t parentIndex = Forwarded(parent) == kRoot ? 0 : static_cast<size_t>(parent);
+    recording_.calls_.push_back({kept.data(), static_cast<uint32_t>(kept.size()),
+                                 static_cast<uint32_t>(parentIndex), false, position});
+    handles_.push_back(tree_.InsertItem(kept, Forwarded(parent), position));
+    return static_cast<Item>(handles_.size() - 1);
 }
 
 void TreeRecording::Recorder::Expand(Item item) {
-    recording_.calls_.push_back({true, IndexOf(item), Position::Last, 0, 0});
-    tree_.Expand(item);
+    const size_t index = Forwarded(item) == kRoot ? 0 : static_cast<size_t>(item);
+    recording_.calls_.push_back({nullptr, 0, static_cast<uint32_t>(index), true, Position::Last});
+    tree_.Expand(Forwarded(item));
 }

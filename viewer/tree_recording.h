@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <deque>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "viewer/text_store.h"
 #include "viewer/tree_sink.h"
 
 class TreeRecording {
@@ -16,30 +16,38 @@ class TreeRecording {
     // Builds the recorded tree into another sink, call by call.
     void Replay(TreeSink& tree) const;
 
-    // Forwards every call to `tree` and records it.
+    // Forwards every call to `tree` and records it. The texts `tree` is handed are the recorded
+    // copies: they stay valid for as long as the recording lives.
     class Recorder : public TreeSink {
       public:
         Recorder(TreeRecording& recording, TreeSink& tree) : recording_(recording), tree_(tree) {}
         Item InsertItem(std::u16string_view text, Item parent, Position position) override;
+        Item InsertTakenItem(std::u16string text, Item parent, Position position) override;
         void Expand(Item item) override;
 
       private:
-        // The recorded index of an item handle of `tree_` (0 for the root).
-        size_t IndexOf(Item item) const;
+        // Records an insertion of the kept text and forwards it.
+        Item Insert(std::u16string_view kept, Item parent, Position position);
+
+        // The handle of `tree_` for a handle this recorder gave out: its recorded index.
+        Item Forwarded(Item item) const;
 
         TreeRecording& recording_;
         TreeSink& tree_;
-        std::unordered_map<Item, size_t> indexes_;  // handle of `tree_` → recorded index
+        // The handles of `tree_` by recorded index; the index is the handle given out, so no
+        // search is needed to record a parent. [0] is the root.
+        std::vector<Item> handles_{kRoot};
     };
 
   private:
     struct Call {
+        const char16_t* text = nullptr;  // an insertion's text, kept in `texts_`
+        uint32_t textSize = 0;
+        uint32_t item = 0;  // the parent of an insertion, or the item expanded; 0 is the root
         bool expand = false;
-        size_t item = 0;  // the parent of an insertion, or the item expanded; 0 is the root
         TreeSink::Position position = TreeSink::Position::Last;
-        size_t textStart = 0;  // an insertion's text, in `texts_`
-        size_t textSize = 0;
     };
-    std::vector<Call> calls_;
-    std::u16string texts_;  // every inserted text, one after another: one buffer, not one each
+    // A deque: a long recording grows without being copied.
+    std::deque<Call> calls_;
+    TextStore texts_;
 };

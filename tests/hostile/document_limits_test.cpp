@@ -316,9 +316,10 @@ TEST(HostileFileSystem, PipesAndDevicesAreNoMessageFiles) {
 
 namespace {
 
-// Opens the file as the viewer does while a watcher removes it the moment it is first opened.
+// Opens the file as the viewer does while a watcher runs `change` the moment it is first opened.
 // Answers what was shown, or nothing when the watcher could not be set up.
-std::optional<Shown> OpenWhileRemovedOnFirstOpen(const fs::path& file) {
+std::optional<Shown> OpenWhileChangedOnFirstOpen(const fs::path& file,
+                                                 const std::function<void()>& change) {
     const int watch = inotify_init1(IN_CLOEXEC);
     if (watch < 0) {
         return std::nullopt;
@@ -330,7 +331,7 @@ std::optional<Shown> OpenWhileRemovedOnFirstOpen(const fs::path& file) {
     std::thread remover([&] {
         alignas(inotify_event) char events[4096];
         if (read(watch, events, sizeof events) > 0) {
-            ::unlink(file.c_str());
+            change();
         }
     });
     Shown shown = OpenAsTheViewerDoes(file);
@@ -341,26 +342,30 @@ std::optional<Shown> OpenWhileRemovedOnFirstOpen(const fs::path& file) {
 
 }  // namespace
 
-TEST(HostileFileSystem, FileThatDisappearsBetweenTheTwoReads) {
-    // The file is removed as soon as the document opens it for the raw text: that read goes on
-    // over the open file (8 MB, so it lasts), and the message load, which opens the path again,
-    // finds nothing. Should the first read win the race after all, the file opened whole.
-    const std::string message = PlainHead() + "\r\n" + Repeat("a line of the body\r\n", 400000);
+// The file is read once, and every view, the loader and the codecs work from those bytes: a
+// file removed, or replaced by another, the moment the document opens it is shown whole, and
+// as one file.
+TEST(HostileFileSystem, FileRemovedOrReplacedDuringTheOpenIsShownAsOneFile) {
+    const std::string message = PlainHead() + "\r\n" + Repeat("a line of the body\r\n", 4000);
+    const std::string other = "Subject: another file\r\n\r\nanother body\r\n";
     TempDir scratch;
-    bool vanished = false;
-    for (int attempt = 0; attempt < 3 && !vanished; ++attempt) {
-        const fs::path file = scratch.Path() / ("vanishing-" + std::to_string(attempt) + ".eml");
+    const fs::path file = scratch.Path() / "changing.eml";
+    const fs::path replacement = scratch.Path() / "replacement.eml";
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"removed", [&] { ::unlink(file.c_str()); }},
+        {"replaced", [&] { ::rename(replacement.c_str(), file.c_str()); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
         WriteWholeFile(file, message);
-        const std::optional<Shown> shown = OpenWhileRemovedOnFirstOpen(file);
+        WriteWholeFile(replacement, other);
+        const std::optional<Shown> shown = OpenWhileChangedOnFirstOpen(file, change);
         if (!shown) {
             GTEST_SKIP() << "no inotify here";
         }
-        if (shown->opened) {
-            EXPECT_EQ(shown->raw.size(), message.size());
-            continue;
-        }
-        EXPECT_EQ(shown->status, MessageOf(quorlen::kCantOpenMessageSource));
-        vanished = true;
+        ASSERT_TRUE(shown->opened);
+        EXPECT_EQ(shown->raw.size(), message.size());
+        EXPECT_EQ(shown->text.find(u"another"), std::u16string::npos);
+        EXPECT_NE(shown->text.find(u"a line of the body"), std::u16string::npos);
     }
-    EXPECT_TRUE(vanished) << "the file never disappeared before the second read";
 }

@@ -138,6 +138,60 @@ TEST(FileApiTest, ClosedHandlesFail) {
     CloseFile(kInvalidFileHandle);
 }
 
+// Whatever stands under the name is refused and left as it was, a link above all: nothing is
+// created through it, whether it leads to a file or nowhere.
+TEST(FileApiTest, CreateNewFileTakesOnlyAFreeName) {
+    TempDir dir;
+    dir.Write("target.txt", "kept");
+    std::filesystem::create_symlink(dir.Path("target.txt"), dir.Path("link.txt"));
+    std::filesystem::create_symlink(dir.Path("nowhere.txt"), dir.Path("dangling.txt"));
+    std::filesystem::create_directory(dir.Path("folder"));
+    ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+    dir.Write("file.txt", "old");
+    for (const char* name : {"link.txt", "dangling.txt", "folder", "fifo", "file.txt"}) {
+        SCOPED_TRACE(name);
+        int error = 0;
+        EXPECT_EQ(CreateNewFile(dir.WidePath(name), error), kInvalidFileHandle);
+        EXPECT_EQ(error, kNameTaken);
+    }
+    EXPECT_EQ(dir.Read("target.txt"), "kept");
+    EXPECT_EQ(dir.Read("file.txt"), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("nowhere.txt")));
+
+    int error = 0;
+    Handle created{CreateNewFile(dir.WidePath("new.txt"), error)};
+    ASSERT_NE(created.fd, kInvalidFileHandle);
+    EXPECT_EQ(WriteFile(created.fd, "abc", 3), 3);
+    EXPECT_EQ(CreateNewFile(dir.WidePath("missing/new.txt"), error), kInvalidFileHandle);
+    EXPECT_EQ(ErrorText(error), "No such file or directory");
+}
+
+TEST(FileApiTest, IdentityNamesTheFileWhateverTheName) {
+    TempDir dir;
+    dir.Write("a.txt", "x");
+    dir.Write("b.txt", "x");
+    std::filesystem::create_hard_link(dir.Path("a.txt"), dir.Path("a-too.txt"));
+    Handle a{OpenFile(dir.WidePath("a.txt"), kGenericRead, kOpenExisting)};
+    Handle aToo{OpenFile(dir.WidePath("a-too.txt"), kGenericRead, kOpenExisting)};
+    Handle b{OpenFile(dir.WidePath("b.txt"), kGenericRead, kOpenExisting)};
+    FileIdentity ia, iaToo, ib;
+    ASSERT_TRUE(IdentifyFile(a.fd, ia) && IdentifyFile(aToo.fd, iaToo) && IdentifyFile(b.fd, ib));
+    EXPECT_EQ(ia, iaToo);
+    EXPECT_NE(ia, ib);
+    EXPECT_FALSE(IdentifyFile(kInvalidFileHandle, ia));
+}
+
+TEST(FileApiTest, MakeFolderTakesAnExistingFolderButNotAFile) {
+    TempDir dir;
+    dir.Write("file", "x");
+    int error = 0;
+    EXPECT_TRUE(MakeFolder(dir.WidePath("new"), error));
+    EXPECT_TRUE(MakeFolder(dir.WidePath("new"), error));
+    EXPECT_FALSE(MakeFolder(dir.WidePath("file"), error));
+    EXPECT_EQ(ErrorText(error), "Not a directory");
+    EXPECT_FALSE(MakeFolder(dir.WidePath("missing/new"), error));
+}
+
 TEST(ClockTest, SystemTimeIsTheUtcCalendarNow) {
     const std::time_t before = std::time(nullptr);
     const SystemTime now = GetSystemTime();

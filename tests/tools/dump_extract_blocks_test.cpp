@@ -117,7 +117,7 @@ TEST(DumpExtractBlocks, FileThatCannotGrowIsAFailedWrite) {
             WriteWholeFile(message, c.message(payload));
             const fs::path folder = work.Path() / "out";
             const quorlen::test::DumpResult result = ExtractWithFileLimit(folder, message, limit);
-            ASSERT_EQ(result.exitStatus, 0) << c.what;
+            ASSERT_EQ(result.exitStatus, 3) << c.what;
             // Index 0 and the write failure's code.
             EXPECT_EQ(result.out.rfind("0 83 ", 0), 0u)
                 << c.what << ", " << limit << ": " << result.out;

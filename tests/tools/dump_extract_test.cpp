@@ -70,23 +70,42 @@ TEST(DumpExtract, HostileNamesStayInsideTheFolder) {
     EXPECT_FALSE(fs::exists("/tmp/quorlen-abs-escape.txt"));
 }
 
-TEST(DumpExtract, ExistingFileIsReplacedAndALinkIsNotFollowed) {
+// Whatever stands under a name already stays as it is, and is not followed: the attachment
+// takes the first free numbered form of its name.
+TEST(DumpExtract, TakenNamesAreKeptAndTheAttachmentGetsANumber) {
     TempDir work;
     fs::path out = work.Path() / "out";
     fs::create_directory(out);
     fs::path outside = work.Path() / "outside.txt";
     std::ofstream(outside) << "must stay";
     fs::create_symlink(outside, out / "escape.txt");
-    std::ofstream(out / "win.txt") << "an older and much longer text than the payload";
+    fs::create_symlink(work.Path() / "nowhere.txt", out / "quorlen-abs-escape.txt");
+    std::ofstream(out / "win.txt") << "an older text";
+    std::ofstream(out / "win (1).txt") << "an older text too";
     fs::create_hard_link(outside, out / "same.txt");
+    fs::create_directory(out / "hidden");
 
     quorlen::test::DumpResult result = RunDump({"--extract", out.string(), kHostile});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(ReadWholeFile(outside), "must stay");
-    EXPECT_FALSE(fs::is_symlink(out / "escape.txt"));
-    EXPECT_EQ(ReadWholeFile(out / "escape.txt"), PayloadOf(0));
-    EXPECT_EQ(ReadWholeFile(out / "win.txt"), PayloadOf(2));
-    EXPECT_EQ(ReadWholeFile(out / "same.txt"), PayloadOf(5));
+    EXPECT_EQ(fs::read_symlink(out / "escape.txt"), outside);
+    EXPECT_FALSE(fs::exists(work.Path() / "nowhere.txt"));
+    EXPECT_EQ(ReadWholeFile(out / "win.txt"), "an older text");
+    EXPECT_EQ(ReadWholeFile(out / "win (1).txt"), "an older text too");
+    EXPECT_TRUE(fs::is_directory(out / "hidden"));
+
+    const std::map<std::string, int> numbered = {{"escape (1).txt", 0},
+                                                 {"quorlen-abs-escape (1).txt", 1},
+                                                 {"win (2).txt", 2},
+                                                 {"same (1).txt", 5},
+                                                 {"hidden (1)", 12}};
+    for (const auto& [name, index] : numbered) {
+        EXPECT_EQ(ReadWholeFile(out / name), PayloadOf(index)) << name;
+        const std::string line = std::to_string(index) + " 0 " +
+                                 std::to_string(PayloadOf(index).size()) + " " +
+                                 (out / name).string() + "\n";
+        EXPECT_NE(result.out.find(line), std::string::npos) << line;
+    }
 }
 
 TEST(DumpExtract, NamesAreCutToFitThePathAndTooLongAFolderGetsNothing) {
@@ -105,7 +124,11 @@ TEST(DumpExtract, NamesAreCutToFitThePathAndTooLongAFolderGetsNothing) {
 
     fs::path deep = out / "far-too-deep";
     quorlen::test::DumpResult none = RunDump({"--extract", deep.string(), welcome});
-    EXPECT_EQ(none.exitStatus, 0);
+    EXPECT_EQ(none.exitStatus, 3);
+    EXPECT_EQ(none.err, "quorlen-dump: " + deep.string() +
+                            "/notes.txt: the path is longer than 259 characters\n"
+                            "quorlen-dump: " +
+                            deep.string() + "/dot.png: the path is longer than 259 characters\n");
     EXPECT_EQ(none.out,
               "0 81 0 " + deep.string() + "/notes.txt\n1 81 0 " + deep.string() + "/dot.png\n");
     EXPECT_TRUE(!fs::exists(deep) || fs::is_empty(deep));

@@ -145,6 +145,21 @@ TEST(RealMailStructure, BodyOf300KilobytesOpensWhole) {
     EXPECT_TRUE(shown.attachments.empty());
 }
 
+TEST(RealMailStructure, LfOnlyFileKeepsTheBytesAfterANulByte) {
+    // The NUL byte ends nothing: the part holding it and the parts after it keep their bytes.
+    const std::string binary("\x01\0\x02\nend", 7);
+    const Shown shown = Open(
+        "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"n\"\n\n"
+        "--n\nContent-Type: text/plain\n\ntext\n"
+        "--n\nContent-Type: application/octet-stream; name=\"a.bin\"\n"
+        "Content-Transfer-Encoding: binary\n\n" +
+        binary + "\n--n\nContent-Type: text/plain; name=\"after.txt\"\n\nafter\n--n--\n");
+    EXPECT_EQ(shown.text, "text");
+    EXPECT_EQ(shown.attachments,
+              (std::vector<Attachment>{{"a.bin", "application/octet-stream", binary},
+                                       {"after.txt", "text/plain", "after"}}));
+}
+
 TEST(RealMailStructure, NestingDeeperThanTheBoundStaysOnePart) {
     // 100 multiparts one inside the other: the 64 outer ones are opened, the rest is one part.
     std::string message =

@@ -1,9 +1,11 @@
 #include "viewer/qt/instance_channel.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
+
+#include "platform/user_folder.h"
 
 namespace {
 
@@ -12,6 +14,11 @@ namespace {
 // A peer that sends more than this is cut off, so a stray client cannot fill the memory.
 constexpr qsizetype kMaxMessageBytes = 1 << 20;
 const char* const kPendingProperty = "quorlenPending";
+const char* const kSocketName = "/quorlen-viewer.socket";
+
+bool IsPrivate(const QString& folder) {
+    return !folder.isEmpty() && platform::IsPrivateFolder(QFile::encodeName(folder).toStdString());
+}
 
 }  // namespace
 
@@ -20,20 +27,38 @@ InstanceChannel::InstanceChannel(QString name, QObject* parent)
 
 InstanceChannel::~InstanceChannel() = default;
 
-// The runtime folder belongs to the user alone, so no other account can stand in for the
-// running viewer or read the paths it is handed.
+// Only a folder that no other account can enter keeps another user from listening in the
+// viewer's place, or from reading the paths it is handed. A shared place such as the temporary
+// folder itself never serves.
 QString InstanceChannel::DefaultName() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (IsPrivate(runtime)) {
+        return runtime + QLatin1String(kSocketName);
     }
-    return folder + QStringLiteral("/quorlen-viewer.socket");
+    const QString own =
+        QDir::tempPath() + QStringLiteral("/quorlen-%1").arg(platform::CurrentUserId());
+    if (platform::EnsurePrivateFolder(QFile::encodeName(own).toStdString())) {
+        return own + QLatin1String(kSocketName);
+    }
+    return {};
+}
+
+bool InstanceChannel::MayHandOverTo(std::optional<uint32_t> listenerUserId, uint32_t ownUserId) {
+    return listenerUserId.has_value() && *listenerUserId == ownUserId;
 }
 
 bool InstanceChannel::HandOver(const QStringList& paths, int timeoutMs) {
+    if (name_.isEmpty()) {
+        return false;
+    }
     QLocalSocket socket;
     socket.connectToServer(name_, QIODevice::WriteOnly);
     if (!socket.waitForConnected(timeoutMs)) {
+        return false;
+    }
+    const auto descriptor = static_cast<int>(socket.socketDescriptor());
+    if (!MayHandOverTo(platform::SocketPeerUserId(descriptor), platform::CurrentUserId())) {
+        socket.abort();
         return false;
     }
     QByteArray message;
@@ -57,6 +82,9 @@ bool InstanceChannel::HandOver(const QStringList& paths, int timeoutMs) {
 }
 
 bool InstanceChannel::Listen() {
+    if (name_.isEmpty()) {
+        return false;
+    }
     if (server_ == nullptr) {
         server_ = new QLocalServer(this);
         server_->setSocketOptions(QLocalServer::UserAccessOption);

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -13,17 +16,25 @@ class InstanceChannel : public QObject {
     Q_OBJECT
 
   public:
-    // The name is a socket path; the default lies in the user's private runtime folder.
+    // The name is a socket path; an empty one is no channel at all: nothing is handed over and
+    // nobody is listened to.
     explicit InstanceChannel(QString name, QObject* parent = nullptr);
     ~InstanceChannel() override;
 
+    // A socket in a folder that is the user's alone: the runtime folder, or one made for the
+    // viewer in the temporary folder. Empty when neither is to be had.
     static QString DefaultName();
     const QString& Name() const { return name_; }
 
-    // Sends the absolute paths (possibly none) to a running instance; true when one took them.
+    // Sends the absolute paths (possibly none) to a running instance of the same user; true when
+    // one took them. A listener of another user is sent nothing.
     bool HandOver(const QStringList& paths, int timeoutMs = 2000);
     // Takes the name for this instance; a name left behind by an ended instance is cleared first.
     bool Listen();
+
+    // Whether paths may go to the listener whose credentials the system gave (nothing when it
+    // gave none): only to the user who hands them over.
+    static bool MayHandOverTo(std::optional<uint32_t> listenerUserId, uint32_t ownUserId);
 
   signals:
     // A later start handed these paths over; an empty list asks only to come to the front.

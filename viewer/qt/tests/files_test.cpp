@@ -11,6 +11,10 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <unistd.h>
+
+#include <optional>
+
 #include "viewer/qt/about_dlg.h"
 #include "viewer/qt/instance_channel.h"
 #include "viewer/qt/recent_file_list.h"
@@ -213,6 +217,75 @@ TEST_F(FilesTest, ChannelDropsCutShortMessagesAndTakesCompleteOnes) {
     EXPECT_EQ(messages, 1);
     EXPECT_EQ(received, (QStringList{"/tmp/one\nline.eml", "/tmp/two.eml"}));
     EXPECT_FALSE(InstanceChannel(home_.filePath("nobody.socket")).HandOver({"/tmp/x.eml"}, 200));
+}
+
+// Paths go only to a listener of the same user: one of another user, or one the system tells
+// nothing about, is sent nothing.
+TEST_F(FilesTest, HandOverGoesOnlyToTheSameUser) {
+    struct Case {
+        std::optional<uint32_t> listener;
+        uint32_t own;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {1000u, 1000u, true},
+        {1001u, 1000u, false},        // another account listens on the name
+        {0u, 1000u, false},           // not even root is handed a user's paths
+        {std::nullopt, 1000u, false}  // no credentials
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(InstanceChannel::MayHandOverTo(c.listener, c.own), c.allowed)
+            << (c.listener ? static_cast<int>(*c.listener) : -1) << " / " << c.own;
+    }
+    // A listener of this very user is handed the paths.
+    Start();
+    InstanceChannel client(socket_);
+    EXPECT_TRUE(client.HandOver({}));
+}
+
+// The socket lies only in a folder that is the user's alone; without one there is no hand-over
+// and a start opens its own window.
+TEST_F(FilesTest, SocketOnlyInAFolderOfTheUserAlone) {
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    const QString temp = home_.filePath("tmp");
+    ASSERT_TRUE(QDir().mkpath(temp));
+    qputenv("TMPDIR", QFile::encodeName(temp));
+    const QString runtime = home_.filePath("runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QString own = temp + QStringLiteral("/quorlen-%1").arg(geteuid());
+
+    QFile::setPermissions(runtime, ownerOnly);
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    EXPECT_EQ(InstanceChannel::DefaultName(), runtime + "/quorlen-viewer.socket");
+
+    // A runtime folder open to others does not serve: the viewer makes a folder of its own.
+    QFile::setPermissions(runtime, ownerOnly | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    EXPECT_EQ(InstanceChannel::DefaultName(), own + "/quorlen-viewer.socket");
+    EXPECT_EQ(QFileInfo(own).permissions() & 0x0777, 0x0700);
+    qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_EQ(InstanceChannel::DefaultName(), own + "/quorlen-viewer.socket");
+
+    // Someone made that folder open to others, or put a link there: no socket at all.
+    QFile::setPermissions(own, ownerOnly | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    EXPECT_EQ(InstanceChannel::DefaultName(), QString());
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    ASSERT_TRUE(QFile::link(runtime, own));
+    EXPECT_EQ(InstanceChannel::DefaultName(), QString());
+
+    InstanceChannel none{QString()};
+    EXPECT_FALSE(none.HandOver({"/tmp/x.eml"}));
+    EXPECT_FALSE(none.Listen());
+
+    qputenv("TMPDIR", savedTemp);
+    if (savedTemp.isNull()) {
+        qunsetenv("TMPDIR");
+    }
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (savedRuntime.isNull()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    }
 }
 
 // Save As writes the file's own bytes, whatever they hold; Save writes nothing over the file.

@@ -1,0 +1,41 @@
+#include "platform/user_folder.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+uint32_t CurrentUserId() {
+    return static_cast<uint32_t>(::geteuid());
+}
+
+bool IsPrivateFolder(const std::string& path) {
+    struct stat info {};
+    if (path.empty() || ::lstat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
+}
+
+bool EnsurePrivateFolder(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    // Made here with 0700 (the umask can only take from it); one that was there already must
+    // prove itself.
+    ::mkdir(path.c_str(), 0700);
+    return IsPrivateFolder(path);
+}
+
+std::optional<uint32_t> SocketPeerUserId(int socket) {
+    struct ucred credentials {};
+    socklen_t size = sizeof credentials;
+    if (socket < 0 || ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+        size != sizeof credentials) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(credentials.uid);
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// The numbered form a taken attachment name gets: the number before the extension, the whole
+// within the room the path leaves.
+#include "viewer/attachment_extractor.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(AttachmentExtractor, NumberedNameGoesBeforeTheExtensionAndFits) {
+    struct Case {
+        std::u16string name;
+        int number;
+        size_t room;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"msg.eml", 1, 259, u"msg (1).eml"},
+        {u"archive.tar.gz", 12, 259, u"archive.tar (12).gz"},  // the last extension only
+        {u"README", 2, 259, u"README (2)"},
+        {u"a.txt", 3, 9, u"a (3).txt"},                          // exactly the room
+        {u"abcdef.txt", 1, 9, u"a (1).txt"},                     // the part before is cut
+        {u"name.verylongextension", 1, 10, u"name.v (1)"},       // the extension is cut with it
+        {u"abc", 1, 4, u""},                                     // not even the number fits
+        {u"\U0001F600\U0001F600.x", 1, 8, u"\U0001F600 (1).x"},  // a pair is never split
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        EXPECT_EQ(AttachmentExtractor::NumberedName(c.name, c.number, c.room), c.expected);
+    }
+}
+
+TEST(AttachmentExtractor, NumberedNameStaysWithin255BytesOfUtf8) {
+    const std::u16string name = std::u16string(100, u'\u00e9') + u".txt";  // 2 bytes each
+    const std::u16string numbered = AttachmentExtractor::NumberedName(name, 1, 259);
+    EXPECT_EQ(numbered, std::u16string(100, u'\u00e9') + u" (1).txt");
+    const std::u16string longName = std::u16string(200, u'\u00e9') + u".txt";
+    const std::u16string cut = AttachmentExtractor::NumberedName(longName, 1, 259);
+    // 255 bytes: 4 of " (1)", 4 of ".txt", 123 two-byte letters.
+    EXPECT_EQ(cut, std::u16string(123, u'\u00e9') + u" (1).txt");
+}
+
+}  // namespace

@@ -1,0 +1,250 @@
+// Extraction of attachments into a folder, never outside it.
+#include "viewer/attachment_extractor.h"
+
+#include <utility>
+
+#include "foundation/result_codes.h"
+#include "foundation/utf8.h"
+#include "message/message.h"
+#include "platform/code_page.h"
+#include "viewer/buffered_destination.h"
+
+namespace {
+
+constexpr int32_t kNameBufferSize = 260;
+
+bool IsControl(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+bool IsSeparator(char16_t c) {
+    return c == u'/' || c == u'\\';
+}
+bool IsHighSurrogate(char16_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+
+// Bytes of UTF-8 one code unit (or a pair) takes, as AppendUtf8 writes it.
+size_t Utf8Size(char16_t c, bool pair) {
+    if (pair) {
+        return 4;
+    }
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+}
+
+void TrimBlanks(std::u16string& text) {
+    size_t first = text.find_first_not_of(u' ');
+    if (first == std::u16string::npos) {
+        text.clear();
+        return;
+    }
+    size_t last = text.find_last_not_of(u' ');
+    text = text.substr(first, last - first + 1);
+}
+
+// Cuts at code-point boundaries to fit both limits.
+void CutToFit(std::u16string& text, size_t maxUnits, size_t maxBytes) {
+    size_t units = 0;
+    size_t bytes = 0;
+    while (units < text.size()) {
+        bool pair = IsHighSurrogate(text[units]) && units + 1 < text.size() &&
+                    text[units + 1] >= 0xDC00 && text[units + 1] <= 0xDFFF;
+        size_t step = pair ? 2 : 1;
+        size_t size = Utf8Size(text[units], pair);
+        if (units + step > maxUnits || bytes + size > maxBytes) {
+            break;
+        }
+        units += step;
+        bytes += size;
+    }
+    text.resize(units);
+}
+
+size_t Utf8Size(std::u16string_view text) {
+    std::string bytes;
+    quorlen::AppendUtf8(text, bytes);
+    return bytes.size();
+}
+
+std::u16string Widened(std::string_view ascii) {
+    return std::u16string(ascii.begin(), ascii.end());
+}
+
+// `before`, the number, then `after`, as wide text.
+std::u16string WithNumber(std::string_view before, int64_t number, std::string_view after) {
+    std::u16string text = Widened(before);
+    text += Widened(std::to_string(number));
+    text += Widened(after);
+    return text;
+}
+
+}  // namespace
+
+AttachmentExtractor::AttachmentExtractor(std::string directory,
+                                         std::optional<platform::FileIdentity> messageFile)
+    : directory_(std::move(directory)), messageFile_(messageFile) {
+    prefix_ = directory_;
+    if (prefix_.empty() || prefix_.back() != '/') {
+        prefix_.push_back('/');
+    }
+    std::u16string wide;
+    if (!quorlen::FromUtf8(prefix_, wide)) {
+        folderFailure_ = directory_ + ": not a valid UTF-8 name";
+        return;
+    }
+    prefixUnits_ = wide.size();
+    int error = 0;
+    if (!platform::MakeFolder(wide, error)) {
+        folderFailure_ = directory_ + ": " + platform::ErrorText(error);
+    }
+}
+
+std::u16string AttachmentExtractor::SafeName(std::u16string_view name, size_t maxUnits) {
+    std::u16string safe;
+    for (char16_t c : name) {
+        if (IsSeparator(c)) {
+            safe.clear();  // only the last path component stays
+        } else if (!IsControl(c)) {
+            safe.push_back(c);
+        }
+    }
+    size_t firstNonDot = safe.find_first_not_of(u'.');
+    safe.erase(0, firstNonDot == std::u16string::npos ? safe.size() : firstNonDot);
+    TrimBlanks(safe);
+    CutToFit(safe, maxUnits, kMaxNameBytes);
+    TrimBlanks(safe);
+    return safe;
+}
+
+std::u16string AttachmentExtractor::NumberedName(std::u16string_view name, int number,
+                                                 size_t maxUnits) {
+    const std::u16string suffix = WithNumber(" (", number, ")");
+    const size_t dot = name.rfind(u'.');
+    std::u16string extension(dot == std::u16string_view::npos || dot == 0 ? u"" : name.substr(dot));
+    std::u16string stem(name.substr(0, name.size() - extension.size()));
+    // An extension that leaves no room for the number belongs to the part that is cut.
+    if (suffix.size() + extension.size() >= maxUnits ||
+        suffix.size() + Utf8Size(extension) >= kMaxNameBytes) {
+        stem.append(extension);
+        extension.clear();
+    }
+    if (suffix.size() >= maxUnits || suffix.size() >= kMaxNameBytes) {
+        return {};
+    }
+    CutToFit(stem, maxUnits - suffix.size() - extension.size(),
+             kMaxNameBytes - suffix.size() - Utf8Size(extension));
+    if (stem.empty()) {
+        return {};
+    }
+    return stem + suffix + extension;
+}
+
+size_t AttachmentExtractor::NameRoom() const {
+    return prefixUnits_ < kMaxPathUnits ? kMaxPathUnits - prefixUnits_ : 0;
+}
+
+std::u16string AttachmentExtractor::ChooseName(std::u16string_view attachmentName, int32_t index,
+                                               bool& fits) {
+    const size_t room = NameRoom();
+    // With no room at all nothing is written, and the line shows the name uncut.
+    std::u16string name = SafeName(attachmentName, room == 0 ? kMaxNameBytes : room);
+    if (name.empty() || taken_.count(name) != 0) {
+        const std::u16string fallback = WithNumber("attachment-", index, "");
+        name = fallback;
+        for (int suffix = 2; taken_.count(name) != 0; ++suffix) {
+            name = fallback + WithNumber("-", suffix, "");
+        }
+    }
+    fits = name.size() <= room;
+    if (fits) {
+        taken_.insert(name);
+    }
+    return name;
+}
+
+AttachmentExtractor::Created AttachmentExtractor::CreateFile(const std::u16string& name) const {
+    Created created;
+    for (int number = 0; number <= kMaxNumber; ++number) {
+        const std::u16string candidate =
+            number == 0 ? name : NumberedName(name, number, NameRoom());
+        if (candidate.empty()) {
+            break;
+        }
+        created.path = prefix_ + quorlen::ToUtf8(candidate);
+        std::u16string widePath;
+        int error = 0;
+        if (!quorlen::FromUtf8(created.path, widePath)) {
+            created.failure = created.path + ": not a valid UTF-8 name";
+            return created;
+        }
+        created.handle = platform::CreateNewFile(widePath, error);
+        if (created.handle != platform::kInvalidFileHandle) {
+            return created;
+        }
+        if (error != platform::kNameTaken) {
+            created.failure = created.path + ": " + platform::ErrorText(error);
+            return created;
+        }
+    }
+    // No free name was found: the line shows the name itself.
+    created.path = prefix_ + quorlen::ToUtf8(name);
+    created.failure = created.path + ": the name and every numbered form of it that fits are taken";
+    return created;
+}
+
+AttachmentExtractor::Outcome AttachmentExtractor::Extract(CKV_Encode& codec, int32_t index) {
+    char narrowName[kNameBufferSize] = {};
+    codec.AttachmentInfo(index, narrowName, kNameBufferSize, nullptr, 0, nullptr);
+    // The name as the tree shows it.
+    std::u16string wideName;
+    platform::AppendMultiByteAsWide(CKV_Msg::AttachmentNameCodePage(narrowName), narrowName,
+                                    wideName);
+
+    bool fits = false;
+    const std::u16string name = ChooseName(wideName, index, fits);
+    Created created;
+    if (!folderFailure_.empty()) {
+        created.path = prefix_ + quorlen::ToUtf8(name);
+        created.failure = folderFailure_;
+    } else if (!fits) {
+        created.path = prefix_ + quorlen::ToUtf8(name);
+        created.failure = created.path + ": the path is longer than " +
+                          std::to_string(kMaxPathUnits) + " characters";
+    } else {
+        created = CreateFile(name);
+    }
+    Outcome outcome;
+    int32_t result = quorlen::kFailedToOpenDataSource;
+    int64_t written = 0;
+    if (created.handle != platform::kInvalidFileHandle) {
+        result = Write(codec, index, created, written);
+    }
+    outcome.failure = created.failure;
+    outcome.line = std::to_string(index) + " " + std::to_string(result) + " " +
+                   std::to_string(written) + " " + created.path + "\n";
+    return outcome;
+}
+
+int32_t AttachmentExtractor::Write(CKV_Encode& codec, int32_t index, Created& created,
+                                   int64_t& written) const {
+    platform::FileIdentity identity;
+    // A new file is never the message, but should a file system ever say it is, it stays as it
+    // is.
+    if (messageFile_ && platform::IdentifyFile(created.handle, identity) &&
+        identity == *messageFile_) {
+        platform::CloseFile(created.handle);
+        created.failure = created.path + ": is the message file itself";
+        return quorlen::kFailedToOpenDataSource;
+    }
+    BufferedDestination destination(created.handle);
+    int32_t result = codec.ExtractAttachment(index, &destination, 0);
+    // The decoder may have finished before the last block was handed over.
+    const bool finished = destination.Finish();
+    if (!finished) {
+        created.failure = created.path + ": " + platform::ErrorText(destination.Error());
+        if (result == quorlen::kSuccess) {
+            result = quorlen::kFailedToWriteDataSource;
+        }
+    }
+    written = destination.Written();
+    return result;
+}

@@ -1,0 +1,72 @@
+// Writes the attachments of a message into one folder under names made safe, never replacing or
+// following what is there already.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "codecs/encode.h"
+#include "platform/file_api.h"
+
+class AttachmentExtractor {
+  public:
+    // The data source keeps at most 259 wide characters of a path.
+    static constexpr size_t kMaxPathUnits = 259;
+    // The longest file name most Linux file systems take, in bytes.
+    static constexpr size_t kMaxNameBytes = 255;
+    // How far " (1)", " (2)", … go before a taken name counts as a failure.
+    static constexpr int kMaxNumber = 9999;
+
+    struct Outcome {
+        std::string line;     // index, result code, bytes written, path
+        std::string failure;  // why the attachment is not in the folder whole; empty when it is
+    };
+
+    // `directory` as the user gave it (UTF-8); it is created when it does not exist. Nothing is
+    // ever written to `messageFile`, the file the attachments come from, when it is given.
+    AttachmentExtractor(std::string directory, std::optional<platform::FileIdentity> messageFile);
+
+    // The message the next attachments come from, for an extractor that serves several
+    // messages of one run (their names then stay apart as one message's do).
+    void SetMessageFile(std::optional<platform::FileIdentity> messageFile) {
+        messageFile_ = messageFile;
+    }
+
+    // Extracts attachment `index` of `codec` into a file of its own.
+    Outcome Extract(CKV_Encode& codec, int32_t index);
+
+    // The attachment's name as a plain file name: no directory parts, no control characters, no
+    // leading dots (so no "." or ".."), no blanks at either end, and no longer than `maxUnits`
+    // UTF-16 code units nor kMaxNameBytes bytes of UTF-8. Empty when nothing is left.
+    static std::u16string SafeName(std::u16string_view name, size_t maxUnits);
+    // `name` with " (number)" before its extension, the part before cut so that the whole
+    // stays within `maxUnits` and kMaxNameBytes; empty when even the number does not fit.
+    static std::u16string NumberedName(std::u16string_view name, int number, size_t maxUnits);
+
+  private:
+    struct Created {
+        platform::FileHandle handle = platform::kInvalidFileHandle;
+        std::string path;
+        std::string failure;
+    };
+
+    // The file name for an attachment: its safe name, or attachment-N when that is empty or
+    // taken by an earlier attachment; `fits` tells whether the path stays within what the data
+    // source holds.
+    std::u16string ChooseName(std::u16string_view attachmentName, int32_t index, bool& fits);
+    // Creates the file under `name`, or under its first numbered form that nothing stands under.
+    Created CreateFile(const std::u16string& name) const;
+    // Writes the attachment into the file just created; its result code.
+    int32_t Write(CKV_Encode& codec, int32_t index, Created& created, int64_t& written) const;
+    size_t NameRoom() const;
+
+    std::string directory_;
+    std::string prefix_;  // the directory with its separator, as printed
+    size_t prefixUnits_ = 0;
+    std::string folderFailure_;  // why no file can be made in the folder; empty when one can
+    std::optional<platform::FileIdentity> messageFile_;
+    std::set<std::u16string> taken_;
+};
