@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QSplitter>
 
+#include "viewer/qt/body_pane.h"
 #include "viewer/qt/left_view.h"
 #include "viewer/qt/quorlen_view.h"
 
@@ -67,9 +68,10 @@ bool CChildFrame::OnCreateClient() {
     splitter_->setChildrenCollapsible(false);
     splitter_->setObjectName(QStringLiteral("paneSplitter"));
     leftView_ = new CLeftView(document_->document, splitter_);
-    bodyView_ = new CQuorlenView(document_->document, status_, flags_, splitter_);
+    bodyView_ = new CQuorlenView(document_->document, status_, flags_);
+    bodyPane_ = new BodyPane(bodyView_, splitter_);
     splitter_->addWidget(leftView_);
-    splitter_->addWidget(bodyView_);
+    splitter_->addWidget(bodyPane_);
     // The tree pane keeps its width when the window is resized; the body pane takes the rest.
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
@@ -82,7 +84,20 @@ bool CChildFrame::OnCreateClient() {
 void CChildFrame::InitialUpdateFrame() {
     leftView_->OnInitialUpdate();
     bodyView_->OnInitialUpdate();
+    ShowHtmlOnlyRendered();
     SetActiveView(leftView_);
+}
+
+// A message with an HTML body and no text body opens on the rendered page, not on an empty pane.
+void CChildFrame::ShowHtmlOnlyRendered() {
+    const CKV_Msg& message = document_->document.message;
+    if (message.textBody != nullptr && message.textBody[0] != '\0') {
+        return;
+    }
+    std::u16string html;
+    if (bodyView_->Logic().HtmlBodyText(html) == 0 && !html.empty()) {
+        bodyPane_->ShowRendered(QString::fromStdU16String(html));
+    }
 }
 
 void CChildFrame::SetActiveView(QWidget* view) {
@@ -92,7 +107,7 @@ void CChildFrame::SetActiveView(QWidget* view) {
     if (view == leftView_ || view == bodyView_) {
         activeView_ = view;
         // When the window takes the focus back (activation, restoring), the same pane gets it.
-        splitter_->setFocusProxy(view);
+        splitter_->setFocusProxy(view == bodyView_ ? static_cast<QWidget*>(bodyPane_) : view);
     }
 }
 
@@ -100,6 +115,9 @@ QWidget* CChildFrame::ViewContaining(QWidget* widget) const {
     for (QWidget* w = widget; w != nullptr && w != this; w = w->parentWidget()) {
         if (w == leftView_ || w == bodyView_) {
             return w;
+        }
+        if (w == bodyPane_) {
+            return bodyView_;
         }
     }
     return nullptr;
@@ -111,7 +129,15 @@ void CChildFrame::ActivateNextPane() {
     }
     QWidget* next = activeView_ == leftView_ ? static_cast<QWidget*>(bodyView_) : leftView_;
     SetActiveView(next);
-    next->setFocus(Qt::OtherFocusReason);
+    FocusActiveView();
+}
+
+void CChildFrame::FocusActiveView() {
+    if (activeView_ == bodyView_ && bodyPane_ != nullptr) {
+        bodyPane_->CurrentView()->setFocus(Qt::OtherFocusReason);
+    } else if (activeView_) {
+        activeView_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CChildFrame::SetWindowNumber(int number) {

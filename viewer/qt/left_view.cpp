@@ -24,6 +24,19 @@ QTreeWidgetItem* ToItem(TreeSink::Item item) {
     return reinterpret_cast<QTreeWidgetItem*>(item);
 }
 
+// An item whose tooltip is its whole text, for values wider than the pane; nothing is stored
+// for it, so that a tree of many items costs no more.
+class TreeItem : public QTreeWidgetItem {
+  public:
+    explicit TreeItem(const QString& text) : QTreeWidgetItem(QStringList{text}) {}
+    QVariant data(int column, int role) const override {
+        if (role == Qt::ToolTipRole) {
+            return QTreeWidgetItem::data(column, Qt::DisplayRole);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+};
+
 std::u16string_view View(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
 }
@@ -38,6 +51,7 @@ CLeftView::CLeftView(CQuorlenDoc& document, QWidget* parent)
     setItemsExpandable(true);
     setExpandsOnDoubleClick(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAccessibleName(QStringLiteral("Message structure"));
     setStyleSheet(QString::fromLatin1(kBranchStyle));
     // Long values scroll sideways instead of being cut off.
     header()->setStretchLastSection(false);
@@ -59,7 +73,7 @@ void CLeftView::OnInitialUpdate() {
 
 TreeSink::Item CLeftView::InsertItem(std::u16string_view text, Item parent, Position position) {
     const QString label = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-    auto* item = new QTreeWidgetItem(QStringList{label});
+    auto* item = new TreeItem(label);
     if (parent == kRoot && building_) {
         // Top-level items are put in order once the build is over (only Last is used there).
         pendingTopLevel_.append(item);

@@ -14,7 +14,10 @@
 
 #include <utility>
 
+#include "viewer/qt/body_pane.h"
 #include "viewer/qt/child_frame.h"
+#include "viewer/qt/html_view.h"
+#include "viewer/qt/left_view.h"
 #include "viewer/qt/main_frame.h"
 #include "viewer/qt/quorlen_app.h"
 #include "viewer/qt/quorlen_view.h"
@@ -128,9 +131,7 @@ void CMainFrame::ActivateFrame(CChildFrame* frame) {
         frame->showNormal();
     }
     mdiArea_->setActiveSubWindow(frame);
-    if (QWidget* view = frame->GetActiveView()) {
-        view->setFocus(Qt::OtherFocusReason);
-    }
+    frame->FocusActiveView();
     OnUpdateFrameMenu();
     OnUpdateFrameTitle();
     SyncActiveView();
@@ -151,6 +152,10 @@ void CMainFrame::ConnectBodyView(CChildFrame* frame) {
     CQuorlenView* body = frame->BodyView();
     connect(body, &QPlainTextEdit::selectionChanged, this, &CMainFrame::UpdateCommandUI);
     connect(body, &QPlainTextEdit::undoAvailable, this, &CMainFrame::UpdateCommandUI);
+    connect(frame->Body()->Rendered(), &QTextEdit::selectionChanged, this,
+            &CMainFrame::UpdateCommandUI);
+    connect(frame->LeftView(), &QTreeWidget::currentItemChanged, this,
+            &CMainFrame::UpdateCommandUI);
 }
 
 void CMainFrame::UpdateFrameCounts(const OpenDocument& document) {
@@ -171,13 +176,14 @@ void CMainFrame::OnUpdateFrameTitle() {
     setWindowTitle(title);
 }
 
-// The active view is the active pane of the current document window while the main window is
-// the active window; a body pane is told when it gains or loses that place.
+// The body pane of the current document window holds the active place while the main window is
+// the active window, whichever pane has the focus, so that the view commands work as soon as a
+// message opens; a body pane is told when it gains or loses that place.
 void CMainFrame::SyncActiveView() {
     QWidget* now = nullptr;
     if (isActiveWindow()) {
         if (CChildFrame* child = MDIGetActive()) {
-            now = child->GetActiveView();
+            now = child->BodyView();
         }
     }
     if (now == activatedView_.data()) {
@@ -360,6 +366,7 @@ bool CMainFrame::event(QEvent* event) {
 
 // Closing the main window closes every document; none is ever marked modified, so nothing asks.
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    SaveWindowState();
     mdiArea_->closeAllSubWindows();
     event->accept();
 }
