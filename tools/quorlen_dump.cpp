@@ -11,8 +11,8 @@
 #include "foundation/result_codes.h"
 #include "foundation/utf8.h"
 #include "platform/code_page.h"
-#include "tools/attachment_extractor.h"
 #include "tools/recorded_tree.h"
+#include "viewer/attachment_extractor.h"
 #include "viewer/body_view_logic.h"
 #include "viewer/quorlen_doc.h"
 #include "viewer/tree_builder.h"
@@ -169,7 +169,7 @@ void ExtractAll(CKV_Msg& message, const std::string& directory) {
     if (codec == nullptr) {
         return;
     }
-    dump::AttachmentExtractor extractor(directory);
+    AttachmentExtractor extractor(directory);
     int32_t count = codec->AttachmentCount();
     for (int32_t i = 0; i < count; ++i) {
         WriteBytes(stdout, extractor.Extract(*codec, i));

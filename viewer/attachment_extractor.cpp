@@ -1,5 +1,5 @@
 // Extraction of attachments into a folder, never outside it.
-#include "tools/attachment_extractor.h"
+#include "viewer/attachment_extractor.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +10,7 @@
 #include "foundation/result_codes.h"
 #include "foundation/utf8.h"
 #include "platform/code_page.h"
-#include "tools/buffered_destination.h"
-
-namespace dump {
+#include "viewer/buffered_destination.h"
 
 namespace {
 
@@ -160,5 +158,3 @@ std::string AttachmentExtractor::Extract(CKV_Encode& codec, int32_t index) {
     return std::to_string(index) + " " + std::to_string(result) + " " + std::to_string(written) +
            " " + path + "\n";
 }
-
-}  // namespace dump

@@ -8,8 +8,6 @@
 
 #include "codecs/encode.h"
 
-namespace dump {
-
 class AttachmentExtractor {
   public:
     // The data source keeps at most 259 wide characters of a path.
@@ -40,5 +38,3 @@ class AttachmentExtractor {
     bool directoryUsable_ = false;
     std::set<std::string> taken_;
 };
-
-}  // namespace dump

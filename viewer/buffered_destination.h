@@ -9,8 +9,6 @@
 #include "datasource/data_source.h"
 #include "datasource/file_data_source.h"
 
-namespace dump {
-
 class BufferedDestination : public CKV_DataSource {
   public:
     static constexpr size_t kBlockSize = 64 * 1024;
@@ -43,5 +41,3 @@ class BufferedDestination : public CKV_DataSource {
     size_t held_ = 0;  // bytes of block_ not yet handed to the file
     bool failed_ = false;
 };
-
-}  // namespace dump

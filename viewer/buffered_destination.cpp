@@ -1,10 +1,8 @@
-#include "tools/buffered_destination.h"
+#include "viewer/buffered_destination.h"
 
 #include <cstring>
 #include <new>
 #include <string_view>
-
-namespace dump {
 
 namespace {
 
@@ -102,5 +100,3 @@ int32_t BufferedDestination::Seek(int32_t offset, int32_t origin) {
     Flush();
     return file_.Seek(offset, origin);
 }
-
-}  // namespace dump
