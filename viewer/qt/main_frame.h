@@ -92,6 +92,7 @@ class CMainFrame : public QMainWindow, public StatusLine {
     void OnSubWindowActivated();
     void OnChildFrameClosed(CChildFrame* frame);
     void ConnectBodyView(CChildFrame* frame);
+    void ConnectAttachments(CChildFrame* frame);
     bool IsEnabled(int32_t id) const;
     void ArrangeIconics();
     void TileHorizontally();

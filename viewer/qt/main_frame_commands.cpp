@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "viewer/qt/attachment_commands.h"
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/child_frame.h"
 #include "viewer/qt/html_view.h"
@@ -122,6 +123,17 @@ void CMainFrame::OnCommand(int32_t id) {
         case ID_FILE_PRINT:
             OnFilePrint(*child);
             break;
+        case ID_ATTACHMENT_OPEN:
+            app_.Attachments().Open(child->Document().document.message,
+                                    child->LeftView()->CurrentAttachment(), this);
+            break;
+        case ID_FILE_SAVE_ATTACHMENT:
+            app_.Attachments().SaveAs(child->Document().document.message,
+                                      child->LeftView()->CurrentAttachment(), this);
+            break;
+        case ID_FILE_SAVE_ALL_ATTACHMENTS:
+            app_.Attachments().SaveAll(child->Document().document.message, this);
+            break;
         case ID_FILE_PRINT_PREVIEW:
             OnFilePrintPreview(*child);
             break;
@@ -203,6 +215,12 @@ bool CMainFrame::IsEnabled(int32_t id) const {
             return child != nullptr;
         case ID_WINDOW_SPLIT:
             return child != nullptr && !child->IsTracking();
+        case ID_ATTACHMENT_OPEN:
+        case ID_FILE_SAVE_ATTACHMENT:
+            return child != nullptr && child->LeftView()->CurrentAttachment() >= 0;
+        case ID_FILE_SAVE_ALL_ATTACHMENTS:
+            return child != nullptr &&
+                   AttachmentCommands::Count(child->Document().document.message) > 0;
         case ID_EDIT_UNDO:
             return body != nullptr && body->document()->isUndoAvailable();
         case ID_EDIT_CUT:

@@ -14,6 +14,7 @@
 
 #include <utility>
 
+#include "viewer/qt/attachment_commands.h"
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/child_frame.h"
 #include "viewer/qt/html_view.h"
@@ -156,6 +157,33 @@ void CMainFrame::ConnectBodyView(CChildFrame* frame) {
             &CMainFrame::UpdateCommandUI);
     connect(frame->LeftView(), &QTreeWidget::currentItemChanged, this,
             &CMainFrame::UpdateCommandUI);
+    ConnectAttachments(frame);
+}
+
+// Double-click, Enter and the context menu of an attachment item.
+void CMainFrame::ConnectAttachments(CChildFrame* frame) {
+    CLeftView* tree = frame->LeftView();
+    QPointer<CChildFrame> target(frame);
+    connect(tree, &CLeftView::attachmentActivated, this, [this, target](int index) {
+        if (target) {
+            app_.Attachments().Open(target->Document().document.message, index, this);
+        }
+    });
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& at) {
+        QTreeWidgetItem* item = tree->itemAt(at);
+        if (CLeftView::AttachmentIndex(item) < 0) {
+            return;
+        }
+        tree->setCurrentItem(item);
+        UpdateCommandUI();
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("attachmentMenu"));
+        menu.addAction(Action(ID_ATTACHMENT_OPEN));
+        menu.addAction(Action(ID_FILE_SAVE_ATTACHMENT));
+        menu.addAction(Action(ID_FILE_SAVE_ALL_ATTACHMENTS));
+        menu.exec(tree->viewport()->mapToGlobal(at));
+    });
 }
 
 void CMainFrame::UpdateFrameCounts(const OpenDocument& document) {

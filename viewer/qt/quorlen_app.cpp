@@ -11,6 +11,7 @@
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
 #include "viewer/qt/about_dlg.h"
+#include "viewer/qt/attachment_commands.h"
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/child_frame.h"
 #include "viewer/qt/instance_channel.h"
@@ -120,7 +121,9 @@ bool CopyBytes(const QString& source, QSaveFile& out) {
 }  // namespace
 
 CQuorlenApp::CQuorlenApp(QString instanceName, QObject* parent)
-    : QObject(parent), instanceName_(std::move(instanceName)) {}
+    : QObject(parent),
+      instanceName_(std::move(instanceName)),
+      attachments_(std::make_unique<AttachmentCommands>(*this)) {}
 
 // The windows go before the documents' settings and the channel they refer to.
 CQuorlenApp::~CQuorlenApp() {

@@ -9,6 +9,7 @@
 
 #include "viewer/view_mode_flags.h"
 
+class AttachmentCommands;
 class CChildFrame;
 class CMainFrame;
 class CRecentFileList;
@@ -44,6 +45,7 @@ class CQuorlenApp : public QObject {
     CMainFrame* MainWnd() const { return mainFrame_.get(); }
     CRecentFileList* RecentFileList() const { return recentFiles_.get(); }
     InstanceChannel* Channel() const { return channel_.get(); }
+    AttachmentCommands& Attachments() { return *attachments_; }
 
     // Opens a message file in a new document window (or brings forward the window that already
     // shows it); null when it cannot be opened, with the reason in the status bar.
@@ -94,6 +96,7 @@ class CQuorlenApp : public QObject {
     std::unique_ptr<CRecentFileList> recentFiles_;
     std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<InstanceChannel> channel_;
+    std::unique_ptr<AttachmentCommands> attachments_;
     int untitledCount_ = 0;
     bool handedOver_ = false;
 };

@@ -29,6 +29,9 @@ constexpr StringEntry kStrings[] = {
     {ID_EDIT_FIND_NEXT, "Find the next occurrence of the text\nFind Next"},
     {ID_EDIT_FIND_PREVIOUS, "Find the previous occurrence of the text\nFind Previous"},
     {ID_FILE_PRINT, "Print the active document\nPrint"},
+    {ID_FILE_SAVE_ATTACHMENT, "Save the selected attachment to a file\nSave Attachment As"},
+    {ID_FILE_SAVE_ALL_ATTACHMENTS, "Save every attachment into a folder\nSave All Attachments"},
+    {ID_ATTACHMENT_OPEN, "Open the attachment with its application\nOpen Attachment"},
     {ID_FILE_PRINT_PREVIEW, "Display full pages\nPrint Preview"},
     {AFX_IDS_APP_TITLE, "Quorlen"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},
@@ -105,6 +108,9 @@ constexpr MenuItem kFile129[] = {
     {ID_SEPARATOR, nullptr},
     {ID_FILE_PRINT, "&Print..."},
     {ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+    {ID_SEPARATOR, nullptr},
+    {ID_FILE_SAVE_ATTACHMENT, "Save A&ttachment As..."},
+    {ID_FILE_SAVE_ALL_ATTACHMENTS, "Save A&ll Attachments..."},
 };
 constexpr MenuItem kEdit129[] = {
     {ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
