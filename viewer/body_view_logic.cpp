@@ -87,7 +87,27 @@ void BodyViewLogic::ShowBody(const char* body, WideBodyQuery query) {
 }
 
 int32_t BodyViewLogic::HtmlBodyText(std::u16string& text) {
-    return ReadBody(document_.message.htmlBody.get(), &CKV_Msg::GetHtmlBodyWide, text);
+    const CKV_Msg& message = document_.message;
+    if (BodyLength(message.htmlBody.get(), message.maxBodyLength) == 0 &&
+        message.hasHtmlBody != 0) {
+        return ReadBody(message.textBody.get(), &CKV_Msg::GetTextBodyWide, text);
+    }
+    return ReadBody(message.htmlBody.get(), &CKV_Msg::GetHtmlBodyWide, text);
+}
+
+// A message whose only part is HTML has it in the text body and none in the HTML body; a plain
+// message of type text/html has the same text in both.
+bool BodyViewLogic::HtmlIsOnlyBody() const {
+    const CKV_Msg& message = document_.message;
+    if (message.hasHtmlBody == 0) {
+        return false;
+    }
+    const size_t text = BodyLength(message.textBody.get(), message.maxBodyLength);
+    const size_t html = BodyLength(message.htmlBody.get(), message.maxBodyLength);
+    if (text == 0 || html == 0) {
+        return text != 0 || html != 0;
+    }
+    return text == html && std::memcmp(message.textBody.get(), message.htmlBody.get(), text) == 0;
 }
 
 // An absent or empty body gives an empty text and success.

@@ -29,8 +29,11 @@ class BodyViewLogic {
     // Raw command: the raw text of the document.
     void ShowRaw();
     // The HTML body as wide text, for views that render it: 0 and the text, 0 and an empty text
-    // when there is none, or the code of the failed conversion.
+    // when there is none, or the code of the failed conversion. Where the HTML is the message's
+    // only body the reader keeps it as the text body, and that is the text answered.
     int32_t HtmlBodyText(std::u16string& text);
+    // True when the message has an HTML body and no text body of its own.
+    bool HtmlIsOnlyBody() const;
 
     CQuorlenDoc& GetDocument() { return document_; }
 

@@ -131,6 +131,14 @@ QString AttachmentCommands::SuggestedName(CKV_Msg& message, int32_t index) {
                         : QString::fromStdU16String(safe);
 }
 
+// A part's type can be missing from what the reader kept, so a name ending in .eml counts too.
+bool AttachmentCommands::IsMessage(const QString& name, const QString& type) {
+    return type.section(QLatin1Char(';'), 0, 0)
+                   .trimmed()
+                   .compare(QLatin1String("message/rfc822"), Qt::CaseInsensitive) == 0 ||
+           name.endsWith(QLatin1String(".eml"), Qt::CaseInsensitive);
+}
+
 bool AttachmentCommands::IsExecutable(const QString& fileName, const QString& type) {
     const QString ending = QFileInfo(fileName).suffix().toLower();
     for (const char* e : kExecutableEndings) {

@@ -25,6 +25,8 @@ class AttachmentCommands {
     static QString Type(CKV_Msg& message, int32_t index);
     // The file name a save suggests: the name made safe, or attachment-N.
     static QString SuggestedName(CKV_Msg& message, int32_t index);
+    // An attached message, which opens in a window of its own.
+    static bool IsMessage(const QString& name, const QString& type);
     // Types and file endings that run code when the desktop opens them.
     static bool IsExecutable(const QString& fileName, const QString& type);
 

@@ -88,15 +88,14 @@ void CChildFrame::InitialUpdateFrame() {
     SetActiveView(leftView_);
 }
 
-// A message with an HTML body and no text body opens on the rendered page, not on an empty pane.
+// A message whose only body is HTML opens on the rendered page rather than on its source.
 void CChildFrame::ShowHtmlOnlyRendered() {
-    const CKV_Msg& message = document_->document.message;
-    if (message.textBody != nullptr && message.textBody[0] != '\0') {
+    if (!bodyView_->Logic().HtmlIsOnlyBody()) {
         return;
     }
-    std::u16string html;
-    if (bodyView_->Logic().HtmlBodyText(html) == 0 && !html.empty()) {
-        bodyPane_->ShowRendered(QString::fromStdU16String(html));
+    std::u16string page;
+    if (bodyView_->Logic().HtmlBodyText(page) == 0 && !page.empty()) {
+        bodyPane_->ShowRendered(QString::fromStdU16String(page));
     }
 }
 

@@ -361,7 +361,7 @@ void CMainFrame::RestoreWindowState() {
     if (const QScreen* area = screen()) {
         const QRect available = area->availableGeometry();
         // Room for the title bar and the borders, which the window's own size leaves out.
-        const QMargins frame(0, 32, 0, 0);
+        const QMargins frame(8, 32, 8, 8);
         setGeometry(
             ClampToArea(geometry.isEmpty() ? QRect(available.topLeft(), size()) : this->geometry(),
                         available - frame));
