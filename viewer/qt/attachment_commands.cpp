@@ -22,9 +22,9 @@ constexpr int32_t kInfoSize = 260;
 constexpr qint64 kCopyChunk = 64 * 1024;
 
 const char* const kExecutableEndings[] = {
-    "exe", "com", "bat", "cmd",     "scr", "pif", "msi", "vbs", "vbe", "js",       "jse",
-    "wsf", "ps1", "sh",  "bash",    "csh", "ksh", "zsh", "run", "bin", "appimage", "jar",
-    "py",  "pl",  "rb",  "desktop", "deb", "rpm", "lnk", "reg", "hta", "cpl",
+    "exe", "com", "bat",     "cmd",  "scr", "pif", "msi", "vbs", "vbe",      "js",  "jse",
+    "wsf", "ps1", "sh",      "bash", "csh", "ksh", "zsh", "run", "appimage", "jar", "py",
+    "pl",  "rb",  "desktop", "deb",  "rpm", "lnk", "reg", "hta", "cpl",
 };
 const char* const kExecutableTypes[] = {
     "application/x-executable",
