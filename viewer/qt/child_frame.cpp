@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QSettings>
 #include <QSplitter>
 
 #include "viewer/qt/body_pane.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int kKeyboardSplitStep = 8;
+const char* const kTreeWidthKey = "Window/treePaneWidth";
 
 }  // namespace
 
@@ -32,7 +34,20 @@ CChildFrame::~CChildFrame() {
 void CChildFrame::closeEvent(QCloseEvent* event) {
     QMdiSubWindow::closeEvent(event);
     if (event->isAccepted()) {
+        RememberTreeWidth();
         NoteClosed();
+    }
+}
+
+// The tree pane's width as the user last left it, for the next window.
+int CChildFrame::RememberedTreeWidth() {
+    const int width = QSettings().value(QLatin1String(kTreeWidthKey), kTreePaneWidth).toInt();
+    return width > 0 ? width : kTreePaneWidth;
+}
+
+void CChildFrame::RememberTreeWidth() const {
+    if (splitter_ != nullptr && leftView_ != nullptr && leftView_->width() > 0) {
+        QSettings().setValue(QLatin1String(kTreeWidthKey), splitter_->sizes().value(0));
     }
 }
 
@@ -75,7 +90,7 @@ bool CChildFrame::OnCreateClient() {
     // The tree pane keeps its width when the window is resized; the body pane takes the rest.
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({kTreePaneWidth, kBodyPaneWidth});
+    splitter_->setSizes({RememberedTreeWidth(), kBodyPaneWidth});
     setWidget(splitter_);
     SetActiveView(leftView_);
     return true;

@@ -73,6 +73,8 @@ class CChildFrame : public QMdiSubWindow {
 
   private:
     void ShowHtmlOnlyRendered();
+    static int RememberedTreeWidth();
+    void RememberTreeWidth() const;
     void EndTracking(bool keep);
     void NoteClosed();
 

@@ -264,25 +264,41 @@ TEST_F(ReadingTest, VanishedRecentFileSaysItWasRemoved) {
     EXPECT_FALSE(app_->RecentFileList()->Files().contains(path));
 }
 
-// The window fits the screen at first, and comes back where it was left, toolbar state and all.
+// The window fits the screen at first, and comes back where it was left: its size, the toolbar
+// and the width of the tree pane.
 TEST_F(ReadingTest, WindowIsClampedToTheScreenAndRemembered) {
-    Start();
+    Start({ExamplePath("welcome.eml")});
     const QRect available = Frame().screen()->availableGeometry();
-    EXPECT_TRUE(available.contains(Frame().geometry()))
-        << Frame().geometry().x() << "," << Frame().geometry().y() << " "
-        << Frame().geometry().width() << "x" << Frame().geometry().height();
+    EXPECT_TRUE(available.contains(Frame().geometry()));
     Frame().resize(available.width() / 2, available.height() / 2);
     Frame().move(available.topLeft() + QPoint(20, 40));
     Frame().Action(ID_VIEW_TOOLBAR)->trigger();
     ASSERT_TRUE(Frame().ToolBar()->isHidden());
+    Active()->showMaximized();
+    Active()->Splitter()->setSizes({180, 300});
     const QSize size = Frame().size();
     Frame().close();
     app_.reset();
 
-    Start();
+    Start({ExamplePath("welcome.eml")});
     EXPECT_EQ(Frame().size(), size);
     EXPECT_TRUE(Frame().ToolBar()->isHidden());
     EXPECT_FALSE(Frame().Action(ID_VIEW_TOOLBAR)->isChecked());
+    EXPECT_EQ(Active()->Splitter()->sizes().value(0), 180);
+}
+
+// A window left larger than the screen, or off it, comes back within it.
+TEST_F(ReadingTest, RememberedWindowLargerThanTheScreenIsClamped) {
+    Start();
+    const QRect available = Frame().screen()->availableGeometry();
+    Frame().setGeometry(available.right() - 10, available.bottom() - 10, available.width() * 2,
+                        available.height() * 2);
+    Frame().close();
+    app_.reset();
+    Start();
+    EXPECT_TRUE(available.contains(Frame().geometry()))
+        << Frame().geometry().x() << "," << Frame().geometry().y() << " "
+        << Frame().geometry().width() << "x" << Frame().geometry().height();
 }
 
 }  // namespace
