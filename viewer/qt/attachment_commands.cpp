@@ -13,13 +13,13 @@
 #include "foundation/result_codes.h"
 #include "platform/code_page.h"
 #include "viewer/attachment_extractor.h"
+#include "viewer/qt/file_copy.h"
 #include "viewer/qt/quorlen_app.h"
 #include "viewer/tree_builder.h"
 
 namespace {
 
 constexpr int32_t kInfoSize = 260;
-constexpr qint64 kCopyChunk = 64 * 1024;
 
 const char* const kExecutableEndings[] = {
     "exe", "com", "bat",     "cmd",  "scr", "pif", "msi", "vbs", "vbe",      "js",  "jse",
@@ -53,29 +53,12 @@ bool Info(CKV_Msg& message, int32_t index, char (&name)[kInfoSize], char (&type)
 
 // Copies `source` into `target` through a save file, so the target is whole or untouched.
 bool CopyInto(const QString& source, const QString& target, QString& error) {
-    QFile in(source);
     QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly)) {
-        error = in.errorString();
-        return false;
-    }
     if (!out.open(QIODevice::WriteOnly)) {
         error = out.errorString();
         return false;
     }
-    while (true) {
-        const QByteArray chunk = in.read(kCopyChunk);
-        if (chunk.isEmpty()) {
-            break;
-        }
-        if (out.write(chunk) != chunk.size()) {
-            error = out.errorString();
-            out.cancelWriting();
-            return false;
-        }
-    }
-    if (in.error() != QFileDevice::NoError) {
-        error = in.errorString();
+    if (!CopyFileBytes(source, out, &error)) {
         out.cancelWriting();
         return false;
     }

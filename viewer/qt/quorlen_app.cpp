@@ -14,6 +14,7 @@
 #include "viewer/qt/attachment_commands.h"
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/child_frame.h"
+#include "viewer/qt/file_copy.h"
 #include "viewer/qt/instance_channel.h"
 #include "viewer/qt/main_frame.h"
 #include "viewer/qt/open_document.h"
@@ -26,7 +27,6 @@ namespace {
 const char* const kRegistryKey = "Local AppWizard-Generated Applications";
 const char* const kFailedToOpen = "Failed to open document.";
 const char* const kFailedToSave = "Failed to save document.";
-constexpr qint64 kCopyChunk = 64 * 1024;
 
 // Passes the document's status texts on to the main window and keeps the last one.
 class RecordingStatusLine : public StatusLine {
@@ -98,24 +98,6 @@ bool SameFile(const QString& a, const QString& b) {
         return canonicalA == canonicalB;
     }
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
-// Copies the bytes of `source` into `out` unchanged; false on a read or write failure.
-bool CopyBytes(const QString& source, QSaveFile& out) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    QByteArray chunk;
-    while (true) {
-        chunk = in.read(kCopyChunk);
-        if (chunk.isEmpty()) {
-            return in.error() == QFileDevice::NoError;
-        }
-        if (out.write(chunk) != chunk.size()) {
-            return false;
-        }
-    }
 }
 
 }  // namespace
@@ -336,7 +318,8 @@ void CQuorlenApp::ReportOpenFailure(const QString& path, const QString& reason,
     box->setInformativeText(details);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
-    box->show();
+    // At start-up the main window shows first, then the dialog over it.
+    QMetaObject::invokeMethod(box, &QWidget::show, Qt::QueuedConnection);
 }
 
 void CQuorlenApp::OnAppAbout() {
@@ -389,7 +372,7 @@ bool CQuorlenApp::DoSaveAs(OpenDocument& document, const QString& target) {
     if (!out.open(QIODevice::WriteOnly)) {
         return false;
     }
-    if (!document.pathName.isEmpty() && !CopyBytes(document.pathName, out)) {
+    if (!document.pathName.isEmpty() && !CopyFileBytes(document.pathName, out)) {
         out.cancelWriting();
         return false;
     }

@@ -65,29 +65,33 @@ int main(int argc, char* argv[]) {
     Settle();
     bool ok = true;
 
-    CChildFrame* welcome = app.OpenDocumentFile(args.at(2));
+    auto open = [&app](const QString& path) {
+        CChildFrame* window = app.OpenDocumentFile(path);
+        if (window != nullptr) {
+            window->showMaximized();
+        }
+        return window;
+    };
+    CChildFrame* welcome = open(args.at(2));
     if (welcome == nullptr) {
         return 1;
     }
-    welcome->showMaximized();
     QTreeWidget* tree = welcome->LeftView();
     tree->topLevelItem(0)->child(0)->setExpanded(true);
     ok = Save(frame, out + QStringLiteral("screenshot.png")) && ok;
     welcome->close();
 
-    CChildFrame* html = app.OpenDocumentFile(args.at(3));
+    CChildFrame* html = open(args.at(3));
     if (html == nullptr) {
         return 1;
     }
-    html->showMaximized();
     ok = Save(frame, out + QStringLiteral("rendered.png")) && ok;
     html->close();
 
-    CChildFrame* mail = app.OpenDocumentFile(args.at(4));
+    CChildFrame* mail = open(args.at(4));
     if (mail == nullptr) {
         return 1;
     }
-    mail->showMaximized();
     CLeftView* left = mail->LeftView();
     QTreeWidgetItem* group = left->topLevelItem(0)->child(1);
     QTreeWidgetItem* item = group->child(0);
