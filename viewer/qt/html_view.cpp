@@ -27,6 +27,11 @@ bool IsOpenableLink(const QUrl& url) {
            url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0;
 }
 
+bool IsInlineReference(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("cid") || scheme == QLatin1String("data");
+}
+
 }  // namespace
 
 HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent) {
@@ -38,13 +43,21 @@ HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent) {
     connect(this, &QTextBrowser::anchorClicked, this, &HtmlView::OnAnchorClicked);
 }
 
+// The permission to load remote content is for the message: it lasts while the view shows the
+// same page again (Text, then Rendered), and a different page starts blocked with nothing kept.
 void HtmlView::ShowHtml(const QString& html) {
+    if (remoteAllowed_ && html == html_) {
+        ShowFetched();
+        return;
+    }
     html_ = html;
     ++page_;
     pendingFetches_ = 0;
     blocked_.clear();
     fetched_.clear();
     remoteAllowed_ = false;
+    // Setting a page keeps the images given to the last one; clearing drops them.
+    document()->clear();
     setHtml(html);
     LoadEveryResource();
 }
@@ -64,7 +77,9 @@ void HtmlView::LoadEveryResource() {
 }
 
 QVariant HtmlView::loadResource(int /*type*/, const QUrl& name) {
-    if (!name.isEmpty() && !blocked_.contains(name)) {
+    // Parts of the message itself (cid:) and inline data are not outside content: they are
+    // answered empty too, but the bar is not about them.
+    if (!name.isEmpty() && !IsInlineReference(name) && !blocked_.contains(name)) {
         const bool first = blocked_.isEmpty();
         blocked_.insert(name);
         if (first) {

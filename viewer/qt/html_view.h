@@ -14,10 +14,10 @@ class HtmlView : public QTextBrowser {
   public:
     explicit HtmlView(QWidget* parent = nullptr);
 
-    // Shows a new page; remote content stays blocked until AllowRemoteContent.
+    // Shows a page; a new one has its remote content blocked until AllowRemoteContent.
     void ShowHtml(const QString& html);
-    // Fetches the page's blocked http and https images once and shows the page with them;
-    // the permission lasts until the next ShowHtml.
+    // Fetches the page's blocked http and https images once and shows the page with them; the
+    // permission lasts until a different page is shown.
     void AllowRemoteContent();
     bool RemoteContentAllowed() const { return remoteAllowed_; }
     // The addresses the page asked for and did not get.

@@ -1,12 +1,17 @@
 // Reading a message: the rendered HTML view and what it refuses, find, zoom, print, the tree's
 // tooltips, open failures told in a dialog and the remembered window.
 #include <QAction>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolBar>
@@ -73,6 +78,61 @@ TEST_F(ReadingTest, RenderedViewRefusesEveryRemoteSchemeAndShowsTheBar) {
     Frame().Action(ID_VIEW_RENDERED)->trigger();
     EXPECT_TRUE(pane->ShowsRendered());
     EXPECT_TRUE(pane->BlockedBar()->isVisible());
+}
+
+// Nothing is fetched until the user asks; then the page's http images come, for that message only.
+TEST_F(ReadingTest, RemoteContentLoadsOnlyAfterTheUserAsks) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(2, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+    int requests = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            socket->readAll();
+            ++requests;
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n"
+                "Content-Length: " +
+                QByteArray::number(png.size()) + "\r\n\r\n" + png);
+            socket->disconnectFromHost();
+        });
+    });
+
+    Start({ExamplePath("welcome.eml")});
+    BodyPane* pane = Active()->Body();
+    HtmlView* view = pane->Rendered();
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/pixel.png").arg(server.serverPort()));
+    const QString page = QStringLiteral("<p>Hello</p><img src=\"%1\">").arg(url.toString());
+    pane->ShowRendered(page);
+    EXPECT_FALSE(WaitFor([&] { return requests > 0; }, 300));
+    EXPECT_TRUE(pane->BlockedBar()->isVisible());
+
+    pane->BlockedBar()->findChild<QPushButton*>("showRemoteContent")->click();
+    EXPECT_FALSE(pane->BlockedBar()->isVisible());
+    EXPECT_TRUE(WaitFor([&] {
+        return !view->document()
+                    ->resource(QTextDocument::ImageResource, url)
+                    .toByteArray()
+                    .isEmpty();
+    }));
+    EXPECT_EQ(requests, 1);
+
+    // The same page again keeps what the user let in, without asking the network again.
+    pane->ShowText();
+    pane->ShowRendered(page);
+    EXPECT_FALSE(pane->BlockedBar()->isVisible());
+    EXPECT_FALSE(
+        view->document()->resource(QTextDocument::ImageResource, url).toByteArray().isEmpty());
+    // Another page starts blocked, with nothing kept from the last one.
+    pane->ShowRendered(page + QStringLiteral("<p>more</p>"));
+    EXPECT_TRUE(pane->BlockedBar()->isVisible());
+    EXPECT_TRUE(
+        view->document()->resource(QTextDocument::ImageResource, url).toByteArray().isEmpty());
+    EXPECT_FALSE(WaitFor([&] { return requests > 1; }, 300));
 }
 
 // A message with a text body opens on it; Rendered shows its HTML part as a page; a message
