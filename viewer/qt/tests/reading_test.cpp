@@ -2,10 +2,12 @@
 // tooltips, open failures told in a dialog and the remembered window.
 #include <QAction>
 #include <QBuffer>
+#include <QDropEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -265,6 +267,39 @@ TEST_F(ReadingTest, PrintToPdfWritesTheHeaderBlockAndTheActiveView) {
     }
 }
 
+// Setting the raw text of a large file shows the busy cursor while it lasts, and only then.
+TEST_F(ReadingTest, RawViewOfALargeFileShowsTheBusyCursor) {
+    QByteArray big =
+        "Subject: big\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+        "Content-Type: text/plain\r\n\r\nsmall\r\n--b\r\n"
+        "Content-Type: application/octet-stream; name=\"a.bin\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n";
+    for (int i = 0; i < 30000; ++i) {
+        big += QByteArray(76, 'A') + "\r\n";
+    }
+    big += "--b--\r\n";
+    WriteBytes(TempPath("large.eml"), big);
+    struct Case {
+        QString path;
+        bool busy;
+    };
+    for (const Case& c :
+         {Case{TempPath("large.eml"), true}, Case{ExamplePath("welcome.eml"), false}}) {
+        Start({c.path});
+        ASSERT_NE(Active(), nullptr);
+        bool busyWhileSet = false;
+        QObject::connect(Active()->BodyView(), &QPlainTextEdit::textChanged, [&busyWhileSet] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            busyWhileSet = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+        });
+        Frame().Action(ID_VIEW_RAW)->trigger();
+        EXPECT_EQ(busyWhileSet, c.busy) << c.path.toStdString();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        app_.reset();
+    }
+}
+
 // Every tree item tells its whole text as its tooltip, so values wider than the pane can be read.
 TEST_F(ReadingTest, TreeItemsCarryTheirWholeTextAsTooltip) {
     Start({QStringLiteral(QUORLEN_TEST_DATA "/viewer/long_values.eml")});
@@ -305,6 +340,21 @@ TEST_F(ReadingTest, FailedOpenShowsDialogNamingTheFileAndReason) {
         EXPECT_TRUE(Frame().ChildFrames().isEmpty());
         app_.reset();
     }
+}
+
+// A file dropped on the window that does not open is told the same way.
+TEST_F(ReadingTest, FailedDropShowsTheDialogToo) {
+    Start({ExamplePath("welcome.eml")});
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(TempPath("dropped.eml"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Frame(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Frame(), &drop);
+    const QList<QMessageBox*> boxes = FailureBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first()->text().contains("dropped.eml"));
+    EXPECT_EQ(Frame().ChildFrames().size(), 1);
 }
 
 // A recent file that has gone says so, and that it left the list.
