@@ -151,7 +151,8 @@ bool CQuorlenApp::InitInstance(const QStringList& arguments) {
 
     mainFrame_->RestoreWindowState();
     // A start without a file name opens nothing. A file that cannot be opened leaves the main
-    // window up with the reason in its status bar, rather than ending without a word.
+    // window up with a dialog and the reason in its status bar, rather than ending without a
+    // word.
     ProcessShellCommand(cmdInfo);
 
     mainFrame_->show();
