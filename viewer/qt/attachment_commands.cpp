@@ -69,18 +69,27 @@ bool CopyInto(const QString& source, const QString& target, QString& error) {
     return true;
 }
 
-// "name.ext", else "name (1).ext", "name (2).ext", ...: a file that is there is never replaced.
-QString FreePath(const QDir& folder, const QString& fileName) {
+// Claims "name.ext", else "name (1).ext", "name (2).ext", ... by creating it empty and
+// exclusively (an existing file or link, even a dangling one, is passed over), so that a file
+// that is there is never replaced; the save then puts its bytes in the claimed place.
+QString ClaimFreePath(const QDir& folder, const QString& fileName) {
     const QFileInfo info(fileName);
-    const QString base = info.completeBaseName().isEmpty() ? fileName : info.completeBaseName();
-    const QString ending = info.completeBaseName().isEmpty() || info.suffix().isEmpty()
-                               ? QString()
-                               : QStringLiteral(".") + info.suffix();
+    const bool split = !info.completeBaseName().isEmpty() && !info.suffix().isEmpty();
+    const QString base = split ? info.completeBaseName() : fileName;
+    const QString ending = split ? QStringLiteral(".") + info.suffix() : QString();
+    constexpr int kMaxTries = 1000;
     QString path = folder.filePath(fileName);
-    for (int n = 1; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n) {
+    for (int n = 1; n <= kMaxTries; ++n) {
+        QFile claim(path);
+        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            return path;
+        }
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+            return {};  // not taken, yet not creatable: the folder is not writable
+        }
         path = folder.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ending));
     }
-    return path;
+    return {};
 }
 
 }  // namespace
@@ -192,8 +201,13 @@ QStringList AttachmentCommands::SaveAllTo(CKV_Msg& message, const QString& folde
             name = QStringLiteral("attachment-%1").arg(i);
         }
         taken << name;
-        const QString path = FreePath(target, name);
+        const QString path = ClaimFreePath(target, name);
+        if (path.isEmpty()) {
+            error = QStringLiteral("No file could be made for \u201C%1\u201D.").arg(name);
+            return written;
+        }
         if (!SaveTo(message, i, path, error)) {
+            QFile::remove(path);
             return written;
         }
         written << path;

@@ -91,16 +91,20 @@ TEST_F(AttachmentsTest, FailedSaveLeavesNoPartialFile) {
     EXPECT_FALSE(app_->Attachments().SaveTo(Message(), 0, TempPath("no/such/folder/x"), error));
 }
 
-// Save All writes every attachment into the folder and never over a file already there.
+// Save All writes every attachment into the folder and never over a file or link already there.
 TEST_F(AttachmentsTest, SaveAllNeverReplacesWhatIsThere) {
     QDir(home_.path()).mkdir("all");
     const QString folder = TempPath("all");
     WriteBytes(folder + "/notes.txt", "keep me");
+    // A link that leads nowhere yet is not written through either.
+    ASSERT_TRUE(QFile::link(TempPath("outside.bin"), folder + "/data.bin"));
     QString error;
     const QStringList written = app_->Attachments().SaveAllTo(Message(), folder, error);
-    EXPECT_EQ(written, (QStringList{folder + "/data.bin", folder + "/notes (1).txt",
+    EXPECT_EQ(written, (QStringList{folder + "/data (1).bin", folder + "/notes (1).txt",
                                     folder + "/forwarded.eml"}));
     EXPECT_EQ(ReadBytes(folder + "/notes.txt"), "keep me");
+    EXPECT_FALSE(QFileInfo::exists(TempPath("outside.bin")));
+    EXPECT_EQ(ReadBytes(folder + "/data (1).bin"), ExtractedBytes().at(0));
     EXPECT_EQ(ReadBytes(folder + "/notes (1).txt"), ExtractedBytes().at(1));
 }
 
