@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QNetworkProxy>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -84,6 +85,8 @@ TEST_F(ReadingTest, RenderedViewRefusesEveryRemoteSchemeAndShowsTheBar) {
 
 // Nothing is fetched until the user asks; then the page's http images come, for that message only.
 TEST_F(ReadingTest, RemoteContentLoadsOnlyAfterTheUserAsks) {
+    // The local server is reached directly, whatever proxy the machine names.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     QByteArray png;
