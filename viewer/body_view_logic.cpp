@@ -75,24 +75,59 @@ void BodyViewLogic::ShowRaw() {
 }
 
 void BodyViewLogic::ShowBody(const char* body, WideBodyQuery query) {
+    if (BodyLength(body) == 0) {
+        return;
+    }
+    std::u16string text;
+    const int32_t result = ReadBody(body, query, text);
+    if (result == quorlen::kSuccess) {
+        pane_.SetText(text);
+    } else {
+        status_.SetPaneText(0, CKV_ERR::GetErrorString(result));
+    }
+}
+
+int32_t BodyViewLogic::HtmlBodyText(std::u16string& text) {
+    const CKV_Msg& message = document_.message;
+    if (BodyLength(message.htmlBody.get()) == 0 && message.hasHtmlBody != 0) {
+        return ReadBody(message.textBody.get(), &CKV_Msg::GetTextBodyWide, text);
+    }
+    return ReadBody(message.htmlBody.get(), &CKV_Msg::GetHtmlBodyWide, text);
+}
+
+// A message whose only part is HTML has it in the text body and none in the HTML body; a plain
+// message of type text/html has the same text in both.
+bool BodyViewLogic::HtmlIsOnlyBody() const {
+    const CKV_Msg& message = document_.message;
+    if (message.hasHtmlBody == 0) {
+        return false;
+    }
+    const size_t text = BodyLength(message.textBody.get());
+    const size_t html = BodyLength(message.htmlBody.get());
+    if (text == 0 || html == 0) {
+        return text != 0 || html != 0;
+    }
+    return text == html && std::memcmp(message.textBody.get(), message.htmlBody.get(), text) == 0;
+}
+
+// An absent or empty body gives an empty text and success.
+int32_t BodyViewLogic::ReadBody(const char* body, WideBodyQuery query, std::u16string& text) {
+    text.clear();
     CKV_Msg& message = document_.message;
     size_t bodyLength = BodyLength(body);
     if (bodyLength == 0) {
-        return;
+        return quorlen::kSuccess;
     }
     uint32_t size = static_cast<uint32_t>(bodyLength) + 1;
-    int32_t result = quorlen::kOutOfMemory;
-    std::vector<char16_t> text;
     try {
-        text.assign(static_cast<size_t>(size) + 1, u'\0');
+        std::vector<char16_t> buffer(static_cast<size_t>(size) + 1, u'\0');
         uint32_t length = 0;
-        result = (message.*query)(size, text.data(), &length);
+        const int32_t result = (message.*query)(size, buffer.data(), &length);
+        if (result == quorlen::kSuccess) {
+            text.assign(buffer.data());
+        }
+        return result;
     } catch (const std::bad_alloc&) {
-        result = quorlen::kOutOfMemory;
-    }
-    if (result == quorlen::kSuccess) {
-        pane_.SetText(std::u16string_view(text.data()));
-    } else {
-        status_.SetPaneText(0, CKV_ERR::GetErrorString(result));
+        return quorlen::kOutOfMemory;
     }
 }

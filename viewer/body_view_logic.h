@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "viewer/quorlen_doc.h"
 #include "viewer/status_line.h"
@@ -27,12 +28,19 @@ class BodyViewLogic {
     void ShowHtmlBody();
     // Raw command: the raw text of the document.
     void ShowRaw();
+    // The HTML body as wide text, for views that render it: 0 and the text, 0 and an empty text
+    // when there is none, or the code of the failed conversion. Where the HTML is the message's
+    // only body the reader keeps it as the text body, and that is the text answered.
+    int32_t HtmlBodyText(std::u16string& text);
+    // True when the message has an HTML body and no text body of its own.
+    bool HtmlIsOnlyBody() const;
 
     CQuorlenDoc& GetDocument() { return document_; }
 
   private:
     using WideBodyQuery = int32_t (CKV_Msg::*)(uint32_t, char16_t*, uint32_t*);
     void ShowBody(const char* body, WideBodyQuery query);
+    int32_t ReadBody(const char* body, WideBodyQuery query, std::u16string& text);
 
     CQuorlenDoc& document_;
     TextPane& pane_;

@@ -171,4 +171,34 @@ TEST(BodyView, FlagsBelongToTheApplicationAndTheLastActivatedViewDecides) {
     EXPECT_EQ(shared.m_bTextEnabled, 1);
 }
 
+// The page a rendering view gets: the HTML part, or the text body where the HTML is the message's
+// only body (the reader keeps it there); never the plain text of a message without HTML.
+TEST(BodyView, HtmlBodyTextIsThePageToRender) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::u16string page;
+        bool onlyHtml;
+    };
+    const Case cases[] = {
+        {"alternative", kAlternative, u"<p>html</p>", false},
+        {"MIME HTML only",
+         "MIME-Version: 1.0\r\nContent-Type: text/html; charset=us-ascii\r\n\r\n<b>x</b>\r\n",
+         u"<b>x</b>\r\n", true},
+        {"plain text/html", "Content-Type: text/html\r\n\r\n<i>y</i>\r\n", u"<i>y</i>\r\n", true},
+        {"plain text", "Subject: p\r\n\r\ntext\r\n", u"", false},
+        {"empty", "", u"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View view(c.bytes);
+        std::u16string page = u"stale";
+        EXPECT_EQ(view.body.HtmlBodyText(page), 0);
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(view.body.HtmlIsOnlyBody(), c.onlyHtml);
+        // Reading the page leaves the pane and the status line alone.
+        EXPECT_TRUE(view.status.texts.empty());
+    }
+}
+
 }  // namespace

@@ -3,14 +3,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QSettings>
 #include <QSplitter>
 
+#include "viewer/qt/body_pane.h"
 #include "viewer/qt/left_view.h"
 #include "viewer/qt/quorlen_view.h"
 
 namespace {
 
 constexpr int kKeyboardSplitStep = 8;
+const char* const kTreeWidthKey = "Window/treePaneWidth";
 
 }  // namespace
 
@@ -31,7 +34,20 @@ CChildFrame::~CChildFrame() {
 void CChildFrame::closeEvent(QCloseEvent* event) {
     QMdiSubWindow::closeEvent(event);
     if (event->isAccepted()) {
+        RememberTreeWidth();
         NoteClosed();
+    }
+}
+
+// The tree pane's width as the user last left it, for the next window.
+int CChildFrame::RememberedTreeWidth() {
+    const int width = QSettings().value(QLatin1String(kTreeWidthKey), kTreePaneWidth).toInt();
+    return width > 0 ? width : kTreePaneWidth;
+}
+
+void CChildFrame::RememberTreeWidth() const {
+    if (splitter_ != nullptr && leftView_ != nullptr && leftView_->width() > 0) {
+        QSettings().setValue(QLatin1String(kTreeWidthKey), splitter_->sizes().value(0));
     }
 }
 
@@ -67,13 +83,14 @@ bool CChildFrame::OnCreateClient() {
     splitter_->setChildrenCollapsible(false);
     splitter_->setObjectName(QStringLiteral("paneSplitter"));
     leftView_ = new CLeftView(document_->document, splitter_);
-    bodyView_ = new CQuorlenView(document_->document, status_, flags_, splitter_);
+    bodyView_ = new CQuorlenView(document_->document, status_, flags_);
+    bodyPane_ = new BodyPane(bodyView_, splitter_);
     splitter_->addWidget(leftView_);
-    splitter_->addWidget(bodyView_);
+    splitter_->addWidget(bodyPane_);
     // The tree pane keeps its width when the window is resized; the body pane takes the rest.
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({kTreePaneWidth, kBodyPaneWidth});
+    splitter_->setSizes({RememberedTreeWidth(), kBodyPaneWidth});
     setWidget(splitter_);
     SetActiveView(leftView_);
     return true;
@@ -82,7 +99,19 @@ bool CChildFrame::OnCreateClient() {
 void CChildFrame::InitialUpdateFrame() {
     leftView_->OnInitialUpdate();
     bodyView_->OnInitialUpdate();
+    ShowHtmlOnlyRendered();
     SetActiveView(leftView_);
+}
+
+// A message whose only body is HTML opens on the rendered page rather than on its source.
+void CChildFrame::ShowHtmlOnlyRendered() {
+    if (!bodyView_->Logic().HtmlIsOnlyBody()) {
+        return;
+    }
+    std::u16string page;
+    if (bodyView_->Logic().HtmlBodyText(page) == 0 && !page.empty()) {
+        bodyPane_->ShowRendered(QString::fromStdU16String(page));
+    }
 }
 
 void CChildFrame::SetActiveView(QWidget* view) {
@@ -92,7 +121,7 @@ void CChildFrame::SetActiveView(QWidget* view) {
     if (view == leftView_ || view == bodyView_) {
         activeView_ = view;
         // When the window takes the focus back (activation, restoring), the same pane gets it.
-        splitter_->setFocusProxy(view);
+        splitter_->setFocusProxy(view == bodyView_ ? static_cast<QWidget*>(bodyPane_) : view);
     }
 }
 
@@ -100,6 +129,9 @@ QWidget* CChildFrame::ViewContaining(QWidget* widget) const {
     for (QWidget* w = widget; w != nullptr && w != this; w = w->parentWidget()) {
         if (w == leftView_ || w == bodyView_) {
             return w;
+        }
+        if (w == bodyPane_) {
+            return bodyView_;
         }
     }
     return nullptr;
@@ -111,7 +143,15 @@ void CChildFrame::ActivateNextPane() {
     }
     QWidget* next = activeView_ == leftView_ ? static_cast<QWidget*>(bodyView_) : leftView_;
     SetActiveView(next);
-    next->setFocus(Qt::OtherFocusReason);
+    FocusActiveView();
+}
+
+void CChildFrame::FocusActiveView() {
+    if (activeView_ == bodyView_ && bodyPane_ != nullptr) {
+        bodyPane_->CurrentView()->setFocus(Qt::OtherFocusReason);
+    } else if (activeView_) {
+        activeView_->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void CChildFrame::SetWindowNumber(int number) {

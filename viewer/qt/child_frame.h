@@ -8,6 +8,7 @@
 
 #include "viewer/qt/open_document.h"
 
+class BodyPane;
 class CLeftView;
 class CQuorlenView;
 class QSplitter;
@@ -35,12 +36,16 @@ class CChildFrame : public QMdiSubWindow {
     QSplitter* Splitter() const { return splitter_; }
     CLeftView* LeftView() const { return leftView_; }
     CQuorlenView* BodyView() const { return bodyView_; }
+    // The body view with the rendered view, the find bar and the blocked-content bar.
+    BodyPane* Body() const { return bodyPane_; }
 
     // The pane that last had the focus in this frame.
     QWidget* GetActiveView() const { return activeView_; }
     void SetActiveView(QWidget* view);
-    // Which pane holds `widget`, if any.
+    // Which pane holds `widget`, if any; the body pane's parts all count as the body view.
     QWidget* ViewContaining(QWidget* widget) const;
+    // Gives the focus to the active pane (to the rendered view where the body pane shows it).
+    void FocusActiveView();
 
     // Moves the focus to the other pane (F6, Shift+F6; with two panes both lead to the other).
     void ActivateNextPane();
@@ -67,6 +72,9 @@ class CChildFrame : public QMdiSubWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void ShowHtmlOnlyRendered();
+    static int RememberedTreeWidth();
+    void RememberTreeWidth() const;
     void EndTracking(bool keep);
     void NoteClosed();
 
@@ -76,6 +84,7 @@ class CChildFrame : public QMdiSubWindow {
     QSplitter* splitter_ = nullptr;
     CLeftView* leftView_ = nullptr;
     CQuorlenView* bodyView_ = nullptr;
+    BodyPane* bodyPane_ = nullptr;
     QPointer<QWidget> activeView_;
     int windowNumber_ = 0;
     bool tracking_ = false;

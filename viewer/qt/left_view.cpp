@@ -24,6 +24,21 @@ QTreeWidgetItem* ToItem(TreeSink::Item item) {
     return reinterpret_cast<QTreeWidgetItem*>(item);
 }
 
+const char* const kAttachmentGroup = "Attachment information";
+
+// An item whose tooltip is its whole text, for values wider than the pane; nothing is stored
+// for it, so that a tree of many items costs no more.
+class TreeItem : public QTreeWidgetItem {
+  public:
+    explicit TreeItem(const QString& text) : QTreeWidgetItem(QStringList{text}) {}
+    QVariant data(int column, int role) const override {
+        if (role == Qt::ToolTipRole) {
+            return QTreeWidgetItem::data(column, Qt::DisplayRole);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+};
+
 std::u16string_view View(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
 }
@@ -38,6 +53,13 @@ CLeftView::CLeftView(CQuorlenDoc& document, QWidget* parent)
     setItemsExpandable(true);
     setExpandsOnDoubleClick(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAccessibleName(QStringLiteral("Message structure"));
+    connect(this, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
+        const int index = AttachmentIndex(item);
+        if (index >= 0) {
+            emit attachmentActivated(index);
+        }
+    });
     setStyleSheet(QString::fromLatin1(kBranchStyle));
     // Long values scroll sideways instead of being cut off.
     header()->setStretchLastSection(false);
@@ -55,11 +77,38 @@ void CLeftView::OnInitialUpdate() {
     }
     pendingTopLevel_.clear();
     pendingExpanded_.clear();
+    TagAttachments();
+}
+
+// The attachments are listed as name and type items, one pair per attachment in index order,
+// under the group item; each item of a pair gets that index. A later window's tree is replayed
+// into this same pane class, so it is tagged the same way.
+void CLeftView::TagAttachments() {
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* root = topLevelItem(i);
+        for (int k = 0; k < root->childCount(); ++k) {
+            QTreeWidgetItem* group = root->child(k);
+            if (group->text(0) != QLatin1String(kAttachmentGroup)) {
+                continue;
+            }
+            for (int item = 0; item < group->childCount(); ++item) {
+                group->child(item)->setData(0, kAttachmentRole, item / 2);
+            }
+        }
+    }
+}
+
+int CLeftView::AttachmentIndex(const QTreeWidgetItem* item) {
+    if (item == nullptr) {
+        return -1;
+    }
+    const QVariant tag = item->data(0, kAttachmentRole);
+    return tag.isValid() ? tag.toInt() : -1;
 }
 
 TreeSink::Item CLeftView::InsertItem(std::u16string_view text, Item parent, Position position) {
     const QString label = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-    auto* item = new QTreeWidgetItem(QStringList{label});
+    auto* item = new TreeItem(label);
     if (parent == kRoot && building_) {
         // Top-level items are put in order once the build is over (only Last is used there).
         pendingTopLevel_.append(item);

@@ -15,13 +15,27 @@ class CLeftView : public QTreeWidget, public TreeSink {
   public:
     explicit CLeftView(CQuorlenDoc& document, QWidget* parent = nullptr);
 
+    // The item data role that holds an attachment item's index (name and type items alike).
+    static constexpr int kAttachmentRole = Qt::UserRole + 1;
+
     void OnInitialUpdate();
     CQuorlenDoc& GetDocument() { return document_; }
+    // The attachment of `item`, or -1 for an item that is not one.
+    static int AttachmentIndex(const QTreeWidgetItem* item);
+    // The attachment of the current item, or -1.
+    int CurrentAttachment() const { return AttachmentIndex(currentItem()); }
 
+  signals:
+    // Double-click or Enter on an attachment item.
+    void attachmentActivated(int index);
+
+  public:
     Item InsertItem(std::u16string_view text, Item parent, Position position) override;
     void Expand(Item item) override;
 
   private:
+    void TagAttachments();
+
     CQuorlenDoc& document_;
     // While the tree is built its items stay out of the widget, so that no insertion has to
     // update the view; they are attached, and opened, once the tree is complete.

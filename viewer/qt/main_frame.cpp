@@ -8,12 +8,18 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 
 #include "viewer/qt/child_frame.h"
 #include "viewer/qt/lock_keys.h"
+#include "viewer/qt/message_printer.h"
 #include "viewer/qt/quorlen_app.h"
 #include "viewer/qt/recent_file_list.h"
 #include "viewer/qt/resource.h"
@@ -120,7 +126,7 @@ void CMainFrame::CreateActions() {
         action->setStatusTip(resources::CommandPrompt(id));
         QString tooltip = resources::CommandTooltip(id);
         action->setToolTip(tooltip.isEmpty() ? PlainMenuText(id) : tooltip);
-        action->setShortcuts(resources::Accelerators(id));
+        action->setShortcuts(resources::Accelerators(id) + resources::ViewerKeys(id));
         // Menus show the shortcut in their text already; the key works wherever the window has
         // the focus, also while no menu lists the command.
         action->setShortcutContext(Qt::WindowShortcut);
@@ -146,8 +152,8 @@ void CMainFrame::CreateActions() {
         }
     }
     // Commands that only the toolbar or the keyboard reach.
-    make(ID_FILE_PRINT, QStringLiteral("Print"));
     make(ID_NEXT_PANE, QStringLiteral("Next Pane"));
+    make(ID_ATTACHMENT_OPEN, QStringLiteral("&Open"));
     make(ID_PREV_PANE, QStringLiteral("Previous Pane"));
     actions_.value(ID_VIEW_TOOLBAR)->setCheckable(true);
     actions_.value(ID_VIEW_STATUS_BAR)->setCheckable(true);
@@ -305,4 +311,67 @@ void CMainFrame::OnUpdateFrameMenu() {
     for (QMenu* menu : Menus(wanted)) {
         bar->addMenu(menu);
     }
+}
+
+void CMainFrame::OnFilePrint(CChildFrame& frame) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(frame.windowTitle());
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Print"));
+    if (dialog.exec() == QDialog::Accepted) {
+        MessagePrinter(frame).Print(printer);
+    }
+}
+
+void CMainFrame::OnFilePrintPreview(CChildFrame& frame) {
+    QPrintPreviewDialog preview(this);
+    preview.setWindowTitle(QStringLiteral("Print Preview"));
+    const MessagePrinter printer(frame);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [&printer](QPrinter* target) { printer.Print(*target); });
+    preview.exec();
+}
+
+namespace {
+
+const char* const kGeometryKey = "Window/geometry";
+const char* const kStateKey = "Window/state";
+const char* const kStatusBarKey = "Window/statusBar";
+
+// A window no larger than the screen's free area, and wholly on it.
+QRect ClampToArea(QRect window, const QRect& area) {
+    window.setWidth(qMin(window.width(), area.width()));
+    window.setHeight(qMin(window.height(), area.height()));
+    window.moveLeft(qBound(area.left(), window.left(), area.right() - window.width() + 1));
+    window.moveTop(qBound(area.top(), window.top(), area.bottom() - window.height() + 1));
+    return window;
+}
+
+}  // namespace
+
+// Sizes are in the screen's own units, so a scale factor shrinks the room they are held to.
+void CMainFrame::RestoreWindowState() {
+    QSettings settings;
+    const QByteArray geometry = settings.value(QLatin1String(kGeometryKey)).toByteArray();
+    if (!geometry.isEmpty()) {
+        restoreGeometry(geometry);
+    }
+    restoreState(settings.value(QLatin1String(kStateKey)).toByteArray());
+    statusBar()->setVisible(settings.value(QLatin1String(kStatusBarKey), true).toBool());
+    if (const QScreen* area = screen()) {
+        const QRect available = area->availableGeometry();
+        // Room for the title bar and the borders, which the window's own size leaves out.
+        const QMargins frame(8, 32, 8, 8);
+        setGeometry(
+            ClampToArea(geometry.isEmpty() ? QRect(available.topLeft(), size()) : this->geometry(),
+                        available - frame));
+    }
+    UpdateCommandUI();
+}
+
+void CMainFrame::SaveWindowState() const {
+    QSettings settings;
+    settings.setValue(QLatin1String(kGeometryKey), saveGeometry());
+    settings.setValue(QLatin1String(kStateKey), saveState());
+    settings.setValue(QLatin1String(kStatusBarKey), !statusBar()->isHidden());
 }

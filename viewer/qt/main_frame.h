@@ -65,6 +65,13 @@ class CMainFrame : public QMainWindow, public StatusLine {
     void OnUpdateFrameTitle();
     void UpdateIndicators();
 
+    // Print and Print Preview of the active view of `frame`.
+    void OnFilePrint(CChildFrame& frame);
+    void OnFilePrintPreview(CChildFrame& frame);
+    // The window's place, toolbar and status bar from the last run, kept on the screen.
+    void RestoreWindowState();
+    void SaveWindowState() const;
+
   protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -85,6 +92,7 @@ class CMainFrame : public QMainWindow, public StatusLine {
     void OnSubWindowActivated();
     void OnChildFrameClosed(CChildFrame* frame);
     void ConnectBodyView(CChildFrame* frame);
+    void ConnectAttachments(CChildFrame* frame);
     bool IsEnabled(int32_t id) const;
     void ArrangeIconics();
     void TileHorizontally();

@@ -7,7 +7,10 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "viewer/qt/attachment_commands.h"
+#include "viewer/qt/body_pane.h"
 #include "viewer/qt/child_frame.h"
+#include "viewer/qt/html_view.h"
 #include "viewer/qt/left_view.h"
 #include "viewer/qt/main_frame.h"
 #include "viewer/qt/quorlen_app.h"
@@ -17,10 +20,37 @@
 
 namespace {
 
-// The body pane that is the active view of the current document window, if it is.
+// The body pane that is the active view of the current document window, if it is and shows
+// its text rather than the rendered page.
 CQuorlenView* ActiveBodyView(const CMainFrame& frame) {
     CChildFrame* child = frame.MDIGetActive();
-    return child ? qobject_cast<CQuorlenView*>(child->GetActiveView()) : nullptr;
+    if (child == nullptr || child->Body()->ShowsRendered()) {
+        return nullptr;
+    }
+    return qobject_cast<CQuorlenView*>(child->GetActiveView());
+}
+
+// The rendered page where it is what the active body pane shows.
+HtmlView* ActiveRenderedView(const CMainFrame& frame) {
+    CChildFrame* child = frame.MDIGetActive();
+    if (child == nullptr || child->GetActiveView() != child->BodyView() ||
+        !child->Body()->ShowsRendered()) {
+        return nullptr;
+    }
+    return child->Body()->Rendered();
+}
+
+// The tree item that Copy takes while the tree pane is the active view.
+QTreeWidgetItem* ActiveTreeItem(const CMainFrame& frame) {
+    CChildFrame* child = frame.MDIGetActive();
+    if (child == nullptr || child->GetActiveView() != child->LeftView()) {
+        return nullptr;
+    }
+    return child->LeftView()->currentItem();
+}
+
+void CopyText(const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
 }
 
 bool ClipboardHasText() {
@@ -65,7 +95,47 @@ void CMainFrame::OnCommand(int32_t id) {
             body->cut();
             break;
         case ID_EDIT_COPY:
-            body->copy();
+            if (HtmlView* rendered = ActiveRenderedView(*this)) {
+                rendered->copy();
+            } else if (body != nullptr) {
+                body->copy();
+            } else if (QTreeWidgetItem* item = ActiveTreeItem(*this)) {
+                CopyText(item->text(0));
+            }
+            break;
+        case ID_EDIT_FIND:
+            child->Body()->OpenFind();
+            break;
+        case ID_EDIT_FIND_NEXT:
+        case ID_EDIT_FIND_PREVIOUS:
+            child->Body()->FindNext(id == ID_EDIT_FIND_PREVIOUS);
+            break;
+        case ID_VIEW_ZOOM_IN:
+        case ID_VIEW_ZOOM_OUT:
+            child->Body()->Zoom(id == ID_VIEW_ZOOM_IN ? 1 : -1);
+            break;
+        case ID_VIEW_ZOOM_RESET:
+            child->Body()->ResetZoom();
+            break;
+        case ID_VIEW_RENDERED:
+            app_.OnViewRendered();
+            break;
+        case ID_FILE_PRINT:
+            OnFilePrint(*child);
+            break;
+        case ID_ATTACHMENT_OPEN:
+            app_.Attachments().Open(child->Document().document.message,
+                                    child->LeftView()->CurrentAttachment(), this);
+            break;
+        case ID_FILE_SAVE_ATTACHMENT:
+            app_.Attachments().SaveAs(child->Document().document.message,
+                                      child->LeftView()->CurrentAttachment(), this);
+            break;
+        case ID_FILE_SAVE_ALL_ATTACHMENTS:
+            app_.Attachments().SaveAll(child->Document().document.message, this);
+            break;
+        case ID_FILE_PRINT_PREVIEW:
+            OnFilePrintPreview(*child);
             break;
         case ID_EDIT_PASTE:
             body->paste();
@@ -134,15 +204,33 @@ bool CMainFrame::IsEnabled(int32_t id) const {
         case ID_WINDOW_ARRANGE:
         case ID_NEXT_PANE:
         case ID_PREV_PANE:
+        case ID_EDIT_FIND:
+        case ID_EDIT_FIND_NEXT:
+        case ID_EDIT_FIND_PREVIOUS:
+        case ID_VIEW_ZOOM_IN:
+        case ID_VIEW_ZOOM_OUT:
+        case ID_VIEW_ZOOM_RESET:
+        case ID_FILE_PRINT:
+        case ID_FILE_PRINT_PREVIEW:
             return child != nullptr;
         case ID_WINDOW_SPLIT:
             return child != nullptr && !child->IsTracking();
+        case ID_ATTACHMENT_OPEN:
+        case ID_FILE_SAVE_ATTACHMENT:
+            return child != nullptr && child->LeftView()->CurrentAttachment() >= 0;
+        case ID_FILE_SAVE_ALL_ATTACHMENTS:
+            return child != nullptr &&
+                   AttachmentCommands::Count(child->Document().document.message) > 0;
         case ID_EDIT_UNDO:
             return body != nullptr && body->document()->isUndoAvailable();
         case ID_EDIT_CUT:
             return body != nullptr && body->textCursor().hasSelection() && !body->isReadOnly();
         case ID_EDIT_COPY:
-            return body != nullptr && body->textCursor().hasSelection();
+            if (const HtmlView* rendered = ActiveRenderedView(*this)) {
+                return rendered->textCursor().hasSelection();
+            }
+            return (body != nullptr && body->textCursor().hasSelection()) ||
+                   ActiveTreeItem(*this) != nullptr;
         case ID_EDIT_PASTE:
             return body != nullptr && !body->isReadOnly() && ClipboardHasText();
         case ID_VIEW_TEXT:
@@ -151,6 +239,8 @@ bool CMainFrame::IsEnabled(int32_t id) const {
             return app_.OnUpdateViewHtml();
         case ID_VIEW_RAW:
             return app_.OnUpdateViewRaw();
+        case ID_VIEW_RENDERED:
+            return app_.OnUpdateViewRendered();
         default:
             break;
     }
@@ -158,7 +248,6 @@ bool CMainFrame::IsEnabled(int32_t id) const {
         const CRecentFileList* list = app_.RecentFileList();
         return list != nullptr && id - ID_FILE_MRU_FILE1 < list->Files().size();
     }
-    // Print has no handler in this program.
     return false;
 }
 

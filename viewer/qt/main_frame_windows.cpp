@@ -14,7 +14,11 @@
 
 #include <utility>
 
+#include "viewer/qt/attachment_commands.h"
+#include "viewer/qt/body_pane.h"
 #include "viewer/qt/child_frame.h"
+#include "viewer/qt/html_view.h"
+#include "viewer/qt/left_view.h"
 #include "viewer/qt/main_frame.h"
 #include "viewer/qt/quorlen_app.h"
 #include "viewer/qt/quorlen_view.h"
@@ -128,9 +132,7 @@ void CMainFrame::ActivateFrame(CChildFrame* frame) {
         frame->showNormal();
     }
     mdiArea_->setActiveSubWindow(frame);
-    if (QWidget* view = frame->GetActiveView()) {
-        view->setFocus(Qt::OtherFocusReason);
-    }
+    frame->FocusActiveView();
     OnUpdateFrameMenu();
     OnUpdateFrameTitle();
     SyncActiveView();
@@ -151,6 +153,37 @@ void CMainFrame::ConnectBodyView(CChildFrame* frame) {
     CQuorlenView* body = frame->BodyView();
     connect(body, &QPlainTextEdit::selectionChanged, this, &CMainFrame::UpdateCommandUI);
     connect(body, &QPlainTextEdit::undoAvailable, this, &CMainFrame::UpdateCommandUI);
+    connect(frame->Body()->Rendered(), &QTextEdit::selectionChanged, this,
+            &CMainFrame::UpdateCommandUI);
+    connect(frame->LeftView(), &QTreeWidget::currentItemChanged, this,
+            &CMainFrame::UpdateCommandUI);
+    ConnectAttachments(frame);
+}
+
+// Double-click, Enter and the context menu of an attachment item.
+void CMainFrame::ConnectAttachments(CChildFrame* frame) {
+    CLeftView* tree = frame->LeftView();
+    QPointer<CChildFrame> target(frame);
+    connect(tree, &CLeftView::attachmentActivated, this, [this, target](int index) {
+        if (target) {
+            app_.Attachments().Open(target->Document().document.message, index, this);
+        }
+    });
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& at) {
+        QTreeWidgetItem* item = tree->itemAt(at);
+        if (CLeftView::AttachmentIndex(item) < 0) {
+            return;
+        }
+        tree->setCurrentItem(item);
+        UpdateCommandUI();
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("attachmentMenu"));
+        menu.addAction(Action(ID_ATTACHMENT_OPEN));
+        menu.addAction(Action(ID_FILE_SAVE_ATTACHMENT));
+        menu.addAction(Action(ID_FILE_SAVE_ALL_ATTACHMENTS));
+        menu.exec(tree->viewport()->mapToGlobal(at));
+    });
 }
 
 void CMainFrame::UpdateFrameCounts(const OpenDocument& document) {
@@ -171,13 +204,14 @@ void CMainFrame::OnUpdateFrameTitle() {
     setWindowTitle(title);
 }
 
-// The active view is the active pane of the current document window while the main window is
-// the active window; a body pane is told when it gains or loses that place.
+// The body pane of the current document window holds the active place while the main window is
+// the active window, whichever pane has the focus, so that the view commands work as soon as a
+// message opens; a body pane is told when it gains or loses that place.
 void CMainFrame::SyncActiveView() {
     QWidget* now = nullptr;
     if (isActiveWindow()) {
         if (CChildFrame* child = MDIGetActive()) {
-            now = child->GetActiveView();
+            now = child->BodyView();
         }
     }
     if (now == activatedView_.data()) {
@@ -360,6 +394,7 @@ bool CMainFrame::event(QEvent* event) {
 
 // Closing the main window closes every document; none is ever marked modified, so nothing asks.
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    SaveWindowState();
     mdiArea_->closeAllSubWindows();
     event->accept();
 }

@@ -1,14 +1,21 @@
 #include "viewer/qt/quorlen_app.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QSaveFile>
 #include <QSettings>
 
+#include "foundation/err.h"
+#include "foundation/result_codes.h"
 #include "viewer/qt/about_dlg.h"
+#include "viewer/qt/attachment_commands.h"
+#include "viewer/qt/body_pane.h"
 #include "viewer/qt/child_frame.h"
+#include "viewer/qt/file_copy.h"
 #include "viewer/qt/instance_channel.h"
 #include "viewer/qt/main_frame.h"
 #include "viewer/qt/open_document.h"
@@ -23,22 +30,69 @@ const char* const kOrganisation = "Quorlen";
 const char* const kFormerOrganisation = "Local AppWizard-Generated Applications";
 const char* const kFailedToOpen = "Failed to open document.";
 const char* const kFailedToSave = "Failed to save document.";
-constexpr qint64 kCopyChunk = 64 * 1024;
 
-// Passes the document's status texts on to the main window and notes that one was written.
+// Passes the document's status texts on to the main window and keeps the last one.
 class RecordingStatusLine : public StatusLine {
   public:
     explicit RecordingStatusLine(StatusLine& target) : target_(target) {}
     void SetPaneText(int32_t pane, std::u16string_view text) override {
         written_ = true;
+        last_ = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
         target_.SetPaneText(pane, text);
     }
     bool Written() const { return written_; }
+    const QString& Last() const { return last_; }
 
   private:
     StatusLine& target_;
     bool written_ = false;
+    QString last_;
 };
+
+// Above this many characters the raw text takes long enough to lay out to show a busy cursor.
+constexpr size_t kLargeRawText = 1024 * 1024;
+
+// The wait cursor for as long as the object lives.
+class BusyCursor {
+  public:
+    explicit BusyCursor(bool busy) : busy_(busy) {
+        if (busy_) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+    }
+    ~BusyCursor() {
+        if (busy_) {
+            QApplication::restoreOverrideCursor();
+        }
+    }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+
+  private:
+    bool busy_;
+};
+
+// Why a file did not open, in words for the person who asked for it.
+QString PlainReason(const QString& path, const QString& readerText) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        return QStringLiteral(
+            "The file does not exist. It may have been moved, renamed or deleted.");
+    }
+    if (info.isDir()) {
+        return QStringLiteral("This is a folder, not a message file.");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return file.error() == QFileDevice::PermissionsError
+                   ? QStringLiteral("You do not have permission to read this file.")
+                   : QStringLiteral("The file could not be opened: %1").arg(file.errorString());
+    }
+    if (readerText.isEmpty()) {
+        return QStringLiteral("The file could not be read as a message.");
+    }
+    return QStringLiteral("The file could not be read as a message (%1)").arg(readerText);
+}
 
 bool SameFile(const QString& a, const QString& b) {
     const QString canonicalA = QFileInfo(a).canonicalFilePath();
@@ -47,24 +101,6 @@ bool SameFile(const QString& a, const QString& b) {
         return canonicalA == canonicalB;
     }
     return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
-// Copies the bytes of `source` into `out` unchanged; false on a read or write failure.
-bool CopyBytes(const QString& source, QSaveFile& out) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        return false;
-    }
-    QByteArray chunk;
-    while (true) {
-        chunk = in.read(kCopyChunk);
-        if (chunk.isEmpty()) {
-            return in.error() == QFileDevice::NoError;
-        }
-        if (out.write(chunk) != chunk.size()) {
-            return false;
-        }
-    }
 }
 
 // The first start that finds no settings of its own takes over those kept under the former
@@ -84,7 +120,9 @@ void CarryOverFormerSettings() {
 }  // namespace
 
 CQuorlenApp::CQuorlenApp(QString instanceName, QObject* parent)
-    : QObject(parent), instanceName_(std::move(instanceName)) {}
+    : QObject(parent),
+      instanceName_(std::move(instanceName)),
+      attachments_(std::make_unique<AttachmentCommands>(*this)) {}
 
 // The windows go before the documents' settings and the channel they refer to.
 CQuorlenApp::~CQuorlenApp() {
@@ -130,8 +168,10 @@ bool CQuorlenApp::InitInstance(const QStringList& arguments) {
     channel_->Listen();
     connect(channel_.get(), &InstanceChannel::filesReceived, this, &CQuorlenApp::OnFilesHandedOver);
 
+    mainFrame_->RestoreWindowState();
     // A start without a file name opens nothing. A file that cannot be opened leaves the main
-    // window up with the reason in its status bar, rather than ending without a word.
+    // window up with a dialog and the reason in its status bar, rather than ending without a
+    // word.
     ProcessShellCommand(cmdInfo);
 
     mainFrame_->show();
@@ -183,6 +223,16 @@ CChildFrame* CQuorlenApp::FindOpenFrame(const QString& absolutePath) const {
 }
 
 CChildFrame* CQuorlenApp::OpenDocumentFile(const QString& path) {
+    QString reason;
+    CChildFrame* frame = TryOpen(path, reason);
+    if (frame == nullptr && !reason.isEmpty()) {
+        ReportOpenFailure(path, reason);
+    }
+    return frame;
+}
+
+CChildFrame* CQuorlenApp::TryOpen(const QString& path, QString& reason) {
+    reason.clear();
     if (mainFrame_ == nullptr || path.isEmpty()) {
         return nullptr;
     }
@@ -201,6 +251,7 @@ CChildFrame* CQuorlenApp::OpenDocumentFile(const QString& path) {
         if (!status.Written()) {
             ShowFailure(QString::fromLatin1(kFailedToOpen));
         }
+        reason = PlainReason(absolute, status.Last());
         return nullptr;
     }
     recentFiles_->Add(absolute);
@@ -254,14 +305,41 @@ void CQuorlenApp::OnFileOpen() {
     OpenDocumentFile(dialog.selectedFiles().constFirst());
 }
 
-// A file that no longer opens leaves the list.
+// A file that no longer opens leaves the list, and the dialog says so.
 void CQuorlenApp::OnOpenRecentFile(int index) {
     if (index < 0 || index >= recentFiles_->Files().size()) {
         return;
     }
-    if (OpenDocumentFile(recentFiles_->Files().at(index)) == nullptr) {
+    const QString path = recentFiles_->Files().at(index);
+    QString reason;
+    if (TryOpen(path, reason) == nullptr) {
         recentFiles_->Remove(index);
+        ReportOpenFailure(path,
+                          reason.isEmpty() ? QStringLiteral("It could not be opened.") : reason,
+                          QStringLiteral("It was removed from the recent file list."));
     }
+}
+
+// The dialog does not wait: the window stays usable, and several failures show side by side.
+void CQuorlenApp::ReportOpenFailure(const QString& path, const QString& reason,
+                                    const QString& note) {
+    if (mainFrame_ == nullptr) {
+        return;
+    }
+    const QFileInfo info(path);
+    auto* box = new QMessageBox(QMessageBox::Warning, resources::LoadString(AFX_IDS_APP_TITLE),
+                                QStringLiteral("Cannot open \u201C%1\u201D.").arg(info.fileName()),
+                                QMessageBox::Ok, mainFrame_.get());
+    box->setObjectName(QStringLiteral("openFailure"));
+    QString details = reason + QStringLiteral("\n\n") + info.absoluteFilePath();
+    if (!note.isEmpty()) {
+        details += QStringLiteral("\n\n") + note;
+    }
+    box->setInformativeText(details);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    // At start-up the main window shows first, then the dialog over it.
+    QMetaObject::invokeMethod(box, &QWidget::show, Qt::QueuedConnection);
 }
 
 void CQuorlenApp::OnAppAbout() {
@@ -314,7 +392,7 @@ bool CQuorlenApp::DoSaveAs(OpenDocument& document, const QString& target) {
     if (!out.open(QIODevice::WriteOnly)) {
         return false;
     }
-    if (!document.pathName.isEmpty() && !CopyBytes(document.pathName, out)) {
+    if (!document.pathName.isEmpty() && !CopyFileBytes(document.pathName, out)) {
         out.cancelWriting();
         return false;
     }
@@ -331,30 +409,47 @@ bool CQuorlenApp::DoSaveAs(OpenDocument& document, const QString& target) {
 
 namespace {
 
-// The body pane that the view-mode commands act on: the active view of the active document
-// window, when it is a body pane.
-CQuorlenView* ActiveBody(CMainFrame* mainFrame) {
-    CChildFrame* frame = mainFrame ? mainFrame->MDIGetActive() : nullptr;
-    return frame ? qobject_cast<CQuorlenView*>(frame->GetActiveView()) : nullptr;
+// The document window whose body pane the view-mode commands act on: the active one, whichever
+// of its panes has the focus.
+CChildFrame* ActiveDocumentFrame(CMainFrame* mainFrame) {
+    return mainFrame ? mainFrame->MDIGetActive() : nullptr;
 }
 
 }  // namespace
 
 void CQuorlenApp::OnViewRaw() {
-    if (CQuorlenView* view = ActiveBody(mainFrame_.get())) {
-        view->Logic().ShowRaw();
+    if (CChildFrame* frame = ActiveDocumentFrame(mainFrame_.get())) {
+        const BusyCursor busy(frame->Document().document.rawText.size() > kLargeRawText);
+        frame->Body()->ShowText();
+        frame->BodyView()->Logic().ShowRaw();
     }
 }
 
 void CQuorlenApp::OnViewText() {
-    if (CQuorlenView* view = ActiveBody(mainFrame_.get())) {
-        view->Logic().ShowTextBody();
+    if (CChildFrame* frame = ActiveDocumentFrame(mainFrame_.get())) {
+        frame->Body()->ShowText();
+        frame->BodyView()->Logic().ShowTextBody();
     }
 }
 
 void CQuorlenApp::OnViewHtml() {
-    if (CQuorlenView* view = ActiveBody(mainFrame_.get())) {
-        view->Logic().ShowHtmlBody();
+    if (CChildFrame* frame = ActiveDocumentFrame(mainFrame_.get())) {
+        frame->Body()->ShowText();
+        frame->BodyView()->Logic().ShowHtmlBody();
+    }
+}
+
+void CQuorlenApp::OnViewRendered() {
+    CChildFrame* frame = ActiveDocumentFrame(mainFrame_.get());
+    if (frame == nullptr) {
+        return;
+    }
+    std::u16string html;
+    const int32_t result = frame->BodyView()->Logic().HtmlBodyText(html);
+    if (result != quorlen::kSuccess) {
+        mainFrame_->SetPaneText(0, CKV_ERR::GetErrorString(result));
+    } else if (!html.empty()) {
+        frame->Body()->ShowRendered(QString::fromStdU16String(html));
     }
 }
 

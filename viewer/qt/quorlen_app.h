@@ -9,6 +9,7 @@
 
 #include "viewer/view_mode_flags.h"
 
+class AttachmentCommands;
 class CChildFrame;
 class CMainFrame;
 class CRecentFileList;
@@ -44,6 +45,7 @@ class CQuorlenApp : public QObject {
     CMainFrame* MainWnd() const { return mainFrame_.get(); }
     CRecentFileList* RecentFileList() const { return recentFiles_.get(); }
     InstanceChannel* Channel() const { return channel_.get(); }
+    AttachmentCommands& Attachments() { return *attachments_; }
 
     // Opens a message file in a new document window (or brings forward the window that already
     // shows it); null when it cannot be opened, with the reason in the status bar.
@@ -68,14 +70,22 @@ class CQuorlenApp : public QObject {
     void OnViewRaw();
     void OnViewText();
     void OnViewHtml();
+    // The HTML body as a page in the body pane.
+    void OnViewRendered();
     bool OnUpdateViewText() const { return flags_.m_bTextEnabled != 0; }
     bool OnUpdateViewHtml() const { return flags_.m_bHtmlEnabled != 0; }
     bool OnUpdateViewRaw() const { return flags_.m_bRawEnabled != 0; }
+    bool OnUpdateViewRendered() const { return flags_.m_bHtmlEnabled != 0; }
 
     // The "Email Files (*.eml)" filter of the file dialogs, with all files after it.
     static QString FileDialogFilter();
 
   private:
+    // Opens `path` as OpenDocumentFile does, without telling the user of a failure: the reason,
+    // in plain words, goes to `reason` (empty where the failure has nothing to tell).
+    CChildFrame* TryOpen(const QString& path, QString& reason);
+    // A dialog that names the file and the reason, with `note` after it.
+    void ReportOpenFailure(const QString& path, const QString& reason, const QString& note = {});
     CChildFrame* CreateFrame(std::shared_ptr<OpenDocument> document);
     CChildFrame* FindOpenFrame(const QString& absolutePath) const;
     void OnFilesHandedOver(const QStringList& paths);
@@ -86,6 +96,7 @@ class CQuorlenApp : public QObject {
     std::unique_ptr<CRecentFileList> recentFiles_;
     std::unique_ptr<CMainFrame> mainFrame_;
     std::unique_ptr<InstanceChannel> channel_;
+    std::unique_ptr<AttachmentCommands> attachments_;
     int untitledCount_ = 0;
     bool handedOver_ = false;
 };

@@ -9,6 +9,7 @@ CQuorlenView::CQuorlenView(CQuorlenDoc& document, StatusLine& status, ViewModeFl
     : QPlainTextEdit(parent), logic_(document, *this, status, flags) {
     // An edit view scrolls sideways rather than wrapping its lines.
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    setAccessibleName(QStringLiteral("Message text"));
     // Files dropped on the pane go on to the main window, which opens them.
     setAcceptDrops(false);
     viewport()->setAcceptDrops(false);

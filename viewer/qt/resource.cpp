@@ -21,6 +21,18 @@ constexpr StringEntry kStrings[] = {
     {ID_VIEW_TEXT, "View the Text body of the message, if any"},
     {ID_VIEW_RAW, "View the Raw message text"},
     {ID_VIEW_HTML, "View the HTML body of  the message, if any"},
+    {ID_VIEW_RENDERED,
+     "View the HTML body of the message as a page, without remote content\nRendered"},
+    {ID_VIEW_ZOOM_IN, "Make the message text larger\nZoom In"},
+    {ID_VIEW_ZOOM_OUT, "Make the message text smaller\nZoom Out"},
+    {ID_VIEW_ZOOM_RESET, "Show the message text at its normal size\nReset Zoom"},
+    {ID_EDIT_FIND_NEXT, "Find the next occurrence of the text\nFind Next"},
+    {ID_EDIT_FIND_PREVIOUS, "Find the previous occurrence of the text\nFind Previous"},
+    {ID_FILE_PRINT, "Print the active document\nPrint"},
+    {ID_FILE_SAVE_ATTACHMENT, "Save the selected attachment to a file\nSave Attachment As"},
+    {ID_FILE_SAVE_ALL_ATTACHMENTS, "Save every attachment into a folder\nSave All Attachments"},
+    {ID_ATTACHMENT_OPEN, "Open the attachment with its application\nOpen Attachment"},
+    {ID_FILE_PRINT_PREVIEW, "Display full pages\nPrint Preview"},
     {AFX_IDS_APP_TITLE, "Quorlen"},
     {AFX_IDS_IDLEMESSAGE, "Ready"},
     {ID_FILE_NEW, "Create a new document\nNew"},
@@ -93,17 +105,31 @@ constexpr MenuItem kFile129[] = {
     {ID_FILE_MRU_FILE1, "Recent File"},
     {ID_SEPARATOR, nullptr},
     {ID_APP_EXIT, "E&xit"},
+    {ID_SEPARATOR, nullptr},
+    {ID_FILE_PRINT, "&Print..."},
+    {ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
+    {ID_SEPARATOR, nullptr},
+    {ID_FILE_SAVE_ATTACHMENT, "Save A&ttachment As..."},
+    {ID_FILE_SAVE_ALL_ATTACHMENTS, "Save A&ll Attachments..."},
 };
 constexpr MenuItem kEdit129[] = {
-    {ID_EDIT_UNDO, "&Undo\tCtrl+Z"},   {ID_SEPARATOR, nullptr},
-    {ID_EDIT_CUT, "Cu&t\tCtrl+X"},     {ID_EDIT_COPY, "&Copy\tCtrl+C"},
+    {ID_EDIT_UNDO, "&Undo\tCtrl+Z"},
+    {ID_SEPARATOR, nullptr},
+    {ID_EDIT_CUT, "Cu&t\tCtrl+X"},
+    {ID_EDIT_COPY, "&Copy\tCtrl+C"},
     {ID_EDIT_PASTE, "&Paste\tCtrl+V"},
+    {ID_SEPARATOR, nullptr},
+    {ID_EDIT_FIND, "&Find..."},
+    {ID_EDIT_FIND_NEXT, "Find &Next"},
+    {ID_EDIT_FIND_PREVIOUS, "Find Pre&vious"},
 };
 constexpr MenuItem kView129[] = {
-    {ID_VIEW_TOOLBAR, "&Toolbar"}, {ID_VIEW_STATUS_BAR, "&Status Bar"},
-    {ID_WINDOW_SPLIT, "S&plit"},   {ID_SEPARATOR, nullptr},
-    {ID_VIEW_HTML, "&HTML"},       {ID_VIEW_TEXT, "T&ext"},
-    {ID_VIEW_RAW, "&Raw"},
+    {ID_VIEW_TOOLBAR, "&Toolbar"},   {ID_VIEW_STATUS_BAR, "&Status Bar"},
+    {ID_WINDOW_SPLIT, "S&plit"},     {ID_SEPARATOR, nullptr},
+    {ID_VIEW_HTML, "&HTML"},         {ID_VIEW_TEXT, "T&ext"},
+    {ID_VIEW_RAW, "&Raw"},           {ID_VIEW_RENDERED, "Ren&dered"},
+    {ID_SEPARATOR, nullptr},         {ID_VIEW_ZOOM_IN, "Zoom &In"},
+    {ID_VIEW_ZOOM_OUT, "Zoom &Out"}, {ID_VIEW_ZOOM_RESET, "Reset &Zoom"},
 };
 constexpr MenuItem kWindow129[] = {
     {ID_WINDOW_NEW, "&New Window"}, {ID_WINDOW_CASCADE, "&Cascade"},
@@ -139,6 +165,22 @@ constexpr Accelerator kAccelerators[] = {
 constexpr int32_t kAcceleratedCommands[] = {
     ID_FILE_NEW,  ID_FILE_OPEN,  ID_FILE_SAVE, ID_EDIT_UNDO, ID_EDIT_CUT,
     ID_EDIT_COPY, ID_EDIT_PASTE, ID_NEXT_PANE, ID_PREV_PANE,
+};
+
+// Keys of the later commands: the menus list them from the commands' shortcuts.
+constexpr Accelerator kViewerKeys[] = {
+    {ID_VIEW_TEXT, Qt::CTRL | Qt::Key_1},
+    {ID_VIEW_HTML, Qt::CTRL | Qt::Key_2},
+    {ID_VIEW_RAW, Qt::CTRL | Qt::Key_3},
+    {ID_VIEW_RENDERED, Qt::CTRL | Qt::Key_4},
+    {ID_EDIT_FIND, Qt::CTRL | Qt::Key_F},
+    {ID_EDIT_FIND_NEXT, QKeyCombination(Qt::Key_F3)},
+    {ID_EDIT_FIND_PREVIOUS, Qt::SHIFT | Qt::Key_F3},
+    {ID_VIEW_ZOOM_IN, Qt::CTRL | Qt::Key_Plus},
+    {ID_VIEW_ZOOM_IN, Qt::CTRL | Qt::Key_Equal},
+    {ID_VIEW_ZOOM_OUT, Qt::CTRL | Qt::Key_Minus},
+    {ID_VIEW_ZOOM_RESET, Qt::CTRL | Qt::Key_0},
+    {ID_FILE_PRINT, Qt::CTRL | Qt::Key_P},
 };
 
 constexpr int32_t kToolbar[] = {
@@ -196,14 +238,26 @@ std::span<const MenuPopup> Menu(int32_t menuId) {
     return kMenu128;
 }
 
-QList<QKeySequence> Accelerators(int32_t id) {
+namespace {
+
+QList<QKeySequence> KeysOf(std::span<const Accelerator> table, int32_t id) {
     QList<QKeySequence> keys;
-    for (const Accelerator& a : kAccelerators) {
+    for (const Accelerator& a : table) {
         if (a.id == id) {
             keys.append(QKeySequence(a.key));
         }
     }
     return keys;
+}
+
+}  // namespace
+
+QList<QKeySequence> Accelerators(int32_t id) {
+    return KeysOf(kAccelerators, id);
+}
+
+QList<QKeySequence> ViewerKeys(int32_t id) {
+    return KeysOf(kViewerKeys, id);
 }
 
 std::span<const int32_t> AcceleratedCommands() {

@@ -14,16 +14,27 @@ inline constexpr int32_t ID_SEPARATOR = 0;
 inline constexpr int32_t ID_VIEW_TEXT = 32772;
 inline constexpr int32_t ID_VIEW_RAW = 32773;
 inline constexpr int32_t ID_VIEW_HTML = 32774;
+inline constexpr int32_t ID_VIEW_RENDERED = 32775;
+inline constexpr int32_t ID_VIEW_ZOOM_IN = 32776;
+inline constexpr int32_t ID_VIEW_ZOOM_OUT = 32777;
+inline constexpr int32_t ID_VIEW_ZOOM_RESET = 32778;
+inline constexpr int32_t ID_EDIT_FIND_NEXT = 32779;
+inline constexpr int32_t ID_EDIT_FIND_PREVIOUS = 32780;
+inline constexpr int32_t ID_FILE_SAVE_ATTACHMENT = 32781;
+inline constexpr int32_t ID_FILE_SAVE_ALL_ATTACHMENTS = 32782;
+inline constexpr int32_t ID_ATTACHMENT_OPEN = 32783;
 inline constexpr int32_t ID_FILE_NEW = 57600;
 inline constexpr int32_t ID_FILE_OPEN = 57601;
 inline constexpr int32_t ID_FILE_CLOSE = 57602;
 inline constexpr int32_t ID_FILE_SAVE = 57603;
 inline constexpr int32_t ID_FILE_SAVE_AS = 57604;
 inline constexpr int32_t ID_FILE_PRINT = 57607;
+inline constexpr int32_t ID_FILE_PRINT_PREVIEW = 57609;
 inline constexpr int32_t ID_FILE_MRU_FILE1 = 57616;
 inline constexpr int32_t ID_FILE_MRU_LAST = 57631;
 inline constexpr int32_t ID_EDIT_COPY = 57634;
 inline constexpr int32_t ID_EDIT_CUT = 57635;
+inline constexpr int32_t ID_EDIT_FIND = 57636;
 inline constexpr int32_t ID_EDIT_PASTE = 57637;
 inline constexpr int32_t ID_EDIT_UNDO = 57643;
 inline constexpr int32_t ID_WINDOW_NEW = 57648;
@@ -79,6 +90,9 @@ std::span<const MenuPopup> Menu(int32_t menuId);
 QList<QKeySequence> Accelerators(int32_t id);
 // The commands of accelerator table 128, in table order, without repeats.
 std::span<const int32_t> AcceleratedCommands();
+// The keys of the viewer's later commands (view modes, find, zoom, print), which accelerator
+// table 128 does not hold; the menus show them beside the command's text.
+QList<QKeySequence> ViewerKeys(int32_t id);
 
 // Toolbar 128: its buttons in order, ID_SEPARATOR between groups.
 std::span<const int32_t> ToolbarButtons();

@@ -21,27 +21,33 @@ struct FocusCase {
     bool htmlEnabled;
 };
 
-// Text, HTML and Raw follow the body pane's activation; HTML only for a message with one.
-TEST_F(DocumentWindowTest, ViewCommandsFollowFocusBetweenPanes) {
+// Text, HTML and Raw are there as soon as a message opens, whichever pane has the focus; HTML
+// only for a message with one. They go with the last window.
+TEST_F(DocumentWindowTest, ViewCommandsWorkFromEitherPane) {
     for (const FocusCase& c :
          {FocusCase{"welcome.eml", true}, FocusCase{"cyrillic-koi8r.eml", false}}) {
         Start({ExamplePath(c.file)});
         CChildFrame* frame = Active();
         ASSERT_NE(frame, nullptr) << c.file;
+        for (QWidget* pane :
+             {static_cast<QWidget*>(frame->LeftView()), static_cast<QWidget*>(frame->BodyView())}) {
+            Focus(pane);
+            EXPECT_TRUE(Enabled(ID_VIEW_TEXT)) << c.file;
+            EXPECT_EQ(Enabled(ID_VIEW_HTML), c.htmlEnabled) << c.file;
+            EXPECT_EQ(Enabled(ID_VIEW_RENDERED), c.htmlEnabled) << c.file;
+            EXPECT_TRUE(Enabled(ID_VIEW_RAW)) << c.file;
+            EXPECT_EQ(app_->Flags().m_bHtmlEnabled, c.htmlEnabled ? 1 : 0);
+        }
+        // The key works from the tree pane right after opening.
         Focus(frame->LeftView());
+        QTest::keyClick(frame->LeftView(), Qt::Key_3, Qt::ControlModifier);
+        EXPECT_TRUE(frame->BodyView()->toPlainText().startsWith("Message-ID:") ||
+                    frame->BodyView()->toPlainText().startsWith("From:"))
+            << c.file;
+        frame->close();
+        ASSERT_TRUE(WaitFor([this] { return Frame().ChildFrames().isEmpty(); }));
+        QCoreApplication::processEvents();
         EXPECT_FALSE(Enabled(ID_VIEW_TEXT)) << c.file;
-        EXPECT_FALSE(Enabled(ID_VIEW_HTML)) << c.file;
-        EXPECT_FALSE(Enabled(ID_VIEW_RAW)) << c.file;
-
-        Focus(frame->BodyView());
-        EXPECT_TRUE(Enabled(ID_VIEW_TEXT)) << c.file;
-        EXPECT_EQ(Enabled(ID_VIEW_HTML), c.htmlEnabled) << c.file;
-        EXPECT_TRUE(Enabled(ID_VIEW_RAW)) << c.file;
-        EXPECT_EQ(app_->Flags().m_bHtmlEnabled, c.htmlEnabled ? 1 : 0);
-
-        Focus(frame->LeftView());
-        EXPECT_FALSE(Enabled(ID_VIEW_TEXT)) << c.file;
-        EXPECT_FALSE(Enabled(ID_VIEW_RAW)) << c.file;
         EXPECT_EQ(app_->Flags().m_bRawEnabled, 0);
         app_.reset();
     }
@@ -94,7 +100,7 @@ TEST_F(DocumentWindowTest, NextAndPreviousPaneKeysMoveTheFocus) {
     EXPECT_TRUE(Enabled(ID_VIEW_RAW));
     QTest::keyClick(frame->BodyView(), Qt::Key_F6, Qt::ShiftModifier);
     EXPECT_TRUE(WaitFor([frame] { return frame->LeftView()->hasFocus(); }));
-    EXPECT_FALSE(Enabled(ID_VIEW_RAW));
+    EXPECT_TRUE(Enabled(ID_VIEW_RAW));
 }
 
 TEST_F(DocumentWindowTest, NewGivesNumberedEmptyDocuments) {
@@ -154,7 +160,7 @@ TEST_F(DocumentWindowTest, CloseEndsEveryWindowOfTheDocumentAndDisablesViewComma
     EXPECT_EQ(Frame().ChildFrames().first()->windowTitle(), "welcome.eml");
     ASSERT_TRUE(WaitFor([this] { return Active() != nullptr; }));
     EXPECT_EQ(Active()->GetActiveView(), Active()->LeftView());
-    EXPECT_FALSE(Enabled(ID_VIEW_TEXT));
+    EXPECT_TRUE(Enabled(ID_VIEW_TEXT));
     Frame().Action(ID_FILE_CLOSE)->trigger();
     ASSERT_TRUE(WaitFor([this] { return Frame().ChildFrames().isEmpty(); }));
     QCoreApplication::processEvents();
@@ -178,12 +184,12 @@ TEST_F(DocumentWindowTest, MaximizedWindowsKeepTitleAndActivePane) {
     EXPECT_TRUE(uu->isMaximized());
     EXPECT_EQ(Frame().windowTitle(), "Quorlen - uuencoded.eml");
     EXPECT_EQ(uu->GetActiveView(), uu->LeftView());
-    EXPECT_FALSE(Enabled(ID_VIEW_RAW));
+    EXPECT_TRUE(Enabled(ID_VIEW_RAW));
     uu->showNormal();
     QCoreApplication::processEvents();
     EXPECT_EQ(uu->GetActiveView(), uu->LeftView());
     EXPECT_TRUE(uu->LeftView()->hasFocus());
-    EXPECT_FALSE(Enabled(ID_VIEW_RAW));
+    EXPECT_TRUE(Enabled(ID_VIEW_RAW));
     EXPECT_EQ(Frame().windowTitle(), "Quorlen - uuencoded.eml");
 }
 
@@ -196,8 +202,8 @@ TEST_F(DocumentWindowTest, OpeningAnOpenFileBringsItsWindowForward) {
     EXPECT_EQ(Frame().ChildFrames().size(), 2);
 }
 
-// The Edit commands act on the body pane, and only while it is the active view; editing never
-// marks the document, so it closes without asking.
+// The Edit commands act on the body pane while it is the active view, and Copy takes the current
+// item of the tree pane; editing never marks the document, so it closes without asking.
 TEST_F(DocumentWindowTest, EditCommandsActOnBodyPane) {
     Start({ExamplePath("welcome.eml")});
     CChildFrame* frame = Active();
@@ -220,9 +226,15 @@ TEST_F(DocumentWindowTest, EditCommandsActOnBodyPane) {
     EXPECT_TRUE(body->toPlainText().isEmpty());
 
     Focus(frame->LeftView());
-    for (int32_t id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}) {
+    for (int32_t id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_PASTE}) {
         EXPECT_FALSE(Enabled(id)) << id;
     }
+    QTreeWidgetItem* root = frame->LeftView()->topLevelItem(0);
+    frame->LeftView()->setCurrentItem(root->child(0));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Enabled(ID_EDIT_COPY));
+    Frame().Action(ID_EDIT_COPY)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Message headers");
     frame->close();
     EXPECT_TRUE(WaitFor([this] { return Frame().ChildFrames().isEmpty(); }));
 }

@@ -55,12 +55,22 @@ TEST_F(MenusTest, Menu129ListsItsItemsInOrderAndSwitchesBack) {
                            "  &1 " + QDir::toNativeSeparators(ExamplePath("welcome.eml")),
                            "  -",
                            "  E&xit",
+                           "  -",
+                           "  &Print...",
+                           "  Print Pre&view",
+                           "  -",
+                           "  Save A&ttachment As...",
+                           "  Save A&ll Attachments...",
                            "&Edit",
                            "  &Undo\tCtrl+Z",
                            "  -",
                            "  Cu&t\tCtrl+X",
                            "  &Copy\tCtrl+C",
                            "  &Paste\tCtrl+V",
+                           "  -",
+                           "  &Find...",
+                           "  Find &Next",
+                           "  Find Pre&vious",
                            "&View",
                            "  &Toolbar",
                            "  &Status Bar",
@@ -69,6 +79,11 @@ TEST_F(MenusTest, Menu129ListsItsItemsInOrderAndSwitchesBack) {
                            "  &HTML",
                            "  T&ext",
                            "  &Raw",
+                           "  Ren&dered",
+                           "  -",
+                           "  Zoom &In",
+                           "  Zoom &Out",
+                           "  Reset &Zoom",
                            "&Window",
                            "  &New Window",
                            "  &Cascade",
@@ -101,7 +116,17 @@ TEST_F(MenusTest, AcceleratorTableGivesEveryKey) {
         {ID_NEXT_PANE, {"F6"}},
         {ID_PREV_PANE, {"Shift+F6"}},
         {ID_FILE_SAVE_AS, {}},
-        {ID_VIEW_TEXT, {}},
+        {ID_VIEW_TEXT, {"Ctrl+1"}},
+        {ID_VIEW_HTML, {"Ctrl+2"}},
+        {ID_VIEW_RAW, {"Ctrl+3"}},
+        {ID_VIEW_RENDERED, {"Ctrl+4"}},
+        {ID_EDIT_FIND, {"Ctrl+F"}},
+        {ID_EDIT_FIND_NEXT, {"F3"}},
+        {ID_EDIT_FIND_PREVIOUS, {"Shift+F3"}},
+        {ID_VIEW_ZOOM_IN, {"Ctrl++", "Ctrl+="}},
+        {ID_VIEW_ZOOM_OUT, {"Ctrl+-"}},
+        {ID_VIEW_ZOOM_RESET, {"Ctrl+0"}},
+        {ID_FILE_PRINT, {"Ctrl+P"}},
     };
     for (const Case& c : cases) {
         QStringList keys;
@@ -127,7 +152,7 @@ TEST_F(MenusTest, ToolbarButtonsInOrderWithSeparators) {
             EXPECT_FALSE(action->icon().isNull()) << action->data().toInt();
         }
     }
-    // Print has no handler, so its button stays disabled.
+    // Print needs a document window.
     EXPECT_FALSE(Enabled(ID_FILE_PRINT));
 }
 

@@ -72,9 +72,9 @@ TEST_F(StartupTest, WithFileOpensDocumentWindowWithTreeAndTextBody) {
     EXPECT_TRUE(frame->BodyView()->toPlainText().startsWith("Welcome to Quorlen!\n"));
     EXPECT_TRUE(frame->BodyView()->toPlainText().contains(QString::fromUtf8("Renée")));
 
-    // The tree pane is the active view at first, so the view modes stay off.
+    // The tree pane is the active view at first; the view modes are on all the same.
     EXPECT_EQ(frame->GetActiveView(), frame->LeftView());
-    EXPECT_FALSE(Enabled(ID_VIEW_TEXT));
+    EXPECT_TRUE(Enabled(ID_VIEW_TEXT));
 }
 
 TEST_F(StartupTest, BodyPaneUsesArialOfSixteenPixels) {

@@ -1,5 +1,6 @@
 // Times what a user waits for: from the program's start to the document window showing the
-// tree and the text body of the message named on the command line. Prints milliseconds.
+// tree and the text body of the message named on the command line, and with --raw after the
+// file name, the switch to the Raw view as well. Prints milliseconds.
 #include <chrono>
 #include <cstdio>
 
@@ -22,8 +23,9 @@ int main(int argc, char* argv[]) {
     // A private instance name, so that a running viewer does not take the file over.
     CQuorlenApp app(
         QStringLiteral("quorlen-open-timing-%1").arg(QCoreApplication::applicationPid()));
-    if (argc < 2 || !app.InitInstance(QCoreApplication::arguments().mid(1))) {
-        std::fprintf(stderr, "usage: quorlen_open_timing FILE\n");
+    const bool raw = argc == 3 && QCoreApplication::arguments().at(2) == QLatin1String("--raw");
+    if (argc < 2 || !app.InitInstance(QCoreApplication::arguments().mid(1, 1))) {
+        std::fprintf(stderr, "usage: quorlen_open_timing FILE [--raw]\n");
         return 2;
     }
     QApplication::processEvents();
@@ -40,5 +42,14 @@ int main(int argc, char* argv[]) {
         static_cast<long long>(toolkit), static_cast<long long>(clock.elapsed()),
         frame->LeftView()->topLevelItemCount(),
         static_cast<long long>(frame->BodyView()->toPlainText().size()));
+    if (raw) {
+        QElapsedTimer rawClock;
+        rawClock.start();
+        app.OnViewRaw();
+        frame->BodyView()->viewport()->repaint();
+        std::printf("raw view shown in %lld ms (%lld characters)\n",
+                    static_cast<long long>(rawClock.elapsed()),
+                    static_cast<long long>(frame->Document().document.rawText.size()));
+    }
     return 0;
 }

@@ -1,0 +1,58 @@
+// Attachments out of a message: open with the desktop's application, save one, save all. The
+// decoding and the file names are those of quorlen-dump --extract.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QString>
+#include <QUrl>
+
+class CKV_Encode;
+class CKV_Msg;
+class CQuorlenApp;
+class QTemporaryDir;
+class QWidget;
+
+class AttachmentCommands {
+  public:
+    explicit AttachmentCommands(CQuorlenApp& app);
+    ~AttachmentCommands();
+
+    static int32_t Count(CKV_Msg& message);
+    // The attachment's name and type as the tree shows them.
+    static QString Name(CKV_Msg& message, int32_t index);
+    static QString Type(CKV_Msg& message, int32_t index);
+    // The file name a save suggests: the name made safe, or attachment-N.
+    static QString SuggestedName(CKV_Msg& message, int32_t index);
+    // An attached message, which opens in a window of its own.
+    static bool IsMessage(const QString& name, const QString& type);
+    // Types and file endings that run code when the desktop opens them.
+    static bool IsExecutable(const QString& fileName, const QString& type);
+
+    // Decodes the attachment into a private temporary folder and opens it: a message in a window
+    // of its own, anything else with the desktop's application (after a question for what
+    // would run). False when it could not be decoded or the user declined.
+    bool Open(CKV_Msg& message, int32_t index, QWidget* parent);
+    // Asks for a file name, then saves.
+    void SaveAs(CKV_Msg& message, int32_t index, QWidget* parent);
+    // Asks for a folder, then saves every attachment into it.
+    void SaveAll(CKV_Msg& message, QWidget* parent);
+
+    // Writes the decoded attachment to `target` whole or not at all; the reason on failure.
+    bool SaveTo(CKV_Msg& message, int32_t index, const QString& target, QString& error);
+    // Writes every attachment into `folder` under its suggested name, never over a file that is
+    // there ("name (1).ext" instead); answers the paths written.
+    QStringList SaveAllTo(CKV_Msg& message, const QString& folder, QString& error);
+
+    // How a decoded file is handed to the desktop; tests replace it.
+    std::function<bool(const QUrl&)> openUrl;
+
+  private:
+    // Decodes into a new folder under the private one; the file's path, or empty.
+    QString Decode(CKV_Msg& message, int32_t index, QString& error);
+
+    CQuorlenApp& app_;
+    std::unique_ptr<QTemporaryDir> folder_;
+    int decoded_ = 0;
+};

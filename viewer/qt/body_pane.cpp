@@ -1,0 +1,180 @@
+#include "viewer/qt/body_pane.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "viewer/qt/find_bar.h"
+#include "viewer/qt/html_view.h"
+#include "viewer/qt/quorlen_view.h"
+
+namespace {
+
+// Finds in a plain or rich text view from its cursor; at the end it goes round once.
+template <typename TextView>
+bool FindInView(TextView* view, const QString& text, bool backward) {
+    const QTextDocument::FindFlags flags =
+        backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+    if (view->find(text, flags)) {
+        return true;
+    }
+    const QTextCursor keep = view->textCursor();
+    view->moveCursor(backward ? QTextCursor::End : QTextCursor::Start);
+    if (view->find(text, flags)) {
+        return true;
+    }
+    view->setTextCursor(keep);
+    return false;
+}
+
+// Each step makes the text a tenth larger or smaller than the one before.
+QFont ZoomedFont(QFont font, int steps) {
+    const double factor = std::pow(1.1, steps);
+    if (font.pixelSize() > 0) {
+        font.setPixelSize(std::max(4, static_cast<int>(std::lround(font.pixelSize() * factor))));
+    } else if (font.pointSizeF() > 0) {
+        font.setPointSizeF(std::max(3.0, font.pointSizeF() * factor));
+    }
+    return font;
+}
+
+}  // namespace
+
+BodyPane::BodyPane(CQuorlenView* body, QWidget* parent) : QWidget(parent), body_(body) {
+    setObjectName(QStringLiteral("bodyPane"));
+    rendered_ = new HtmlView(this);
+    stack_ = new QStackedWidget(this);
+    stack_->addWidget(body_);
+    stack_->addWidget(rendered_);
+    blockedBar_ = CreateBlockedBar();
+    findBar_ = new FindBar(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(blockedBar_);
+    layout->addWidget(stack_, 1);
+    layout->addWidget(findBar_);
+    setFocusProxy(body_);
+
+    connect(rendered_, &HtmlView::remoteContentBlocked, this, &BodyPane::UpdateBlockedBar);
+    connect(findBar_, &FindBar::findRequested, this,
+            [this](const QString& text, bool backward) { Find(text, backward); });
+    connect(findBar_, &FindBar::closed, this,
+            [this] { CurrentView()->setFocus(Qt::OtherFocusReason); });
+    // Ctrl with the wheel zooms either view by the pane's own steps.
+    body_->viewport()->installEventFilter(this);
+    rendered_->viewport()->installEventFilter(this);
+}
+
+QWidget* BodyPane::CreateBlockedBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("blockedBar"));
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, QColor(255, 244, 206));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    bar->setPalette(palette);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(6, 3, 6, 3);
+    auto* label = new QLabel(QStringLiteral("Remote content blocked"), bar);
+    auto* show = new QPushButton(QStringLiteral("Show Remote Content"), bar);
+    show->setObjectName(QStringLiteral("showRemoteContent"));
+    show->setToolTip(QStringLiteral("Load the images of this message from the network, once"));
+    layout->addWidget(label, 1);
+    layout->addWidget(show);
+    connect(show, &QPushButton::clicked, this, [this] {
+        rendered_->AllowRemoteContent();
+        UpdateBlockedBar();
+    });
+    bar->hide();
+    return bar;
+}
+
+void BodyPane::UpdateBlockedBar() {
+    blockedBar_->setVisible(ShowsRendered() && !rendered_->BlockedResources().isEmpty() &&
+                            !rendered_->RemoteContentAllowed());
+}
+
+QWidget* BodyPane::CurrentView() const {
+    return stack_->currentWidget();
+}
+
+bool BodyPane::ShowsRendered() const {
+    return stack_->currentWidget() == rendered_;
+}
+
+void BodyPane::ShowText() {
+    const bool hadFocus = rendered_->hasFocus();
+    stack_->setCurrentWidget(body_);
+    setFocusProxy(body_);
+    if (hadFocus) {
+        body_->setFocus(Qt::OtherFocusReason);
+    }
+    UpdateBlockedBar();
+}
+
+void BodyPane::ShowRendered(const QString& html) {
+    const bool hadFocus = body_->hasFocus();
+    stack_->setCurrentWidget(rendered_);
+    setFocusProxy(rendered_);
+    rendered_->ShowHtml(html);
+    if (hadFocus) {
+        rendered_->setFocus(Qt::OtherFocusReason);
+    }
+    UpdateBlockedBar();
+}
+
+void BodyPane::OpenFind() {
+    findBar_->Open();
+}
+
+bool BodyPane::FindNext(bool backward) {
+    if (findBar_->Text().isEmpty()) {
+        OpenFind();
+        return false;
+    }
+    return Find(findBar_->Text(), backward);
+}
+
+bool BodyPane::Find(const QString& text, bool backward) {
+    const bool found =
+        ShowsRendered() ? FindInView(rendered_, text, backward) : FindInView(body_, text, backward);
+    findBar_->SetNotFound(!found);
+    return found;
+}
+
+void BodyPane::Zoom(int steps) {
+    const int wanted = std::clamp(zoomSteps_ + steps, -kMaxZoomSteps, kMaxZoomSteps);
+    const int change = wanted - zoomSteps_;
+    if (change == 0) {
+        return;
+    }
+    if (zoomSteps_ == 0) {
+        normalFonts_[0] = body_->font();
+        normalFonts_[1] = rendered_->font();
+    }
+    zoomSteps_ = wanted;
+    body_->setFont(ZoomedFont(normalFonts_[0], zoomSteps_));
+    rendered_->setFont(ZoomedFont(normalFonts_[1], zoomSteps_));
+}
+
+bool BodyPane::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int delta = wheel->angleDelta().y();
+            if (delta != 0) {
+                Zoom(delta > 0 ? 1 : -1);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

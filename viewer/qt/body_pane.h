@@ -1,0 +1,60 @@
+// The right side of a document window: the body view or the rendered HTML, the bar that tells
+// of blocked remote content, and the find bar. Zoom applies to both views alike.
+#pragma once
+
+#include <QFont>
+#include <QWidget>
+
+class CQuorlenView;
+class FindBar;
+class HtmlView;
+class QLabel;
+class QStackedWidget;
+
+class BodyPane : public QWidget {
+    Q_OBJECT
+
+  public:
+    static constexpr int kMaxZoomSteps = 20;
+
+    // Takes `body` into the pane.
+    explicit BodyPane(CQuorlenView* body, QWidget* parent = nullptr);
+
+    CQuorlenView* TextView() const { return body_; }
+    HtmlView* Rendered() const { return rendered_; }
+    FindBar* Finder() const { return findBar_; }
+    QWidget* BlockedBar() const { return blockedBar_; }
+
+    // The view the user reads: the body view, or the rendered HTML after ShowRendered.
+    QWidget* CurrentView() const;
+    bool ShowsRendered() const;
+    void ShowText();
+    void ShowRendered(const QString& html);
+
+    void OpenFind();
+    // Finds the bar's text after (or before) the selection, going round the end once; false
+    // when the text is nowhere in the view.
+    bool FindNext(bool backward);
+    bool Find(const QString& text, bool backward);
+
+    // Steps of the text size, negative for smaller, 0 for the normal size.
+    void Zoom(int steps);
+    void ResetZoom() { Zoom(-zoomSteps_); }
+    int ZoomSteps() const { return zoomSteps_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QWidget* CreateBlockedBar();
+    void UpdateBlockedBar();
+
+    CQuorlenView* body_ = nullptr;
+    HtmlView* rendered_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QWidget* blockedBar_ = nullptr;
+    FindBar* findBar_ = nullptr;
+    int zoomSteps_ = 0;
+    // The fonts of the body view and the rendered view at the normal size.
+    QFont normalFonts_[2];
+};

@@ -1,0 +1,48 @@
+// The rendered view of the HTML body: a page without scripts and without remote content.
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QTextBrowser>
+#include <QUrl>
+
+class QNetworkAccessManager;
+
+class HtmlView : public QTextBrowser {
+    Q_OBJECT
+
+  public:
+    explicit HtmlView(QWidget* parent = nullptr);
+
+    // Shows a page; a new one has its remote content blocked until AllowRemoteContent.
+    void ShowHtml(const QString& html);
+    // Fetches the page's blocked http and https images once and shows the page with them; the
+    // permission lasts until a different page is shown.
+    void AllowRemoteContent();
+    bool RemoteContentAllowed() const { return remoteAllowed_; }
+    // The addresses the page asked for and did not get.
+    const QSet<QUrl>& BlockedResources() const { return blocked_; }
+
+    // Nothing is read from outside the message: no file, no network, no other scheme. An empty
+    // answer, not a null one, so that the document does not go on to read files itself.
+    QVariant loadResource(int type, const QUrl& name) override;
+
+  signals:
+    // Sent once a page has asked for content that was refused.
+    void remoteContentBlocked();
+
+  private:
+    void LoadEveryResource();
+    void OnAnchorClicked(const QUrl& url);
+    void FetchBlocked();
+    void ShowFetched();
+
+    QString html_;
+    QSet<QUrl> blocked_;
+    QHash<QUrl, QByteArray> fetched_;
+    bool remoteAllowed_ = false;
+    int pendingFetches_ = 0;
+    // Counts the pages shown, so that a late answer for an earlier page is dropped.
+    int page_ = 0;
+    QNetworkAccessManager* network_ = nullptr;
+};

@@ -1,0 +1,418 @@
+// Reading a message: the rendered HTML view and what it refuses, find, zoom, print, the tree's
+// tooltips, open failures told in a dialog and the remembered window.
+#include <QAction>
+#include <QBuffer>
+#include <QDropEvent>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QNetworkProxy>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QTreeWidgetItemIterator>
+#include <QWheelEvent>
+
+#include "viewer/qt/body_pane.h"
+#include "viewer/qt/find_bar.h"
+#include "viewer/qt/html_view.h"
+#include "viewer/qt/message_printer.h"
+#include "viewer/qt/recent_file_list.h"
+#include "viewer/qt/resource.h"
+#include "viewer/qt/tests/shell_fixture.h"
+
+namespace shell_test {
+namespace {
+
+QTextCursor CursorOf(const BodyPane& pane) {
+    return pane.ShowsRendered() ? pane.Rendered()->textCursor() : pane.TextView()->textCursor();
+}
+
+class ReadingTest : public ShellTest {
+  protected:
+    QList<QMessageBox*> FailureBoxes() {
+        QCoreApplication::processEvents();
+        return Frame().findChildren<QMessageBox*>(QStringLiteral("openFailure"));
+    }
+};
+
+// A message with only an HTML body opens on the rendered page. Every address it names is
+// refused, whatever its scheme, with an empty answer (a null one would let the page read local
+// files itself), and the bar tells of it.
+TEST_F(ReadingTest, RenderedViewRefusesEveryRemoteSchemeAndShowsTheBar) {
+    Start({FixturePath("html_remote.eml")});
+    CChildFrame* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    BodyPane* pane = frame->Body();
+    ASSERT_TRUE(pane->ShowsRendered());
+    HtmlView* view = pane->Rendered();
+    EXPECT_TRUE(view->toPlainText().contains("Spring offer"));
+    EXPECT_TRUE(pane->BlockedBar()->isVisible());
+    EXPECT_TRUE(view->BlockedResources().contains(QUrl("http://tracker.example.com/pixel.png")));
+    EXPECT_TRUE(view->BlockedResources().contains(QUrl("file:///etc/hostname")));
+    EXPECT_TRUE(view->BlockedResources().contains(QUrl("ftp://files.example.com/a.gif")));
+
+    for (const char* address : {"http://a.example/x.png", "https://a.example/x.css",
+                                "file:///etc/passwd", "ftp://a.example/f", "cid:part1@example",
+                                "relative/picture.png", "qrc:/icons/quorlen.png"}) {
+        const QVariant answer = view->loadResource(QTextDocument::ImageResource, QUrl(address));
+        EXPECT_FALSE(answer.isNull()) << address;
+        EXPECT_TRUE(answer.toByteArray().isEmpty()) << address;
+    }
+    // The page's local-file image stays empty in the document too.
+    EXPECT_TRUE(view->document()
+                    ->resource(QTextDocument::ImageResource, QUrl("file:///etc/hostname"))
+                    .toByteArray()
+                    .isEmpty());
+
+    // Text, HTML and Raw show the pane's text again, and the bar goes with the page.
+    Frame().Action(ID_VIEW_HTML)->trigger();
+    EXPECT_FALSE(pane->ShowsRendered());
+    EXPECT_FALSE(pane->BlockedBar()->isVisible());
+    EXPECT_TRUE(frame->BodyView()->toPlainText().startsWith("<html><body>"));
+    Frame().Action(ID_VIEW_RENDERED)->trigger();
+    EXPECT_TRUE(pane->ShowsRendered());
+    EXPECT_TRUE(pane->BlockedBar()->isVisible());
+}
+
+// Nothing is fetched until the user asks; then the page's http images come, for that message only.
+TEST_F(ReadingTest, RemoteContentLoadsOnlyAfterTheUserAsks) {
+    // The local server is reached directly, whatever proxy the machine names.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(2, 2, QImage::Format_RGB32).save(&buffer, "PNG");
+    int requests = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            socket->readAll();
+            ++requests;
+            socket->write(
+                "HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\n"
+                "Content-Length: " +
+                QByteArray::number(png.size()) + "\r\n\r\n" + png);
+            socket->disconnectFromHost();
+        });
+    });
+
+    Start({ExamplePath("welcome.eml")});
+    BodyPane* pane = Active()->Body();
+    HtmlView* view = pane->Rendered();
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/pixel.png").arg(server.serverPort()));
+    const QString page = QStringLiteral("<p>Hello</p><img src=\"%1\">").arg(url.toString());
+    pane->ShowRendered(page);
+    EXPECT_FALSE(WaitFor([&] { return requests > 0; }, 300));
+    EXPECT_TRUE(pane->BlockedBar()->isVisible());
+
+    pane->BlockedBar()->findChild<QPushButton*>("showRemoteContent")->click();
+    EXPECT_FALSE(pane->BlockedBar()->isVisible());
+    EXPECT_TRUE(WaitFor([&] {
+        return !view->document()
+                    ->resource(QTextDocument::ImageResource, url)
+                    .toByteArray()
+                    .isEmpty();
+    }));
+    EXPECT_EQ(requests, 1);
+
+    // The same page again keeps what the user let in, without asking the network again.
+    pane->ShowText();
+    pane->ShowRendered(page);
+    EXPECT_FALSE(pane->BlockedBar()->isVisible());
+    EXPECT_FALSE(
+        view->document()->resource(QTextDocument::ImageResource, url).toByteArray().isEmpty());
+    // Another page starts blocked, with nothing kept from the last one.
+    pane->ShowRendered(page + QStringLiteral("<p>more</p>"));
+    EXPECT_TRUE(pane->BlockedBar()->isVisible());
+    EXPECT_TRUE(
+        view->document()->resource(QTextDocument::ImageResource, url).toByteArray().isEmpty());
+    EXPECT_FALSE(WaitFor([&] { return requests > 1; }, 300));
+}
+
+// A message with a text body opens on it; Rendered shows its HTML part as a page; a message
+// without an HTML body leaves Rendered disabled.
+TEST_F(ReadingTest, RenderedCommandShowsTheHtmlBodyAsAPage) {
+    Start({ExamplePath("welcome.eml")});
+    BodyPane* pane = Active()->Body();
+    EXPECT_FALSE(pane->ShowsRendered());
+    ASSERT_TRUE(Enabled(ID_VIEW_RENDERED));
+    Frame().Action(ID_VIEW_RENDERED)->trigger();
+    ASSERT_TRUE(pane->ShowsRendered());
+    EXPECT_TRUE(pane->Rendered()->toPlainText().startsWith("Welcome"));
+    EXPECT_FALSE(pane->Rendered()->toPlainText().contains("<h1>"));
+    EXPECT_FALSE(pane->BlockedBar()->isVisible());
+    Frame().Action(ID_VIEW_TEXT)->trigger();
+    EXPECT_FALSE(pane->ShowsRendered());
+
+    app_->OpenDocumentFile(ExamplePath("cyrillic-koi8r.eml"));
+    EXPECT_FALSE(Enabled(ID_VIEW_RENDERED));
+}
+
+// Ctrl+F opens the bar, Enter and F3 select the next match, Shift+F3 the one before, the search
+// goes round the end; Escape closes the bar. The same on the text and the rendered page.
+TEST_F(ReadingTest, FindSelectsTheTextInEitherView) {
+    Start({FixturePath("html_remote.eml")});
+    CChildFrame* frame = Active();
+    BodyPane* pane = frame->Body();
+    for (const bool rendered : {true, false}) {
+        if (!rendered) {
+            Frame().Action(ID_VIEW_HTML)->trigger();
+        }
+        ASSERT_EQ(pane->ShowsRendered(), rendered);
+        Focus(pane->CurrentView());
+        QTest::keyClick(pane->CurrentView(), Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(pane->Finder()->isVisible()) << rendered;
+        auto* edit = pane->Finder()->findChild<QLineEdit*>("findText");
+        ASSERT_TRUE(WaitFor([edit] { return edit->hasFocus(); }));
+        QTest::keyClicks(edit, "NEEDLE");
+        QTest::keyClick(edit, Qt::Key_Return);
+        const QTextCursor first = CursorOf(*pane);
+        EXPECT_EQ(first.selectedText(), "needle") << rendered;
+
+        QTest::keyClick(edit, Qt::Key_F3);
+        const QTextCursor second = CursorOf(*pane);
+        EXPECT_EQ(second.selectedText(), "needle");
+        EXPECT_GT(second.position(), first.position()) << rendered;
+        // Past the last match the search starts again from the top.
+        QTest::keyClick(edit, Qt::Key_F3);
+        const QTextCursor third = CursorOf(*pane);
+        EXPECT_EQ(third.position(), first.position()) << rendered;
+        QTest::keyClick(edit, Qt::Key_F3, Qt::ShiftModifier);
+        const QTextCursor back = CursorOf(*pane);
+        EXPECT_EQ(back.position(), second.position()) << rendered;
+
+        EXPECT_FALSE(pane->Find("no such words", false));
+        EXPECT_EQ(pane->Finder()->findChildren<QLabel*>().last()->text(), "Not found");
+        QTest::keyClick(edit, Qt::Key_Escape);
+        EXPECT_FALSE(pane->Finder()->isVisible()) << rendered;
+        EXPECT_TRUE(WaitFor([pane] { return pane->CurrentView()->hasFocus(); })) << rendered;
+    }
+}
+
+// Ctrl++ and Ctrl+- change the size of both views by steps, Ctrl+0 goes back; Ctrl with the
+// wheel zooms as well.
+TEST_F(ReadingTest, ZoomChangesBothViewsAndResets) {
+    Start({ExamplePath("welcome.eml")});
+    BodyPane* pane = Active()->Body();
+    const int normal = pane->TextView()->font().pixelSize();
+    ASSERT_EQ(normal, 16);
+    const QFont renderedNormal = pane->Rendered()->font();
+    Focus(pane->TextView());
+    QTest::keyClick(pane->TextView(), Qt::Key_Plus, Qt::ControlModifier);
+    QTest::keyClick(pane->TextView(), Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_EQ(pane->ZoomSteps(), 2);
+    EXPECT_GT(pane->TextView()->font().pixelSize(), normal);
+    EXPECT_NE(pane->Rendered()->font(), renderedNormal);
+    QTest::keyClick(pane->TextView(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(pane->ZoomSteps(), 1);
+    QTest::keyClick(pane->TextView(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(pane->ZoomSteps(), 0);
+    EXPECT_EQ(pane->TextView()->font().pixelSize(), normal);
+    EXPECT_EQ(pane->Rendered()->font(), renderedNormal);
+
+    QWidget* viewport = pane->TextView()->viewport();
+    QWheelEvent wheel(QPointF(10, 10), viewport->mapToGlobal(QPointF(10, 10)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+    EXPECT_EQ(pane->ZoomSteps(), -1);
+    EXPECT_LT(pane->TextView()->font().pixelSize(), normal);
+    // The steps have an end.
+    for (int i = 0; i < 3 * BodyPane::kMaxZoomSteps; ++i) {
+        pane->Zoom(-1);
+    }
+    EXPECT_EQ(pane->ZoomSteps(), -BodyPane::kMaxZoomSteps);
+    EXPECT_GE(pane->TextView()->font().pixelSize(), 4);
+}
+
+// The printed pages begin with From, To, Subject and Date, then what the body pane shows; a
+// PDF printer writes a PDF.
+TEST_F(ReadingTest, PrintToPdfWritesTheHeaderBlockAndTheActiveView) {
+    Start({FixturePath("html_remote.eml")});
+    CChildFrame* frame = Active();
+    EXPECT_TRUE(Enabled(ID_FILE_PRINT));
+    EXPECT_TRUE(Enabled(ID_FILE_PRINT_PREVIEW));
+    struct Case {
+        int32_t mode;
+        const char* bodyPart;
+    };
+    for (const Case& c :
+         {Case{ID_VIEW_RENDERED, "Spring offer"}, Case{ID_VIEW_HTML, "<h1>Spring offer</h1>"}}) {
+        Frame().Action(c.mode)->trigger();
+        const MessagePrinter printer(*frame);
+        const QString text = printer.BuildDocument()->toPlainText();
+        for (const char* part : {"From:", "Ana <ana@example.org>", "To:", "Bo <bo@example.org>",
+                                 "Subject:", "Remote pictures",
+                                 "Date:", "Mon, 5 Jan 2026 10:00:00 +0000", c.bodyPart}) {
+            EXPECT_TRUE(text.contains(QString::fromLatin1(part))) << part << " " << c.mode;
+        }
+        EXPECT_LT(text.indexOf("Subject:"), text.indexOf("Spring offer"));
+
+        const QString pdf = TempPath("printed.pdf");
+        QFile::remove(pdf);
+        QPrinter target(QPrinter::HighResolution);
+        target.setOutputFormat(QPrinter::PdfFormat);
+        target.setOutputFileName(pdf);
+        printer.Print(target);
+        const QByteArray bytes = ReadBytes(pdf);
+        EXPECT_TRUE(bytes.startsWith("%PDF")) << c.mode;
+        EXPECT_GT(bytes.size(), 1000) << c.mode;
+    }
+}
+
+// Setting the raw text of a large file shows the busy cursor while it lasts, and only then.
+TEST_F(ReadingTest, RawViewOfALargeFileShowsTheBusyCursor) {
+    QByteArray big =
+        "Subject: big\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+        "Content-Type: text/plain\r\n\r\nsmall\r\n--b\r\n"
+        "Content-Type: application/octet-stream; name=\"a.bin\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n";
+    for (int i = 0; i < 30000; ++i) {
+        big += QByteArray(76, 'A') + "\r\n";
+    }
+    big += "--b--\r\n";
+    WriteBytes(TempPath("large.eml"), big);
+    struct Case {
+        QString path;
+        bool busy;
+    };
+    for (const Case& c :
+         {Case{TempPath("large.eml"), true}, Case{ExamplePath("welcome.eml"), false}}) {
+        Start({c.path});
+        ASSERT_NE(Active(), nullptr);
+        bool busyWhileSet = false;
+        QObject::connect(Active()->BodyView(), &QPlainTextEdit::textChanged, [&busyWhileSet] {
+            const QCursor* cursor = QApplication::overrideCursor();
+            busyWhileSet = cursor != nullptr && cursor->shape() == Qt::WaitCursor;
+        });
+        Frame().Action(ID_VIEW_RAW)->trigger();
+        EXPECT_EQ(busyWhileSet, c.busy) << c.path.toStdString();
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        app_.reset();
+    }
+}
+
+// Every tree item tells its whole text as its tooltip, so values wider than the pane can be read.
+TEST_F(ReadingTest, TreeItemsCarryTheirWholeTextAsTooltip) {
+    Start({QStringLiteral(QUORLEN_TEST_DATA "/viewer/long_values.eml")});
+    int checked = 0;
+    for (QTreeWidgetItemIterator it(Active()->LeftView()); *it; ++it) {
+        EXPECT_EQ((*it)->data(0, Qt::ToolTipRole).toString(), (*it)->text(0));
+        ++checked;
+    }
+    EXPECT_GT(checked, 3);
+    EXPECT_FALSE(Active()->LeftView()->accessibleName().isEmpty());
+    EXPECT_FALSE(Active()->BodyView()->accessibleName().isEmpty());
+    EXPECT_FALSE(Active()->Body()->Rendered()->accessibleName().isEmpty());
+}
+
+// A failed open that the user asked for shows a dialog naming the file and the reason, and the
+// status line as before.
+TEST_F(ReadingTest, FailedOpenShowsDialogNamingTheFileAndReason) {
+    QDir(home_.path()).mkdir("folder.eml");
+    struct Case {
+        QString path;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {TempPath("missing.eml"), "does not exist"},
+        {TempPath("folder.eml"), "folder"},
+    };
+    for (const Case& c : cases) {
+        Start({c.path});
+        ASSERT_TRUE(started_);
+        const QList<QMessageBox*> boxes = FailureBoxes();
+        ASSERT_EQ(boxes.size(), 1) << c.path.toStdString();
+        EXPECT_TRUE(boxes.first()->text().contains(QFileInfo(c.path).fileName()));
+        EXPECT_TRUE(boxes.first()->informativeText().contains(c.reason))
+            << boxes.first()->informativeText().toStdString();
+        EXPECT_TRUE(
+            boxes.first()->informativeText().contains(QFileInfo(c.path).absoluteFilePath()));
+        EXPECT_FALSE(Frame().PaneText(0).isEmpty());
+        EXPECT_TRUE(Frame().ChildFrames().isEmpty());
+        app_.reset();
+    }
+}
+
+// A file dropped on the window that does not open is told the same way.
+TEST_F(ReadingTest, FailedDropShowsTheDialogToo) {
+    Start({ExamplePath("welcome.eml")});
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(TempPath("dropped.eml"))});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Frame(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Frame(), &drop);
+    const QList<QMessageBox*> boxes = FailureBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first()->text().contains("dropped.eml"));
+    EXPECT_EQ(Frame().ChildFrames().size(), 1);
+}
+
+// A recent file that has gone says so, and that it left the list.
+TEST_F(ReadingTest, VanishedRecentFileSaysItWasRemoved) {
+    const QString path = TempPath("soon-gone.eml");
+    QFile::copy(ExamplePath("welcome.eml"), path);
+    Start({path});
+    Active()->close();
+    ASSERT_TRUE(WaitFor([this] { return Frame().ChildFrames().isEmpty(); }));
+    QFile::remove(path);
+    ASSERT_EQ(app_->RecentFileList()->Files().value(0), path);
+    Frame().Action(ID_FILE_MRU_FILE1)->trigger();
+    const QList<QMessageBox*> boxes = FailureBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first()->text().contains("soon-gone.eml"));
+    EXPECT_TRUE(boxes.first()->informativeText().contains("removed from the recent file list"));
+    EXPECT_FALSE(app_->RecentFileList()->Files().contains(path));
+}
+
+// The window fits the screen at first, and comes back where it was left: its size, the toolbar
+// and the width of the tree pane.
+TEST_F(ReadingTest, WindowIsClampedToTheScreenAndRemembered) {
+    Start({ExamplePath("welcome.eml")});
+    const QRect available = Frame().screen()->availableGeometry();
+    EXPECT_TRUE(available.contains(Frame().geometry()));
+    Frame().resize(available.width() / 2, available.height() / 2);
+    Frame().move(available.topLeft() + QPoint(20, 40));
+    Frame().Action(ID_VIEW_TOOLBAR)->trigger();
+    ASSERT_TRUE(Frame().ToolBar()->isHidden());
+    Active()->showMaximized();
+    Active()->Splitter()->setSizes({180, 300});
+    const QSize size = Frame().size();
+    Frame().close();
+    app_.reset();
+
+    Start({ExamplePath("welcome.eml")});
+    EXPECT_EQ(Frame().size(), size);
+    EXPECT_TRUE(Frame().ToolBar()->isHidden());
+    EXPECT_FALSE(Frame().Action(ID_VIEW_TOOLBAR)->isChecked());
+    EXPECT_EQ(Active()->Splitter()->sizes().value(0), 180);
+}
+
+// A window left larger than the screen, or off it, comes back within it.
+TEST_F(ReadingTest, RememberedWindowLargerThanTheScreenIsClamped) {
+    Start();
+    const QRect available = Frame().screen()->availableGeometry();
+    Frame().setGeometry(available.right() - 10, available.bottom() - 10, available.width() * 2,
+                        available.height() * 2);
+    Frame().close();
+    app_.reset();
+    Start();
+    EXPECT_TRUE(available.contains(Frame().geometry()))
+        << Frame().geometry().x() << "," << Frame().geometry().y() << " "
+        << Frame().geometry().width() << "x" << Frame().geometry().height();
+}
+
+}  // namespace
+}  // namespace shell_test
