@@ -55,7 +55,6 @@ class CChildFrame : public QMdiSubWindow {
 
     // "welcome.eml", or "welcome.eml:2" where the document has several windows.
     void SetWindowNumber(int number);
-    int WindowNumber() const { return windowNumber_; }
 
     // True once the window has closed; it is deleted soon after.
     bool IsClosed() const { return closed_; }

@@ -93,7 +93,7 @@ int CMainFrame::OnCreate() {
 
     CreateActions();
     for (const int32_t menuId : {IDR_MAINFRAME, IDR_QUORLENTYPE}) {
-        QList<QMenu*>& menus = menuId == IDR_MAINFRAME ? menus128_ : menus129_;
+        QList<QMenu*>& menus = menuId == IDR_MAINFRAME ? noDocumentMenus_ : documentMenus_;
         const auto popups = resources::Menu(menuId);
         for (int i = 0; i < static_cast<int>(popups.size()); ++i) {
             menus.append(CreatePopup(popups[i].title, menuId, i));
@@ -296,7 +296,7 @@ void CMainFrame::UpdateIndicators() {
 }
 
 const QList<QMenu*>& CMainFrame::Menus(int32_t menuId) const {
-    return menuId == IDR_QUORLENTYPE ? menus129_ : menus128_;
+    return menuId == IDR_QUORLENTYPE ? documentMenus_ : noDocumentMenus_;
 }
 
 // Menu 129 while a document window is open, menu 128 otherwise.

@@ -107,8 +107,8 @@ class CMainFrame : public QMainWindow, public StatusLine {
     QLabel* indicators_[kIndicatorCount] = {};
     QHash<int32_t, QAction*> actions_;
     QList<QAction*> recentActions_;
-    QList<QMenu*> menus128_;
-    QList<QMenu*> menus129_;
+    QList<QMenu*> noDocumentMenus_;
+    QList<QMenu*> documentMenus_;
     int32_t currentMenu_ = 0;
     QPointer<QWidget> activatedView_;
     bool closingFrames_ = false;

@@ -28,7 +28,6 @@ namespace {
 const char* const kOrganisation = "Quorlen";
 // The organisation that settings were kept under before: read once, and left as it was.
 const char* const kFormerOrganisation = "Local AppWizard-Generated Applications";
-const char* const kFailedToOpen = "Failed to open document.";
 const char* const kFailedToSave = "Failed to save document.";
 
 // Passes the document's status texts on to the main window and keeps the last one.
@@ -36,16 +35,13 @@ class RecordingStatusLine : public StatusLine {
   public:
     explicit RecordingStatusLine(StatusLine& target) : target_(target) {}
     void SetPaneText(int32_t pane, std::u16string_view text) override {
-        written_ = true;
         last_ = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
         target_.SetPaneText(pane, text);
     }
-    bool Written() const { return written_; }
     const QString& Last() const { return last_; }
 
   private:
     StatusLine& target_;
-    bool written_ = false;
     QString last_;
 };
 
@@ -130,9 +126,6 @@ CQuorlenApp::~CQuorlenApp() {
 }
 
 bool CQuorlenApp::InitInstance(const QStringList& arguments) {
-    // Qt's widgets and its drag and drop need no set-up of their own, so the start-up of the
-    // common controls, OLE and the control container has nothing to do here.
-
     // The settings (the recent-file list) live under the organisation and the application name.
     // That is ~/.config/Quorlen/Quorlen.conf.
     QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganisation));
@@ -142,7 +135,6 @@ bool CQuorlenApp::InitInstance(const QStringList& arguments) {
     QGuiApplication::setDesktopFileName(QStringLiteral("quorlen"));
     recentFiles_ = std::make_unique<CRecentFileList>(kRecentFileCount);
 
-    // The document template's strings come from string 129 where they are needed.
     mainFrame_ = std::make_unique<CMainFrame>(*this);
     if (mainFrame_->OnCreate() != 0) {
         mainFrame_.reset();
@@ -248,9 +240,6 @@ CChildFrame* CQuorlenApp::TryOpen(const QString& path, QString& reason) {
     RecordingStatusLine status(*mainFrame_);
     const std::u16string widePath = absolute.toStdU16String();
     if (!document->document.OnOpenDocument(widePath.c_str(), &status)) {
-        if (!status.Written()) {
-            ShowFailure(QString::fromLatin1(kFailedToOpen));
-        }
         reason = PlainReason(absolute, status.Last());
         return nullptr;
     }

@@ -9,7 +9,6 @@ class CRecentFileList {
     // Reads the list from the settings section "Recent File List" (entries File1, File2, ...).
     explicit CRecentFileList(int size);
 
-    int GetSize() const { return size_; }
     const QStringList& Files() const { return files_; }
 
     // Puts the file first; an entry for the same file moves up, and the oldest falls off the end.

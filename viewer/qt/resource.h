@@ -83,10 +83,11 @@ QString LoadString(int32_t id);
 QString CommandPrompt(int32_t id);
 QString CommandTooltip(int32_t id);
 
-// Menu 128 (no document open) and menu 129 (a document window is open).
+// The menu bar while no document is open (IDR_MAINFRAME) and while a document window is
+// (IDR_QUORLENTYPE).
 std::span<const MenuPopup> Menu(int32_t menuId);
 
-// The keys of accelerator table 128 that invoke a command, the first being the one the menus show.
+// The keys that invoke a command, the first being the one the menus show.
 QList<QKeySequence> Accelerators(int32_t id);
 // The commands of accelerator table 128, in table order, without repeats.
 std::span<const int32_t> AcceleratedCommands();
@@ -99,7 +100,7 @@ std::span<const int32_t> ToolbarButtons();
 // The image of a toolbar button, from the application's resources.
 QString ToolbarImage(int32_t id);
 
-// The fields of the document template string 129 (window title, document name, new-file name,
+// The fields of the message documents' description (window title, document name, new-file name,
 // filter name, extension, type identifier, type name).
 enum class DocString {
     WindowTitle,
