@@ -23,17 +23,6 @@ constexpr std::array<const char*, kFieldCustom + 1> kFieldNames = {
     "MIME-Version:", "Thread-Topic:", "Content-Type:", "Custom",
 };
 
-std::unique_ptr<char[]> CopyText(std::string_view text, bool addSpace) {
-    auto copy = std::make_unique<char[]>(text.size() + (addSpace ? 2 : 1));
-    text.copy(copy.get(), text.size());
-    std::size_t end = text.size();
-    if (addSpace) {
-        copy[end++] = ' ';
-    }
-    copy[end] = '\0';
-    return copy;
-}
-
 // Bytes with at least one above 0x7F that form well-formed UTF-8: plain ASCII keeps the
 // message's code page, which may give it a meaning of its own (ISO-2022-JP escapes, UTF-7).
 bool IsEightBitUtf8(std::string_view text) {
