@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -336,10 +337,13 @@ TEST(MimeScan, SourceThatCannotBeOpened) {
 }
 
 TEST(MimeScan, FileSourceGivesTheSameRecordsAsMemory) {
-    for (const char* name :
-         {"boundary_quoted.eml", "boundary_folded.eml", "nested_alternative.eml",
-          "two_alternatives.eml", "comments.eml", "base64_lines.eml", "quoted_printable.eml",
-          "disposition_filename.eml", "single_part.eml"}) {
+    // Every fixture of the folder, real-mail layouts included.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(mimetest::Fixture(""))) {
+        if (entry.path().extension() != ".eml") {
+            continue;
+        }
+        const std::string name =
+            std::filesystem::relative(entry.path(), mimetest::Fixture("")).string();
         Scanned memory(FixtureText(name));
         const std::string path = mimetest::Fixture(name).string();
         CKV_FileDataSource file(std::u16string(path.begin(), path.end()).c_str(), 4096);
