@@ -49,10 +49,7 @@ struct HeaderField {
     FieldText name;   // never null once added
     FieldText value;  // never null once added
     FieldType type = kFieldCustom;
-    bool valueIsUtf8 = false;  // set once encoded words were decoded into the value as UTF-8
-    // A folded line that begins with an encoded word right after the line before ended with
-    // one: the fold between the two words is no part of the text (RFC 2047 section 6.2).
-    bool foldBetweenWords = false;
+    bool valueIsUtf8 = false;     // set once encoded words were decoded into the value as UTF-8
     HeaderField* next = nullptr;  // owned by the message's list
 
     // A record whose name and value are kept in one block with it: a message of many short

@@ -46,28 +46,6 @@ bool IsContinuation(const char* line) {
     return line[0] == ' ' || line[0] == '\t';
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-// The text ends with what closes an encoded word, blanks after it aside.
-bool EndsWithEncodedWord(const char* text) {
-    std::string_view view(text);
-    while (!view.empty() && IsBlank(view.back())) {
-        view.remove_suffix(1);
-    }
-    return view.ends_with("?=");
-}
-
-// The folded line begins, after its blanks, with what opens an encoded word.
-bool StartsWithEncodedWord(const char* line) {
-    std::string_view view(line);
-    while (!view.empty() && IsBlank(view.front())) {
-        view.remove_prefix(1);
-    }
-    return view.starts_with("=?");
-}
-
 std::unique_ptr<char[]> NewBodyBuffer(int32_t size) {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(size)]);
     if (buffer != nullptr) {
@@ -240,14 +218,11 @@ int32_t CKV_Msg::ReadHeaderLines(CKV_DataSource* source, char* line) {
         }
         int32_t added = 0;
         if (IsContinuation(line)) {
-            const bool afterWord =
-                headerTail_ != nullptr && EndsWithEncodedWord(headerTail_->value.get());
             added = previousType == kFieldCustom ? AddField(line, customName, kFieldCustom)
                                                  : AddField(line, nullptr, previousType);
             if (added == 0) {
                 return quorlen::kOutOfMemory;
             }
-            headerTail_->foldBetweenWords = afterWord && StartsWithEncodedWord(line);
             continue;
         }
         const FieldType type = Classify(line);

@@ -107,10 +107,6 @@ bool CKV_Msg::DecodeRecord(HeaderField* field, char* charsetOut) {
     if (!encoding.DecodePieces(field->value.get(), charset, pieces)) {
         return false;
     }
-    if (field->foldBetweenWords && pieces.size() > 1 && !pieces[0].word && pieces[1].word &&
-        pieces[0].bytes.find_first_not_of(" \t") == std::string::npos) {
-        pieces.erase(pieces.begin());  // the fold after the word of the line before
-    }
     MergeNeighbourWords(pieces);
     // Each word reads in its own charset and the text between words as a plain value does, so
     // the decoded value holds them all in one form: UTF-8.

@@ -169,27 +169,6 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"Iso2022JpWord", "Subject: =?ISO-2022-JP?B?GyRCLWIbKEI=?=\r\n", 6, u"№"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(HeaderCharsetTest, FoldBetweenTwoEncodedWordsIsNoPartOfTheText) {
-    struct Case {
-        const char* headers;
-        std::u16string second;  // the folded line, as shown
-    };
-    const Case cases[] = {
-        // a word, the fold, a word: the fold's blank goes with it
-        {"Subject: =?utf-8?Q?yo?=\r\n =?utf-8?Q?u_understand?=\r\n", u"u understand"},
-        {"Subject: =?utf-8?Q?yo?= \r\n\t=?utf-8?Q?u?=\r\n", u"u"},
-        // text on either side of the fold: the blank stays
-        {"Subject: plain\r\n =?utf-8?Q?word?=\r\n", u" word"},
-        {"Subject: =?utf-8?Q?word?=\r\n plain\r\n", u" plain"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.headers);
-        CKV_Msg message;
-        ASSERT_EQ(LoadBytes(message, std::string(c.headers) + "\r\nbody\r\n"), 0);
-        EXPECT_EQ(DecodedField(message, 6, 1), c.second);
-    }
-}
-
 TEST(HeaderCharsetTest, JoinedCustomValuesReadEachLineInItsOwnCharset) {
     CKV_Msg message;
     ASSERT_EQ(
