@@ -17,6 +17,8 @@ struct MimePart {
     std::unique_ptr<char[]> contentType;
     std::unique_ptr<char[]> charset;
     std::unique_ptr<char[]> typeParameter;
+    // Scanned records: the Content-ID without its angle brackets and blanks; null when none.
+    std::unique_ptr<char[]> contentId;
     int32_t transferEncoding = 0;
     int32_t size = 0;
     int32_t offset = 0;
@@ -87,6 +89,9 @@ class CKV_MimeEncode : public CKV_Encode {
                            int32_t typeSize, CKV_StringList* parameters) override;
     int32_t ExtractAttachment(int32_t index, CKV_DataSource* destination, int32_t append) override;
     int32_t RecognizesSource() override;
+    // The index of the first attachment whose Content-ID is `contentId` (as the header writes
+    // it, without angle brackets; compared exactly), or -1 when none has it.
+    int32_t FindContentId(std::string_view contentId) const;
     virtual int32_t ExpandNestedMultipart(int32_t start, int32_t end, int32_t index);
 
     // Fills `buffer` with a boundary of size - 1 characters.

@@ -472,3 +472,16 @@ int32_t CKV_MimeEncode::DecodeAttachmentName(int32_t index, char* charsetOut) {
     }
     return quorlen::kSuccess;
 }
+
+int32_t CKV_MimeEncode::FindContentId(std::string_view contentId) const {
+    if (contentId.empty()) {
+        return -1;
+    }
+    int32_t index = 0;
+    for (const MimePart* record = parts; record != nullptr; record = record->next, ++index) {
+        if (record->contentId != nullptr && contentId == record->contentId.get()) {
+            return index;
+        }
+    }
+    return -1;
+}

@@ -115,9 +115,11 @@ struct EntityHeader {
     std::string contentType;
     std::string disposition;
     std::string transferEncoding;
+    std::string contentId;
     bool hasContentType = false;
     bool hasDisposition = false;
     bool hasTransferEncoding = false;
+    bool hasContentId = false;
     bool hasMimeVersion = false;
     int32_t bodyStart = -1;  // -1 while the header block has not ended
 };
@@ -167,6 +169,8 @@ class HeaderCollector {
             field_ = Claim(header_.disposition, header_.hasDisposition);
         } else if (EqualsIgnoreCase(name, "Content-Transfer-Encoding")) {
             field_ = Claim(header_.transferEncoding, header_.hasTransferEncoding);
+        } else if (EqualsIgnoreCase(name, "Content-ID")) {
+            field_ = Claim(header_.contentId, header_.hasContentId);
         }
         if (field_ != nullptr) {
             Append(value);
@@ -272,6 +276,20 @@ std::string DecodedName(const std::string& value, const std::string& charset) {
     return value;
 }
 
+// A Content-ID as a cid: address names it: the msg-id without its blanks and angle brackets.
+std::string BareContentId(std::string_view value) {
+    std::string id;
+    for (const char c : value) {
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+            id.push_back(c);
+        }
+    }
+    if (id.size() >= 2 && id.front() == '<' && id.back() == '>') {
+        id = id.substr(1, id.size() - 2);
+    }
+    return id;
+}
+
 // The record of a leaf part from its header: type, parameters, name and transfer encoding.
 // A part without a type is plain US-ASCII text, or in a digest a message (RFC 2046); a whole
 // message without one keeps the message's own charset.
@@ -320,6 +338,12 @@ MimePart DescribePart(const EntityHeader& header, Enclosure enclosure) {
     }
     if (header.hasTransferEncoding) {
         record.transferEncoding = TransferEncodingOf(header.transferEncoding);
+    }
+    if (header.hasContentId) {
+        const std::string id = BareContentId(header.contentId);
+        if (!id.empty()) {
+            record.contentId = mime::CopyText(id);
+        }
     }
     return record;
 }
@@ -611,6 +635,7 @@ MimePart** CKV_MimeEncode::AddPartRecord(const MimePart& pattern, MimePart** end
     record->contentType = mime::CopyText(pattern.contentType.get());
     record->typeParameter = mime::CopyText(pattern.typeParameter.get());
     record->charset = mime::CopyText(pattern.charset.get());
+    record->contentId = mime::CopyText(pattern.contentId.get());
     record->size = pattern.size;
     record->offset = pattern.offset;
     record->length = pattern.length;

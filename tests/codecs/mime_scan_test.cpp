@@ -257,6 +257,40 @@ TEST(MimeParts, PartWithoutContentFieldsIsPlainText) {
     EXPECT_EQ(mimetest::ViewOf(scanned.codec, 0).bytes, "Untyped text");
 }
 
+TEST(MimeParts, ContentIdIsKeptWithoutBracketsAndBlanks) {
+    // Each part's Content-ID as a cid: address names it; the first field of a part counts, and
+    // a fold, a missing bracket pair or a part without the field are read too.
+    const std::string message = Crlf(
+        "MIME-Version: 1.0\n"
+        "Content-Type: multipart/related; boundary=\"b\"\n\n"
+        "--b\nContent-Type: text/html\n\n<img src=\"cid:logo@x\">\n"
+        "--b\nContent-Type: image/png\nContent-ID: <logo@x>\nContent-ID: <second@x>\n\nA\n"
+        "--b\nContent-Type: image/gif\ncontent-id:\n <folded@x >\n\nB\n"
+        "--b\nContent-Type: image/jpeg\nContent-ID: bare@x\n\nC\n"
+        "--b\nContent-Type: image/jpeg\nContent-ID: <>\n\nD\n"
+        "--b--\n");
+    Scanned scanned(message);
+    ASSERT_EQ(scanned.result, 0);
+    ASSERT_EQ(scanned.codec.AttachmentCount(), 5);
+    const char* expected[] = {nullptr, "logo@x", "folded@x", "bare@x", nullptr};
+    for (int32_t i = 0; i < 5; ++i) {
+        const MimePart* record = mimetest::RecordAt(scanned.codec, i);
+        if (expected[i] == nullptr) {
+            EXPECT_EQ(record->contentId, nullptr) << i;
+        } else {
+            EXPECT_EQ(mimetest::TextOf(record->contentId), expected[i]) << i;
+        }
+    }
+    const struct {
+        const char* id;
+        int32_t index;
+    } lookups[] = {{"logo@x", 1}, {"folded@x", 2}, {"bare@x", 3}, {"second@x", -1},
+                   {"LOGO@X", -1}, {"<logo@x>", -1}, {"", -1}};
+    for (const auto& lookup : lookups) {
+        EXPECT_EQ(scanned.codec.FindContentId(lookup.id), lookup.index) << lookup.id;
+    }
+}
+
 TEST(MimeParts, TransferEncodingWords) {
     struct Case {
         const char* word;
