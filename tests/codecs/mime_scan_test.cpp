@@ -284,7 +284,7 @@ TEST(MimeParts, ContentIdIsKeptWithoutBracketsAndBlanks) {
     const struct {
         const char* id;
         int32_t index;
-    } lookups[] = {{"logo@x", 1}, {"folded@x", 2}, {"bare@x", 3}, {"second@x", -1},
+    } lookups[] = {{"logo@x", 1},  {"folded@x", 2},  {"bare@x", 3}, {"second@x", -1},
                    {"LOGO@X", -1}, {"<logo@x>", -1}, {"", -1}};
     for (const auto& lookup : lookups) {
         EXPECT_EQ(scanned.codec.FindContentId(lookup.id), lookup.index) << lookup.id;

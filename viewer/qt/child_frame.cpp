@@ -1,12 +1,17 @@
 #include "viewer/qt/child_frame.h"
 
+#include <optional>
+#include <string>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QSettings>
 #include <QSplitter>
 
+#include "viewer/inline_part_reader.h"
 #include "viewer/qt/body_pane.h"
+#include "viewer/qt/html_view.h"
 #include "viewer/qt/left_view.h"
 #include "viewer/qt/quorlen_view.h"
 
@@ -85,6 +90,11 @@ bool CChildFrame::OnCreateClient() {
     leftView_ = new CLeftView(document_->document, splitter_);
     bodyView_ = new CQuorlenView(document_->document, status_, flags_);
     bodyPane_ = new BodyPane(bodyView_, splitter_);
+    bodyPane_->Rendered()->SetPartLoader([document = document_](const QString& contentId) {
+        const std::optional<std::string> bytes =
+            InlinePartReader::Read(document->document.message, contentId.toStdString());
+        return bytes ? QByteArray::fromStdString(*bytes) : QByteArray();
+    });
     splitter_->addWidget(leftView_);
     splitter_->addWidget(bodyPane_);
     // The tree pane keeps its width when the window is resized; the body pane takes the rest.

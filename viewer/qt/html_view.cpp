@@ -27,9 +27,13 @@ bool IsOpenableLink(const QUrl& url) {
            url.scheme().compare(QLatin1String("mailto"), Qt::CaseInsensitive) == 0;
 }
 
+bool IsPartReference(const QUrl& url) {
+    return url.scheme().compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0;
+}
+
 bool IsInlineReference(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return scheme == QLatin1String("cid") || scheme == QLatin1String("data");
+    return IsPartReference(url) ||
+           url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -77,6 +81,10 @@ void HtmlView::LoadEveryResource() {
 }
 
 QVariant HtmlView::loadResource(int /*type*/, const QUrl& name) {
+    if (IsPartReference(name) && partLoader_) {
+        // A cid: address is the Content-ID, %-escaped where it needs to be.
+        return QVariant(partLoader_(name.path(QUrl::FullyDecoded)));
+    }
     // Parts of the message itself (cid:) and inline data are not outside content: they are
     // answered empty too, but the bar is not about them.
     if (!name.isEmpty() && !IsInlineReference(name) && !blocked_.contains(name)) {

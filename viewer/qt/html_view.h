@@ -1,6 +1,9 @@
 // The rendered view of the HTML body: a page without scripts and without remote content.
 #pragma once
 
+#include <functional>
+
+#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <QTextBrowser>
@@ -12,7 +15,13 @@ class HtmlView : public QTextBrowser {
     Q_OBJECT
 
   public:
+    // The decoded bytes of the message's part with a Content-ID; empty when there is none.
+    using PartLoader = std::function<QByteArray(const QString& contentId)>;
+
     explicit HtmlView(QWidget* parent = nullptr);
+
+    // Where cid: addresses are answered from: the parts of the message the page belongs to.
+    void SetPartLoader(PartLoader loader) { partLoader_ = std::move(loader); }
 
     // Shows a page; a new one has its remote content blocked until AllowRemoteContent.
     void ShowHtml(const QString& html);
@@ -23,8 +32,9 @@ class HtmlView : public QTextBrowser {
     // The addresses the page asked for and did not get.
     const QSet<QUrl>& BlockedResources() const { return blocked_; }
 
-    // Nothing is read from outside the message: no file, no network, no other scheme. An empty
-    // answer, not a null one, so that the document does not go on to read files itself.
+    // Nothing is read from outside the message: no file, no network, no other scheme; a cid:
+    // address gets its part's bytes. Otherwise an empty answer, not a null one, so that the
+    // document does not go on to read files itself.
     QVariant loadResource(int type, const QUrl& name) override;
 
   signals:
@@ -45,4 +55,5 @@ class HtmlView : public QTextBrowser {
     // Counts the pages shown, so that a late answer for an earlier page is dropped.
     int page_ = 0;
     QNetworkAccessManager* network_ = nullptr;
+    PartLoader partLoader_;
 };

@@ -83,6 +83,52 @@ TEST_F(ReadingTest, RenderedViewRefusesEveryRemoteSchemeAndShowsTheBar) {
     EXPECT_TRUE(pane->BlockedBar()->isVisible());
 }
 
+// An image the page names by cid: comes from the message's own part with that Content-ID and
+// is drawn; an http image beside it is still refused, and the bar tells of it.
+TEST_F(ReadingTest, CidImageComesFromTheMessageAndRemoteOneIsRefused) {
+    Start({FixturePath("html_cid.eml")});
+    CChildFrame* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    BodyPane* pane = frame->Body();
+    if (!pane->ShowsRendered()) {
+        Frame().Action(ID_VIEW_RENDERED)->trigger();
+    }
+    ASSERT_TRUE(pane->ShowsRendered());
+    HtmlView* view = pane->Rendered();
+    EXPECT_TRUE(view->toPlainText().contains("Our logo:"));
+
+    // The document keeps the part's bytes as the picture they hold.
+    const QImage image = qvariant_cast<QImage>(
+        view->document()->resource(QTextDocument::ImageResource, QUrl("cid:logo@example.org")));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(4, 4));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(255, 0, 0));
+    // The page's own image is not remote content.
+    EXPECT_FALSE(view->BlockedResources().contains(QUrl("cid:logo@example.org")));
+
+    // A Content-ID the message lacks, and every outside address, get nothing.
+    for (const char* address : {"cid:other@example.org", "cid:LOGO@example.org",
+                                "http://tracker.example.com/pixel.png"}) {
+        EXPECT_TRUE(
+            view->loadResource(QTextDocument::ImageResource, QUrl(address)).toByteArray().isEmpty())
+            << address;
+    }
+    EXPECT_TRUE(view->BlockedResources().contains(QUrl("http://tracker.example.com/pixel.png")));
+    EXPECT_TRUE(pane->BlockedBar()->isVisible());
+
+    // Drawn: the red picture is on the page as shown.
+    Frame().resize(800, 600);
+    QCoreApplication::processEvents();
+    const QImage shot = view->viewport()->grab().toImage();
+    bool red = false;
+    for (int y = 0; y < shot.height() && !red; ++y) {
+        for (int x = 0; x < shot.width() && !red; ++x) {
+            red = shot.pixelColor(x, y) == QColor(255, 0, 0);
+        }
+    }
+    EXPECT_TRUE(red);
+}
+
 // Nothing is fetched until the user asks; then the page's http images come, for that message only.
 TEST_F(ReadingTest, RemoteContentLoadsOnlyAfterTheUserAsks) {
     // The local server is reached directly, whatever proxy the machine names.
