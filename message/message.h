@@ -124,6 +124,10 @@ class CKV_Msg {
     int32_t GetTextBodyWide(uint32_t size, char16_t* out, uint32_t* length);
     int32_t GetHtmlBody(char* out, uint32_t size, uint32_t* length);
     int32_t GetHtmlBodyWide(uint32_t size, char16_t* out, uint32_t* length);
+    // The same size protocol, the body read in `codePage` instead of its own part's character
+    // set (a reader's choice when the message names the wrong one, or none).
+    int32_t GetTextBodyWideAs(uint32_t codePage, uint32_t size, char16_t* out, uint32_t* length);
+    int32_t GetHtmlBodyWideAs(uint32_t codePage, uint32_t size, char16_t* out, uint32_t* length);
     int32_t GetAttachmentInfoWide(int32_t index, char16_t* nameOut, char16_t* typeOut,
                                   CKV_TStringList* params);
     // The code page an attachment name shows in: UTF-8 for well-formed UTF-8, else CP_ACP.

@@ -223,6 +223,16 @@ int32_t CKV_Msg::GetHtmlBodyWide(uint32_t size, char16_t* out, uint32_t* length)
     return BodyWide(htmlBody.get(), HtmlBodyCodePage(), size, out, length);
 }
 
+int32_t CKV_Msg::GetTextBodyWideAs(uint32_t codePage, uint32_t size, char16_t* out,
+                                   uint32_t* length) {
+    return BodyWide(textBody.get(), codePage, size, out, length);
+}
+
+int32_t CKV_Msg::GetHtmlBodyWideAs(uint32_t codePage, uint32_t size, char16_t* out,
+                                   uint32_t* length) {
+    return BodyWide(htmlBody.get(), codePage, size, out, length);
+}
+
 uint32_t CKV_Msg::AttachmentNameCodePage(std::string_view name) {
     // Names decoded from their encodings, and names sent raw in UTF-8, are UTF-8 bytes.
     return quorlen::IsValidUtf8(name) ? platform::kCpUtf8 : platform::kCpAcp;

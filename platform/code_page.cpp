@@ -57,7 +57,7 @@ constexpr CodePageEntry kCodePages[] = {
     {28603, "ISO-8859-13", Kind::kSingleByte}, {28604, "ISO-8859-14", Kind::kSingleByte},
     {28605, "ISO-8859-15", Kind::kSingleByte}, {50220, "CP932", Kind::kIso2022Jp},
     {50225, "ISO-2022-KR", Kind::kMultiByte},  {52936, "GB2312", Kind::kHz},
-    {51950, "EUC-TW", Kind::kMultiByte},
+    {51950, "EUC-TW", Kind::kMultiByte},       {54936, "GB18030", Kind::kMultiByte},
 };
 constexpr std::size_t kCodePageCount = std::size(kCodePages);
 

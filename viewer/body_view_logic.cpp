@@ -63,23 +63,43 @@ void BodyViewLogic::OnActivateView(bool activate) {
 }
 
 void BodyViewLogic::ShowTextBody() {
-    ShowBody(document_.message.textBody.get(), &CKV_Msg::GetTextBodyWide);
+    ShowBody(Shown::kText);
 }
 
 void BodyViewLogic::ShowHtmlBody() {
-    ShowBody(document_.message.htmlBody.get(), &CKV_Msg::GetHtmlBodyWide);
+    ShowBody(Shown::kHtml);
 }
 
 void BodyViewLogic::ShowRaw() {
-    pane_.SetText(document_.rawText);
+    shown_ = Shown::kRaw;
+    if (!codePageOverride_) {
+        pane_.SetText(document_.rawText);
+        return;
+    }
+    // A code page that cannot be converted shows nothing, as for the bodies.
+    std::u16string text;
+    document_.RawTextAs(*codePageOverride_, text);
+    pane_.SetText(text);
 }
 
-void BodyViewLogic::ShowBody(const char* body, WideBodyQuery query) {
+void BodyViewLogic::SetCodePageOverride(std::optional<uint32_t> codePage) {
+    codePageOverride_ = codePage;
+    if (shown_ == Shown::kRaw) {
+        ShowRaw();
+    } else {
+        ShowBody(shown_);
+    }
+}
+
+void BodyViewLogic::ShowBody(Shown which) {
+    const CKV_Msg& message = document_.message;
+    const char* body = which == Shown::kHtml ? message.htmlBody.get() : message.textBody.get();
     if (BodyLength(body) == 0) {
         return;
     }
+    shown_ = which;
     std::u16string text;
-    const int32_t result = ReadBody(body, query, text);
+    const int32_t result = ReadBody(which, text);
     if (result == quorlen::kSuccess) {
         pane_.SetText(text);
     } else {
@@ -90,9 +110,9 @@ void BodyViewLogic::ShowBody(const char* body, WideBodyQuery query) {
 int32_t BodyViewLogic::HtmlBodyText(std::u16string& text) {
     const CKV_Msg& message = document_.message;
     if (BodyLength(message.htmlBody.get()) == 0 && message.hasHtmlBody != 0) {
-        return ReadBody(message.textBody.get(), &CKV_Msg::GetTextBodyWide, text);
+        return ReadBody(Shown::kText, text);
     }
-    return ReadBody(message.htmlBody.get(), &CKV_Msg::GetHtmlBodyWide, text);
+    return ReadBody(Shown::kHtml, text);
 }
 
 // A message whose only part is HTML has it in the text body and none in the HTML body; a plain
@@ -111,9 +131,10 @@ bool BodyViewLogic::HtmlIsOnlyBody() const {
 }
 
 // An absent or empty body gives an empty text and success.
-int32_t BodyViewLogic::ReadBody(const char* body, WideBodyQuery query, std::u16string& text) {
+int32_t BodyViewLogic::ReadBody(Shown which, std::u16string& text) {
     text.clear();
-    CKV_Msg& message = document_.message;
+    const CKV_Msg& message = document_.message;
+    const char* body = which == Shown::kHtml ? message.htmlBody.get() : message.textBody.get();
     size_t bodyLength = BodyLength(body);
     if (bodyLength == 0) {
         return quorlen::kSuccess;
@@ -122,7 +143,7 @@ int32_t BodyViewLogic::ReadBody(const char* body, WideBodyQuery query, std::u16s
     try {
         std::vector<char16_t> buffer(static_cast<size_t>(size) + 1, u'\0');
         uint32_t length = 0;
-        const int32_t result = (message.*query)(size, buffer.data(), &length);
+        const int32_t result = QueryBody(which, size, buffer.data(), &length);
         if (result == quorlen::kSuccess) {
             text.assign(buffer.data());
         }
@@ -130,4 +151,15 @@ int32_t BodyViewLogic::ReadBody(const char* body, WideBodyQuery query, std::u16s
     } catch (const std::bad_alloc&) {
         return quorlen::kOutOfMemory;
     }
+}
+
+int32_t BodyViewLogic::QueryBody(Shown which, uint32_t size, char16_t* out, uint32_t* length) {
+    CKV_Msg& message = document_.message;
+    const bool html = which == Shown::kHtml;
+    if (codePageOverride_) {
+        return html ? message.GetHtmlBodyWideAs(*codePageOverride_, size, out, length)
+                    : message.GetTextBodyWideAs(*codePageOverride_, size, out, length);
+    }
+    return html ? message.GetHtmlBodyWide(size, out, length)
+                : message.GetTextBodyWide(size, out, length);
 }

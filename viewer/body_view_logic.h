@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "viewer/quorlen_doc.h"
@@ -35,15 +36,25 @@ class BodyViewLogic {
     // True when the message has an HTML body and no text body of its own.
     bool HtmlIsOnlyBody() const;
 
+    // The code page the bodies and the raw text are read in from now on, in place of the ones
+    // the message names; none goes back to those. The pane shows what it showed, read again.
+    void SetCodePageOverride(std::optional<uint32_t> codePage);
+    std::optional<uint32_t> CodePageOverride() const { return codePageOverride_; }
+
     CQuorlenDoc& GetDocument() { return document_; }
 
   private:
-    using WideBodyQuery = int32_t (CKV_Msg::*)(uint32_t, char16_t*, uint32_t*);
-    void ShowBody(const char* body, WideBodyQuery query);
-    int32_t ReadBody(const char* body, WideBodyQuery query, std::u16string& text);
+    enum class Shown { kText, kHtml, kRaw };
+
+    void ShowBody(Shown which);
+    int32_t ReadBody(Shown which, std::u16string& text);
+    // The wide-text query of a body, in the override's code page when there is one.
+    int32_t QueryBody(Shown which, uint32_t size, char16_t* out, uint32_t* length);
 
     CQuorlenDoc& document_;
     TextPane& pane_;
     StatusLine& status_;
     ViewModeFlags& flags_;
+    Shown shown_ = Shown::kText;
+    std::optional<uint32_t> codePageOverride_;
 };

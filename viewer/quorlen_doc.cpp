@@ -207,6 +207,33 @@ void CQuorlenDoc::Serialize(ByteReader& archive) {
     }
 }
 
+bool CQuorlenDoc::RawTextAs(uint32_t codePage, std::u16string& out) const {
+    out.clear();
+    if (fileBytes_ == nullptr) {
+        return false;
+    }
+    std::string bytes;
+    try {
+        bytes.reserve(fileBytes_->Size());
+        fileBytes_->ForEachBlock([&bytes](const char* block, size_t count) {
+            const std::string_view text(block, count);
+            for (size_t at = 0; at < text.size();) {
+                const size_t nul = std::min(text.find('\0', at), text.size());
+                bytes.append(text.substr(at, nul - at));
+                at = nul + 1;
+            }
+        });
+        if (!platform::AppendMultiByteAsWide(codePage, bytes, out)) {
+            out.clear();
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
 bool CQuorlenDoc::OnNewDocument() {
     return true;
 }
@@ -224,6 +251,7 @@ bool CQuorlenDoc::OnOpenDocument(const char16_t* path, StatusLine* status) {
             ReportCode(status, quorlen::kCantOpenMessageSource);
             return false;
         }
+        fileBytes_ = image;
         LineEndProbe probe;
         {
             ImageByteReader reader(*image, probe);

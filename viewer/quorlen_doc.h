@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,8 @@ class ByteReader {
     virtual ~ByteReader() = default;
     virtual uint32_t Read(void* buffer, uint32_t count) = 0;
 };
+
+class FileImage;
 
 class CQuorlenDoc {
   public:
@@ -41,4 +44,13 @@ class CQuorlenDoc {
     // code goes to pane 0 of `status` (when given) and the answer is false. A file whose lines
     // end in LF alone (and that holds no CR LF at all) is loaded from a copy with CR LF line ends.
     bool OnOpenDocument(const char16_t* path, StatusLine* status);
+
+    // The whole file as stored, read in `codePage` instead of the ANSI code page, in one
+    // conversion so that no character is split; NUL bytes are left out. False, with `out`
+    // empty, for a code page that cannot be converted or a document without a file.
+    bool RawTextAs(uint32_t codePage, std::u16string& out) const;
+
+  private:
+    // The bytes the raw text was read from, as they were when the file was opened.
+    std::shared_ptr<const FileImage> fileBytes_;
 };

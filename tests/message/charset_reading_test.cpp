@@ -93,6 +93,31 @@ INSTANTIATE_TEST_SUITE_P(
                  u"No№㈱1\r\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A reader's chosen code page replaces the part's own for both bodies, with the same size
+// protocol; a code page the system cannot convert gives an empty text.
+TEST(BodyCharsetTest, BodyInAChosenCodePage) {
+    CKV_Msg message;
+    ASSERT_EQ(LoadBytes(message,
+                        "Content-Type: text/html; charset=\"iso-8859-1\"\r\n\r\n"
+                        "\xf0\xd2\xc9\xd7\xc5\xd4"),
+              0);
+    using Query = int32_t (CKV_Msg::*)(uint32_t, uint32_t, char16_t*, uint32_t*);
+    for (const Query query : {&CKV_Msg::GetTextBodyWideAs, &CKV_Msg::GetHtmlBodyWideAs}) {
+        uint32_t length = 0;
+        ASSERT_EQ((message.*query)(20866, 0, nullptr, &length), quorlen::kBufferTooShort);
+        EXPECT_EQ(length, 9U);
+        char16_t small[4] = {};
+        EXPECT_EQ((message.*query)(20866, 4, small, &length), quorlen::kBufferTooShort);
+        std::u16string out(length, u'?');
+        ASSERT_EQ((message.*query)(20866, length, out.data(), &length), kSuccess);
+        EXPECT_EQ(std::u16string(out.c_str()), u"Привет\r\n");
+        ASSERT_EQ((message.*query)(12345, 9, out.data(), &length), kSuccess);
+        EXPECT_EQ(out[0], u'\0');
+    }
+    // The message's own reading is unchanged.
+    EXPECT_EQ(TextBody(message), u"\u00f0\u00d2\u00c9\u00d7\u00c5\u00d4\r\n");
+}
+
 // The locale's code page is fixed for a process, so another user's is tried in quorlen-dump.
 std::string TextUnderLocale(const std::string& locale, const std::string& bytes) {
     quorlen::test::TempFile file(bytes);

@@ -83,6 +83,8 @@ const FamilyCase kFamilies[] = {
     {"Iso2022JpCp932Extensions", 50220, "\x1b$B-b-j-!y!\x1b(B", u"\u2116\u3231\u2460\u7e8a"},
     {"EucTw", 51950, "\xc4\xa1\xa1\xa1", u"\u4e00\u3000"},
     {"Gbk", 936, "\xc4\xe3\xba\xc3\xa3\xac\xca\xc0\xbd\xe7", u"\u4f60\u597d\uff0c\u4e16\u754c"},
+    // GB18030's four-byte sequences as well as GBK's pairs.
+    {"Gb18030", 54936, "\xc4\xe3\xba\xc3\x81\x30\x81\x30", u"\u4f60\u597d\u0080"},
     {"Big5", 950, "\xa7\x41\xa6\x6e\xa1\x41\xa5\x40\xac\xc9", u"\u4f60\u597d\uff0c\u4e16\u754c"},
     {"Uhc", 949, "\xbe\xc8\xb3\xe7\xc7\xcf\xbc\xbc\xbf\xe4\x20\xbc\xbc\xb0\xe8",
      u"\uc548\ub155\ud558\uc138\uc694 \uc138\uacc4"},

@@ -201,4 +201,63 @@ TEST(BodyView, HtmlBodyTextIsThePageToRender) {
     }
 }
 
+// A message that names the wrong character set: KOI8-R bytes declared as Latin-1.
+const char kMislabelled[] =
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/alternative; boundary=\"alt\"\r\n"
+    "\r\n"
+    "--alt\r\n"
+    "Content-Type: text/plain; charset=\"iso-8859-1\"\r\n"
+    "\r\n"
+    "\xf0\xd2\xc9\xd7\xc5\xd4\r\n"
+    "--alt\r\n"
+    "Content-Type: text/html; charset=\"iso-8859-1\"\r\n"
+    "\r\n"
+    "<p>\xf0\xd2\xc9\xd7\xc5\xd4</p>\r\n"
+    "--alt--\r\n";
+
+// The chosen code page reads the text, the HTML and the raw file again, whichever the pane
+// shows, and keeps doing so for the later commands; none goes back to the message's own.
+TEST(BodyView, CodePageOverrideRereadsWhatThePaneShows) {
+    View view(kMislabelled);
+    EXPECT_EQ(view.pane.text, u"\u00f0\u00d2\u00c9\u00d7\u00c5\u00d4");
+
+    view.body.SetCodePageOverride(20866);
+    EXPECT_EQ(view.pane.text, u"Привет");
+    view.body.ShowHtmlBody();
+    EXPECT_EQ(view.pane.text, u"<p>Привет</p>");
+    std::u16string page;
+    EXPECT_EQ(view.body.HtmlBodyText(page), 0);
+    EXPECT_EQ(page, u"<p>Привет</p>");
+    view.body.ShowRaw();
+    EXPECT_NE(view.pane.text.find(u"<p>Привет</p>"), std::u16string::npos);
+
+    // Another choice while Raw shows reads the raw file again; Raw stays.
+    view.body.SetCodePageOverride(1251);
+    EXPECT_NE(view.pane.text.find(u"<p>рТЙЧЕФ</p>"), std::u16string::npos);
+    view.body.SetCodePageOverride(std::nullopt);
+    EXPECT_EQ(view.pane.text, view.document.rawText);
+    view.body.ShowTextBody();
+    EXPECT_EQ(view.pane.text, u"\u00f0\u00d2\u00c9\u00d7\u00c5\u00d4");
+    EXPECT_EQ(view.body.CodePageOverride(), std::nullopt);
+    EXPECT_TRUE(view.status.texts.empty());
+}
+
+// The raw file is read in one piece: a character across the seam of the reading chunks stays
+// whole, and a NUL byte drops out without ending the text.
+TEST(BodyView, RawTextInAChosenCodePageKeepsCharactersWhole) {
+    const std::string head = "Subject: s\r\n\r\n";
+    std::string bytes = head + std::string(CQuorlenDoc::kSerializeChunk - head.size() - 1, 'a');
+    bytes += "\xc3\xa9 x";
+    bytes += '\0';
+    bytes += "tail\r\n";
+    View view(bytes);
+    view.body.ShowRaw();
+    view.body.SetCodePageOverride(65001);
+    const std::u16string expected =
+        Widen(head) + std::u16string(CQuorlenDoc::kSerializeChunk - head.size() - 1, u'a') +
+        u"\u00e9 xtail\r\n";
+    EXPECT_EQ(view.pane.text, expected);
+}
+
 }  // namespace
