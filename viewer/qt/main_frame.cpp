@@ -2,6 +2,7 @@
 #include "viewer/qt/main_frame.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -144,8 +145,8 @@ void CMainFrame::CreateActions() {
     for (const int32_t menuId : {IDR_MAINFRAME, IDR_QUORLENTYPE}) {
         for (const MenuPopup& popup : resources::Menu(menuId)) {
             for (const MenuItem& item : popup.items) {
-                if (item.id != ID_SEPARATOR && !IsRecentFileCommand(item.id) &&
-                    !actions_.contains(item.id)) {
+                if (item.id != ID_SEPARATOR && item.id != ID_VIEW_CHARSET &&
+                    !IsRecentFileCommand(item.id) && !actions_.contains(item.id)) {
                     make(item.id, QString::fromLatin1(item.text));
                 }
             }
@@ -157,6 +158,7 @@ void CMainFrame::CreateActions() {
     make(ID_PREV_PANE, QStringLiteral("Previous Pane"));
     actions_.value(ID_VIEW_TOOLBAR)->setCheckable(true);
     actions_.value(ID_VIEW_STATUS_BAR)->setCheckable(true);
+    CreateCharsetActions();
 
     for (int i = 0; i < kRecentFileCount; ++i) {
         const int32_t id = ID_FILE_MRU_FILE1 + i;
@@ -176,6 +178,8 @@ QMenu* CMainFrame::CreatePopup(const char* title, int32_t menuId, int index) {
     for (const MenuItem& item : resources::Menu(menuId)[index].items) {
         if (item.id == ID_SEPARATOR) {
             menu->addSeparator();
+        } else if (item.id == ID_VIEW_CHARSET) {
+            menu->addMenu(CreateCharsetMenu(QString::fromLatin1(item.text)));
         } else if (item.id == ID_FILE_MRU_FILE1) {
             for (QAction* action : recentActions_) {
                 menu->addAction(action);
@@ -194,6 +198,39 @@ QMenu* CMainFrame::CreatePopup(const char* title, int32_t menuId, int index) {
     });
     connect(menu, &QMenu::aboutToHide, this,
             [this] { SetMessageText(resources::LoadString(AFX_IDS_IDLEMESSAGE)); });
+    return menu;
+}
+
+// One checkable row per character set, Automatic first; one of them is checked at a time.
+void CMainFrame::CreateCharsetActions() {
+    auto* group = new QActionGroup(this);
+    group->setExclusive(true);
+    auto add = [this, group](int32_t id, const QString& text, const QString& prompt) {
+        auto* action = new QAction(text, group);
+        action->setData(id);
+        action->setCheckable(true);
+        action->setStatusTip(prompt);
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        actions_.insert(id, action);
+    };
+    add(ID_VIEW_CHARSET_AUTO, QStringLiteral("&Automatic"),
+        resources::CommandPrompt(ID_VIEW_CHARSET_AUTO));
+    for (const CharsetChoice& choice : resources::CharsetChoices()) {
+        const QString name = QString::fromLatin1(choice.text);
+        add(choice.id, name, QStringLiteral("Read the message text in %1").arg(name));
+    }
+    actions_.value(ID_VIEW_CHARSET_AUTO)->setChecked(true);
+}
+
+QMenu* CMainFrame::CreateCharsetMenu(const QString& title) {
+    auto* menu = new QMenu(title, this);
+    menu->setObjectName(QStringLiteral("charsetMenu"));
+    menu->addAction(actions_.value(ID_VIEW_CHARSET_AUTO));
+    menu->addSeparator();
+    for (const CharsetChoice& choice : resources::CharsetChoices()) {
+        menu->addAction(actions_.value(choice.id));
+    }
+    connect(menu, &QMenu::aboutToShow, this, &CMainFrame::UpdateCommandUI);
     return menu;
 }
 

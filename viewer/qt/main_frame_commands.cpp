@@ -1,4 +1,6 @@
 // Command routing and the update rules that enable, disable and check the commands.
+#include <optional>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -66,6 +68,11 @@ void CMainFrame::OnCommand(int32_t id) {
     }
     CChildFrame* child = MDIGetActive();
     CQuorlenView* body = ActiveBodyView(*this);
+    if (resources::IsCharsetCommand(id)) {
+        app_.OnViewCharset(resources::CharsetCodePage(id));
+        UpdateCommandUI();
+        return;
+    }
     switch (id) {
         case ID_FILE_NEW:
             app_.OnFileNew();
@@ -244,6 +251,9 @@ bool CMainFrame::IsEnabled(int32_t id) const {
         default:
             break;
     }
+    if (resources::IsCharsetCommand(id)) {
+        return child != nullptr;
+    }
     if (id >= ID_FILE_MRU_FILE1 && id <= ID_FILE_MRU_LAST) {
         const CRecentFileList* list = app_.RecentFileList();
         return list != nullptr && id - ID_FILE_MRU_FILE1 < list->Files().size();
@@ -260,4 +270,18 @@ void CMainFrame::UpdateCommandUI() {
         actions_.value(ID_VIEW_TOOLBAR)->setChecked(!toolBar_->isHidden());
         actions_.value(ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
     }
+    UpdateCharsetChecks();
+}
+
+void CMainFrame::UpdateCharsetChecks() {
+    const CChildFrame* child = MDIGetActive();
+    const std::optional<uint32_t> chosen =
+        child != nullptr ? child->BodyView()->Logic().CodePageOverride() : std::nullopt;
+    int32_t checked = ID_VIEW_CHARSET_AUTO;
+    for (const CharsetChoice& choice : resources::CharsetChoices()) {
+        if (chosen == choice.codePage) {
+            checked = choice.id;
+        }
+    }
+    actions_.value(checked)->setChecked(true);
 }

@@ -442,6 +442,18 @@ void CQuorlenApp::OnViewRendered() {
     }
 }
 
+void CQuorlenApp::OnViewCharset(std::optional<uint32_t> codePage) {
+    CChildFrame* frame = ActiveDocumentFrame(mainFrame_.get());
+    if (frame == nullptr) {
+        return;
+    }
+    const BusyCursor busy(frame->Document().document.rawText.size() > kLargeRawText);
+    frame->BodyView()->Logic().SetCodePageOverride(codePage);
+    if (frame->Body()->ShowsRendered()) {
+        OnViewRendered();
+    }
+}
+
 void CQuorlenApp::OnFilesHandedOver(const QStringList& paths) {
     mainFrame_->BringToFront();
     for (const QString& path : paths) {

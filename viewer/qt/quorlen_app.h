@@ -1,7 +1,9 @@
 // The application object: the view-mode flags, start-up, documents and the application's commands.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QString>
@@ -72,6 +74,9 @@ class CQuorlenApp : public QObject {
     void OnViewHtml();
     // The HTML body as a page in the body pane.
     void OnViewRendered();
+    // Reads the active window's text, HTML and raw text in `codePage` from now on, or in the
+    // message's own character sets again for none, and shows again what the window shows.
+    void OnViewCharset(std::optional<uint32_t> codePage);
     bool OnUpdateViewText() const { return flags_.m_bTextEnabled != 0; }
     bool OnUpdateViewHtml() const { return flags_.m_bHtmlEnabled != 0; }
     bool OnUpdateViewRaw() const { return flags_.m_bRawEnabled != 0; }

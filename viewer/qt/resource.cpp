@@ -26,6 +26,7 @@ constexpr StringEntry kStrings[] = {
     {ID_VIEW_ZOOM_IN, "Make the message text larger\nZoom In"},
     {ID_VIEW_ZOOM_OUT, "Make the message text smaller\nZoom Out"},
     {ID_VIEW_ZOOM_RESET, "Show the message text at its normal size\nReset Zoom"},
+    {ID_VIEW_CHARSET_AUTO, "Read the message in the character sets it names\nAutomatic"},
     {ID_EDIT_FIND_NEXT, "Find the next occurrence of the text\nFind Next"},
     {ID_EDIT_FIND_PREVIOUS, "Find the previous occurrence of the text\nFind Previous"},
     {ID_FILE_PRINT, "Print the active document\nPrint"},
@@ -130,6 +131,7 @@ constexpr MenuItem kView129[] = {
     {ID_VIEW_RAW, "&Raw"},           {ID_VIEW_RENDERED, "Ren&dered"},
     {ID_SEPARATOR, nullptr},         {ID_VIEW_ZOOM_IN, "Zoom &In"},
     {ID_VIEW_ZOOM_OUT, "Zoom &Out"}, {ID_VIEW_ZOOM_RESET, "Reset &Zoom"},
+    {ID_SEPARATOR, nullptr},         {ID_VIEW_CHARSET, "&Character Set"},
 };
 constexpr MenuItem kWindow129[] = {
     {ID_WINDOW_NEW, "&New Window"}, {ID_WINDOW_CASCADE, "&Cascade"},
@@ -146,6 +148,28 @@ constexpr MenuPopup kMenu129[] = {
     {"&File", kFile129},     {"&Edit", kEdit129}, {"&View", kView129},
     {"&Window", kWindow129}, {"&Help", kHelp},
 };
+
+constexpr CharsetChoice kCharsetChoices[] = {
+    {ID_VIEW_CHARSET_FIRST + 0, "UTF-8", 65001},
+    {ID_VIEW_CHARSET_FIRST + 1, "ISO-8859-1", 28591},
+    {ID_VIEW_CHARSET_FIRST + 2, "ISO-8859-2", 28592},
+    {ID_VIEW_CHARSET_FIRST + 3, "ISO-8859-5", 28595},
+    {ID_VIEW_CHARSET_FIRST + 4, "ISO-8859-15", 28605},
+    {ID_VIEW_CHARSET_FIRST + 5, "KOI8-R", 20866},
+    {ID_VIEW_CHARSET_FIRST + 6, "KOI8-U", 21866},
+    {ID_VIEW_CHARSET_FIRST + 7, "windows-1250", 1250},
+    {ID_VIEW_CHARSET_FIRST + 8, "windows-1251", 1251},
+    {ID_VIEW_CHARSET_FIRST + 9, "windows-1252", 1252},
+    {ID_VIEW_CHARSET_FIRST + 10, "windows-874", 874},
+    {ID_VIEW_CHARSET_FIRST + 11, "Shift_JIS", 932},
+    {ID_VIEW_CHARSET_FIRST + 12, "EUC-JP", 20932},
+    {ID_VIEW_CHARSET_FIRST + 13, "ISO-2022-JP", 50220},
+    {ID_VIEW_CHARSET_FIRST + 14, "GB18030", 54936},
+    {ID_VIEW_CHARSET_FIRST + 15, "Big5", 950},
+    // CP949 holds all of EUC-KR, as Windows reads it.
+    {ID_VIEW_CHARSET_FIRST + 16, "EUC-KR", 949},
+};
+static_assert(std::size(kCharsetChoices) == ID_VIEW_CHARSET_LAST - ID_VIEW_CHARSET_FIRST + 1);
 
 struct Accelerator {
     int32_t id;
@@ -262,6 +286,19 @@ QList<QKeySequence> ViewerKeys(int32_t id) {
 
 std::span<const int32_t> AcceleratedCommands() {
     return kAcceleratedCommands;
+}
+
+std::span<const CharsetChoice> CharsetChoices() {
+    return kCharsetChoices;
+}
+
+std::optional<uint32_t> CharsetCodePage(int32_t id) {
+    for (const CharsetChoice& choice : kCharsetChoices) {
+        if (choice.id == id) {
+            return choice.codePage;
+        }
+    }
+    return std::nullopt;
 }
 
 std::span<const int32_t> ToolbarButtons() {

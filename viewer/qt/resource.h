@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include <QKeySequence>
@@ -23,6 +24,11 @@ inline constexpr int32_t ID_EDIT_FIND_PREVIOUS = 32780;
 inline constexpr int32_t ID_FILE_SAVE_ATTACHMENT = 32781;
 inline constexpr int32_t ID_FILE_SAVE_ALL_ATTACHMENTS = 32782;
 inline constexpr int32_t ID_ATTACHMENT_OPEN = 32783;
+// The Character Set submenu of the View menu, its Automatic row and one row per character set.
+inline constexpr int32_t ID_VIEW_CHARSET = 32784;
+inline constexpr int32_t ID_VIEW_CHARSET_AUTO = 32785;
+inline constexpr int32_t ID_VIEW_CHARSET_FIRST = 32786;
+inline constexpr int32_t ID_VIEW_CHARSET_LAST = 32802;
 inline constexpr int32_t ID_FILE_NEW = 57600;
 inline constexpr int32_t ID_FILE_OPEN = 57601;
 inline constexpr int32_t ID_FILE_CLOSE = 57602;
@@ -68,6 +74,14 @@ struct MenuItem {
     const char* text;
 };
 
+// A row of the Character Set submenu: the character set the text is read in instead of the
+// one the message names.
+struct CharsetChoice {
+    int32_t id;
+    const char* text;
+    uint32_t codePage;
+};
+
 struct MenuPopup {
     const char* title;
     std::span<const MenuItem> items;
@@ -94,6 +108,14 @@ std::span<const int32_t> AcceleratedCommands();
 // The keys of the viewer's later commands (view modes, find, zoom, print), which accelerator
 // table 128 does not hold; the menus show them beside the command's text.
 QList<QKeySequence> ViewerKeys(int32_t id);
+
+// The rows of the Character Set submenu after Automatic, in menu order.
+std::span<const CharsetChoice> CharsetChoices();
+// The code page of a Character Set command; none for Automatic and for any other command.
+std::optional<uint32_t> CharsetCodePage(int32_t id);
+inline bool IsCharsetCommand(int32_t id) {
+    return id >= ID_VIEW_CHARSET_AUTO && id <= ID_VIEW_CHARSET_LAST;
+}
 
 // Toolbar 128: its buttons in order, ID_SEPARATOR between groups.
 std::span<const int32_t> ToolbarButtons();

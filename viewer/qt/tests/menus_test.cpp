@@ -84,6 +84,8 @@ TEST_F(MenusTest, Menu129ListsItsItemsInOrderAndSwitchesBack) {
                            "  Zoom &In",
                            "  Zoom &Out",
                            "  Reset &Zoom",
+                           "  -",
+                           "  &Character Set",
                            "&Window",
                            "  &New Window",
                            "  &Cascade",

@@ -6,9 +6,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QNetworkProxy>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -127,6 +129,58 @@ TEST_F(ReadingTest, CidImageComesFromTheMessageAndRemoteOneIsRefused) {
         }
     }
     EXPECT_TRUE(red);
+}
+
+// View > Character Set reads the text, the HTML source, the raw file and the rendered page in
+// the chosen character set, for this window; Automatic goes back to the message's own.
+TEST_F(ReadingTest, CharacterSetChoiceRereadsEveryView) {
+    Start({FixturePath("mislabelled.eml")});
+    CChildFrame* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    QPlainTextEdit* text = frame->BodyView();
+    const QString latin = QString::fromUtf8("\u00f0\u00d2\u00c9\u00d7\u00c5\u00d4, Bo");
+    const QString russian = QString::fromUtf8("Привет, Bo");
+    EXPECT_EQ(text->toPlainText(), latin);
+
+    auto* menu = Frame().findChild<QMenu*>("charsetMenu");
+    ASSERT_NE(menu, nullptr);
+    QStringList rows;
+    for (QAction* action : menu->actions()) {
+        rows << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    }
+    EXPECT_EQ(rows, (QStringList{"&Automatic", "-", "UTF-8", "ISO-8859-1", "ISO-8859-2",
+                                 "ISO-8859-5", "ISO-8859-15", "KOI8-R", "KOI8-U", "windows-1250",
+                                 "windows-1251", "windows-1252", "windows-874", "Shift_JIS",
+                                 "EUC-JP", "ISO-2022-JP", "GB18030", "Big5", "EUC-KR"}));
+    EXPECT_TRUE(Frame().Action(ID_VIEW_CHARSET_AUTO)->isChecked());
+
+    QAction* koi8 = Frame().Action(ID_VIEW_CHARSET_FIRST + 5);
+    ASSERT_EQ(koi8->text(), "KOI8-R");
+    koi8->trigger();
+    EXPECT_TRUE(koi8->isChecked());
+    EXPECT_FALSE(Frame().Action(ID_VIEW_CHARSET_AUTO)->isChecked());
+    EXPECT_EQ(text->toPlainText(), russian);
+    Frame().Action(ID_VIEW_HTML)->trigger();
+    EXPECT_TRUE(text->toPlainText().contains("<p>" + russian + "</p>"));
+    Frame().Action(ID_VIEW_RAW)->trigger();
+    EXPECT_TRUE(text->toPlainText().contains("<p>" + russian + "</p>"));
+    Frame().Action(ID_VIEW_RENDERED)->trigger();
+    ASSERT_TRUE(frame->Body()->ShowsRendered());
+    EXPECT_TRUE(frame->Body()->Rendered()->toPlainText().contains(russian));
+
+    // The rendered page is read again at once; Automatic brings the label's reading back.
+    Frame().Action(ID_VIEW_CHARSET_AUTO)->trigger();
+    EXPECT_TRUE(Frame().Action(ID_VIEW_CHARSET_AUTO)->isChecked());
+    EXPECT_TRUE(frame->Body()->Rendered()->toPlainText().contains(latin));
+    Frame().Action(ID_VIEW_TEXT)->trigger();
+    EXPECT_EQ(text->toPlainText(), latin);
+
+    // The choice belongs to the window: a second one starts with the message's own reading.
+    koi8->trigger();
+    CChildFrame* second = app_->OnWindowNew(frame);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->BodyView()->toPlainText(), latin);
+    EXPECT_TRUE(Frame().Action(ID_VIEW_CHARSET_AUTO)->isChecked());
 }
 
 // Nothing is fetched until the user asks; then the page's http images come, for that message only.
