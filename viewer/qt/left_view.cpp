@@ -25,6 +25,7 @@ QTreeWidgetItem* ToItem(TreeSink::Item item) {
 }
 
 const char* const kAttachmentGroup = "Attachment information";
+const char* const kHeaderGroup = "Message headers";
 
 // An item whose tooltip is its whole text, for values wider than the pane; nothing is stored
 // for it, so that a tree of many items costs no more.
@@ -78,22 +79,37 @@ void CLeftView::OnInitialUpdate() {
     pendingTopLevel_.clear();
     pendingExpanded_.clear();
     TagAttachments();
+    OpenHeaderGroup();
+}
+
+QList<QTreeWidgetItem*> CLeftView::Groups(const char* title) const {
+    QList<QTreeWidgetItem*> groups;
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        QTreeWidgetItem* root = topLevelItem(i);
+        for (int k = 0; k < root->childCount(); ++k) {
+            if (root->child(k)->text(0) == QLatin1String(title)) {
+                groups.append(root->child(k));
+            }
+        }
+    }
+    return groups;
+}
+
+void CLeftView::OpenHeaderGroup() {
+    for (QTreeWidgetItem* group : Groups(kHeaderGroup)) {
+        if (group->childCount() > 0) {
+            group->setExpanded(true);
+        }
+    }
 }
 
 // The attachments are listed as name and type items, one pair per attachment in index order,
 // under the group item; each item of a pair gets that index. A later window's tree is replayed
 // into this same pane class, so it is tagged the same way.
 void CLeftView::TagAttachments() {
-    for (int i = 0; i < topLevelItemCount(); ++i) {
-        QTreeWidgetItem* root = topLevelItem(i);
-        for (int k = 0; k < root->childCount(); ++k) {
-            QTreeWidgetItem* group = root->child(k);
-            if (group->text(0) != QLatin1String(kAttachmentGroup)) {
-                continue;
-            }
-            for (int item = 0; item < group->childCount(); ++item) {
-                group->child(item)->setData(0, kAttachmentRole, item / 2);
-            }
+    for (QTreeWidgetItem* group : Groups(kAttachmentGroup)) {
+        for (int item = 0; item < group->childCount(); ++item) {
+            group->child(item)->setData(0, kAttachmentRole, item / 2);
         }
     }
 }

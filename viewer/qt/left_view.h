@@ -34,7 +34,11 @@ class CLeftView : public QTreeWidget, public TreeSink {
     void Expand(Item item) override;
 
   private:
+    // The group items under the top-level items that carry `title`.
+    QList<QTreeWidgetItem*> Groups(const char* title) const;
     void TagAttachments();
+    // The tree shows no expand marks, so a closed header group would look empty: it opens.
+    void OpenHeaderGroup();
 
     CQuorlenDoc& document_;
     // While the tree is built its items stay out of the widget, so that no insertion has to

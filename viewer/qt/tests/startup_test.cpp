@@ -85,15 +85,23 @@ TEST_F(StartupTest, BodyPaneUsesArialOfSixteenPixels) {
     EXPECT_EQ(font.weight(), QFont::Normal);
 }
 
-// The tree pane shows the same tree that quorlen-dump prints for the examples.
+// The tree pane shows the same tree that quorlen-dump prints for the examples: the same items
+// in the same order, open where the dump shows them open. The pane opens the header group too,
+// which the dump shows closed: without expand marks a closed group would look empty.
 TEST_F(StartupTest, TreePaneMatchesGoldenTreesOfExamples) {
     for (const char* name : {"welcome", "cyrillic-koi8r", "uuencoded"}) {
-        const QString golden = QString::fromUtf8(
+        QString golden = QString::fromUtf8(
             ReadBytes(QStringLiteral(QUORLEN_TEST_DATA "/viewer/examples/%1.tree.txt").arg(name)));
         ASSERT_FALSE(golden.isEmpty()) << name;
+        ASSERT_TRUE(golden.contains("\n  - Message headers\n")) << name;
+        golden.replace("\n  - Message headers\n", "\n  + Message headers\n");
         Start({ExamplePath((std::string(name) + ".eml").c_str())});
         ASSERT_NE(Active(), nullptr) << name;
         EXPECT_EQ(DumpTree(*Active()->LeftView()).toStdString(), golden.toStdString()) << name;
+        // A second window on the document replays the tree, and opens the group the same way.
+        CChildFrame* second = app_->OnWindowNew(Active());
+        ASSERT_NE(second, nullptr) << name;
+        EXPECT_EQ(DumpTree(*second->LeftView()).toStdString(), golden.toStdString()) << name;
         app_.reset();
     }
 }
