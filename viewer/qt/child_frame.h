@@ -21,6 +21,9 @@ class CChildFrame : public QMdiSubWindow {
   public:
     static constexpr int kTreePaneWidth = 250;
     static constexpr int kBodyPaneWidth = 100;
+    // The narrowest window that shows the tree pane at its width beside the body pane: the two
+    // panes, the bar between them and the window's borders.
+    static constexpr int kRoomForPanes = kTreePaneWidth + kBodyPaneWidth + 16;
 
     CChildFrame(std::shared_ptr<OpenDocument> document, StatusLine& status, ViewModeFlags& flags,
                 QWidget* parent = nullptr);

@@ -399,11 +399,20 @@ void CMainFrame::RestoreWindowState() {
         const QRect available = area->availableGeometry();
         // Room for the title bar and the borders, which the window's own size leaves out.
         const QMargins frame(8, 32, 8, 8);
+        // The window keeps room for a document window with its tree pane whole, as far as the
+        // screen has it (a scale factor shrinks the screen's room).
+        setMinimumWidth(
+            qMin(CChildFrame::kRoomForPanes + MdiChrome(), (available - frame).width()));
         setGeometry(
             ClampToArea(geometry.isEmpty() ? QRect(available.topLeft(), size()) : this->geometry(),
                         available - frame));
     }
     UpdateCommandUI();
+}
+
+// The width the main window takes beyond the area its document windows stand in.
+int CMainFrame::MdiChrome() const {
+    return mdiArea_ != nullptr ? mdiArea_->frameWidth() * 2 : 0;
 }
 
 void CMainFrame::SaveWindowState() const {

@@ -83,6 +83,7 @@ class CMainFrame : public QMainWindow, public StatusLine {
   private:
     void CreateActions();
     QMenu* CreatePopup(const char* title, int32_t menuId, int index);
+    int MdiChrome() const;
     void CreateCharsetActions();
     QMenu* CreateCharsetMenu(const QString& title);
     // Checks the Character Set row that the active window reads its text in.

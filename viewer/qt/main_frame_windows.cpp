@@ -99,10 +99,13 @@ void CMainFrame::PlaceNewFrame(CChildFrame* frame) {
 QRect CMainFrame::CascadeGeometry(int index, int count) const {
     const QSize area = mdiArea_->viewport()->size();
     const int steps = qMax(1, qMin(count, kCascadePositions)) - 1;
-    const QSize size(qMax(area.width() - steps * kCascadeStep, 320),
+    // Never so narrow that the tree pane is cut; a window that wide steps only as far as the
+    // area leaves room for.
+    const QSize size(qMax(area.width() - steps * kCascadeStep, CChildFrame::kRoomForPanes),
                      qMax(area.height() - steps * kCascadeStep, 200));
     const int offset = (index % (steps + 1)) * kCascadeStep;
-    return {offset, offset, size.width(), size.height()};
+    return {qMin(offset, qMax(0, area.width() - size.width())),
+            qMin(offset, qMax(0, area.height() - size.height())), size.width(), size.height()};
 }
 
 void CMainFrame::Cascade() {
