@@ -69,6 +69,8 @@ if [[ -x "$prefix/bin/quorlen" ]]; then
     if command -v desktop-file-validate >/dev/null; then
         desktop-file-validate "$entry" || fail "desktop-file-validate"
     fi
+    # The file manager hands every selected message to one start, which opens each.
+    grep -qx 'Exec=quorlen %F' "$entry" || fail "the desktop entry does not pass every file"
     [[ -f "$prefix/share/icons/hicolor/scalable/apps/quorlen.svg" ]] || fail "application icon"
 fi
 if [[ -d "$prefix/share/icons" ]] && find "$prefix/share/icons" -path '*mimetypes*' | grep -q .; then

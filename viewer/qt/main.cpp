@@ -23,11 +23,12 @@ int AnswerInformationOptions(int argc, char* argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "View stored e-mail messages (.eml): the header tree, the text body, the HTML source "
-        "and the raw text.\nA viewer that runs already takes FILE from a second start."));
+        "and the raw text.\nEach FILE opens in a window of its own; a viewer that runs already "
+        "takes the files of a second start."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The message to open."),
-                                 QStringLiteral("[FILE]"));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The messages to open."),
+                                 QStringLiteral("[FILE...]"));
     parser.parse(QCoreApplication::arguments());
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);

@@ -148,10 +148,10 @@ bool CQuorlenApp::InitInstance(const QStringList& arguments) {
     ParseCommandLine(arguments, cmdInfo);
     channel_ = std::make_unique<InstanceChannel>(
         instanceName_.isEmpty() ? InstanceChannel::DefaultName() : instanceName_);
-    const QStringList handed =
-        cmdInfo.m_strFileName.isEmpty()
-            ? QStringList()
-            : QStringList{QFileInfo(cmdInfo.m_strFileName).absoluteFilePath()};
+    QStringList handed;
+    for (const QString& name : cmdInfo.m_fileNames) {
+        handed << QFileInfo(name).absoluteFilePath();
+    }
     if (channel_->HandOver(handed)) {
         handedOver_ = true;
         mainFrame_.reset();
@@ -171,8 +171,9 @@ bool CQuorlenApp::InitInstance(const QStringList& arguments) {
     return true;
 }
 
-// Arguments that begin with '-' are switches and are dropped; the first other argument is the
-// file name ("/" begins a path here). After "--" every argument counts as a name.
+// Arguments that begin with '-' are switches and are dropped; the others are the file names
+// ("/" begins a path here), the first of them the file name. After "--" every argument counts
+// as a name.
 void CQuorlenApp::ParseCommandLine(const QStringList& arguments, CCommandLineInfo& info) {
     info = CCommandLineInfo{};
     bool switchesEnded = false;
@@ -187,6 +188,7 @@ void CQuorlenApp::ParseCommandLine(const QStringList& arguments, CCommandLineInf
         if (info.m_strFileName.isEmpty()) {
             info.m_strFileName = argument;
         }
+        info.m_fileNames << argument;
     }
     info.m_nShellCommand =
         info.m_strFileName.isEmpty() ? CCommandLineInfo::FileNothing : CCommandLineInfo::FileOpen;
@@ -196,8 +198,16 @@ bool CQuorlenApp::ProcessShellCommand(const CCommandLineInfo& info) {
     switch (info.m_nShellCommand) {
         case CCommandLineInfo::FileNew:
             return OnFileNew() != nullptr;
-        case CCommandLineInfo::FileOpen:
-            return OpenDocumentFile(info.m_strFileName) != nullptr;
+        case CCommandLineInfo::FileOpen: {
+            // Each file opens in a window of its own; one that fails leaves the others.
+            const QStringList names =
+                info.m_fileNames.isEmpty() ? QStringList{info.m_strFileName} : info.m_fileNames;
+            bool opened = true;
+            for (const QString& name : names) {
+                opened = OpenDocumentFile(name) != nullptr && opened;
+            }
+            return opened;
+        }
         case CCommandLineInfo::FileNothing:
             break;
     }

@@ -23,6 +23,8 @@ struct CCommandLineInfo {
     enum ShellCommand { FileNew, FileOpen, FileNothing };
     ShellCommand m_nShellCommand = FileNew;
     QString m_strFileName;
+    // Every file name of the command line, in order; the first is m_strFileName.
+    QStringList m_fileNames;
 };
 
 class CQuorlenApp : public QObject {

@@ -41,7 +41,7 @@ TEST(ViewerCommandLine, HelpAndVersionNeedNoDisplay) {
         EXPECT_EQ(answer.exitCode, 0) << help;
         EXPECT_TRUE(answer.out.startsWith(QStringLiteral("Usage: "))) << help;
         EXPECT_TRUE(answer.out.contains(QStringLiteral("--version"))) << help;
-        EXPECT_TRUE(answer.out.contains(QStringLiteral("[FILE]"))) << help;
+        EXPECT_TRUE(answer.out.contains(QStringLiteral("[FILE...]"))) << help;
     }
     for (const char* version : {"--version", "-v"}) {
         const Answer answer = RunViewer({QString::fromLatin1(version)});

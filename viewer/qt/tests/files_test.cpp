@@ -164,8 +164,8 @@ TEST_F(FilesTest, DropOfTextWithoutFilesIsRefused) {
     EXPECT_FALSE(enter.isAccepted());
 }
 
-// A real second start of the viewer hands its file to this one and ends.
-TEST_F(FilesTest, SecondInstanceHandsItsFileOver) {
+// A real second start of the viewer hands its files to this one and ends.
+TEST_F(FilesTest, SecondInstanceHandsItsFilesOver) {
     const QString runtime = home_.filePath("runtime");
     ASSERT_TRUE(QDir().mkpath(runtime));
     QFile::setPermissions(runtime,
@@ -182,15 +182,19 @@ TEST_F(FilesTest, SecondInstanceHandsItsFileOver) {
     second.setProcessEnvironment(env);
     // A relative name is resolved against the second start's folder.
     second.setWorkingDirectory(QStringLiteral(QUORLEN_EXAMPLES));
-    second.start(QStringLiteral(QUORLEN_VIEWER_PATH), {"uuencoded.eml"});
+    second.start(QStringLiteral(QUORLEN_VIEWER_PATH), {"uuencoded.eml", "cyrillic-koi8r.eml"});
     ASSERT_TRUE(second.waitForStarted());
     ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
-    ASSERT_TRUE(WaitFor([this] { return Frame().ChildFrames().size() == 2; }));
-    EXPECT_EQ(Active()->windowTitle(), "uuencoded.eml");
-    EXPECT_EQ(Active()->Document().pathName,
-              QFileInfo(ExamplePath("uuencoded.eml")).absoluteFilePath());
+    ASSERT_TRUE(WaitFor([this] { return Frame().ChildFrames().size() == 3; }));
+    QStringList paths;
+    for (CChildFrame* frame : Frame().ChildFrames()) {
+        paths << frame->Document().pathName;
+    }
+    EXPECT_TRUE(paths.contains(QFileInfo(ExamplePath("uuencoded.eml")).absoluteFilePath()));
+    EXPECT_TRUE(paths.contains(QFileInfo(ExamplePath("cyrillic-koi8r.eml")).absoluteFilePath()));
+    EXPECT_EQ(Active()->windowTitle(), "cyrillic-koi8r.eml");
 }
 
 TEST_F(FilesTest, ChannelDropsCutShortMessagesAndTakesCompleteOnes) {

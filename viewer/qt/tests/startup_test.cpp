@@ -1,6 +1,7 @@
 // Start-up: the command line, the first document window and a failed open.
 #include <QFile>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QSplitter>
 
 #include "foundation/err.h"
@@ -14,23 +15,29 @@ struct CommandLineCase {
     QStringList arguments;
     CCommandLineInfo::ShellCommand command;
     QString fileName;
+    QStringList fileNames;
 };
 
 TEST(CommandLineTest, FileNameOpensAndSwitchesAreDropped) {
     const CommandLineCase cases[] = {
-        {{}, CCommandLineInfo::FileNothing, {}},
-        {{"-p"}, CCommandLineInfo::FileNothing, {}},
-        {{"--dde", "-Embedding"}, CCommandLineInfo::FileNothing, {}},
-        {{"/home/u/a.eml"}, CCommandLineInfo::FileOpen, "/home/u/a.eml"},
-        {{"-p", "a.eml"}, CCommandLineInfo::FileOpen, "a.eml"},
-        {{"a.eml", "b.eml"}, CCommandLineInfo::FileOpen, "a.eml"},
-        {{"--", "-dash.eml"}, CCommandLineInfo::FileOpen, "-dash.eml"},
+        {{}, CCommandLineInfo::FileNothing, {}, {}},
+        {{"-p"}, CCommandLineInfo::FileNothing, {}, {}},
+        {{"--dde", "-Embedding"}, CCommandLineInfo::FileNothing, {}, {}},
+        {{"/home/u/a.eml"}, CCommandLineInfo::FileOpen, "/home/u/a.eml", {"/home/u/a.eml"}},
+        {{"-p", "a.eml"}, CCommandLineInfo::FileOpen, "a.eml", {"a.eml"}},
+        {{"a.eml", "b.eml"}, CCommandLineInfo::FileOpen, "a.eml", {"a.eml", "b.eml"}},
+        {{"a.eml", "-x", "b.eml", "--", "-c.eml"},
+         CCommandLineInfo::FileOpen,
+         "a.eml",
+         {"a.eml", "b.eml", "-c.eml"}},
+        {{"--", "-dash.eml"}, CCommandLineInfo::FileOpen, "-dash.eml", {"-dash.eml"}},
     };
     for (const CommandLineCase& c : cases) {
         CCommandLineInfo info;
         CQuorlenApp::ParseCommandLine(c.arguments, info);
         EXPECT_EQ(info.m_nShellCommand, c.command) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(info.m_strFileName, c.fileName) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(info.m_fileNames, c.fileNames) << c.arguments.join(' ').toStdString();
     }
 }
 
@@ -75,6 +82,21 @@ TEST_F(StartupTest, WithFileOpensDocumentWindowWithTreeAndTextBody) {
     // The tree pane is the active view at first; the view modes are on all the same.
     EXPECT_EQ(frame->GetActiveView(), frame->LeftView());
     EXPECT_TRUE(Enabled(ID_VIEW_TEXT));
+}
+
+// Every file of the command line opens in a window of its own, in order; one that cannot be
+// opened is told of and leaves the others open.
+TEST_F(StartupTest, SeveralFilesOpenAWindowEach) {
+    Start({ExamplePath("welcome.eml"), TempPath("missing.eml"), ExamplePath("uuencoded.eml")});
+    ASSERT_TRUE(started_);
+    QStringList titles;
+    for (CChildFrame* frame : Frame().ChildFrames()) {
+        titles << frame->windowTitle();
+    }
+    EXPECT_EQ(titles, (QStringList{"welcome.eml", "uuencoded.eml"}));
+    EXPECT_EQ(Active()->windowTitle(), "uuencoded.eml");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Frame().findChildren<QMessageBox*>(QStringLiteral("openFailure")).size(), 1);
 }
 
 TEST_F(StartupTest, BodyPaneUsesArialOfSixteenPixels) {
