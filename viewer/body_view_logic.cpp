@@ -71,7 +71,16 @@ void BodyViewLogic::ShowHtmlBody() {
 }
 
 void BodyViewLogic::ShowRaw() {
-    pane_.SetText(document_.rawText);
+    // The raw text is widened on first showing; without the memory for it the pane keeps its
+    // text and the status line says why.
+    const std::u16string* raw = nullptr;
+    try {
+        raw = &document_.RawText();
+    } catch (const std::bad_alloc&) {
+        status_.SetPaneText(0, CKV_ERR::GetErrorString(quorlen::kOutOfMemory));
+        return;
+    }
+    pane_.SetText(*raw);
 }
 
 void BodyViewLogic::ShowBody(const char* body, WideBodyQuery query) {

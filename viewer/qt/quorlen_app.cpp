@@ -408,7 +408,7 @@ CChildFrame* ActiveDocumentFrame(CMainFrame* mainFrame) {
 
 void CQuorlenApp::OnViewRaw() {
     if (CChildFrame* frame = ActiveDocumentFrame(mainFrame_.get())) {
-        const BusyCursor busy(frame->Document().document.rawText.size() > kLargeRawText);
+        const BusyCursor busy(frame->Document().document.RawTextSizeBound() > kLargeRawText);
         frame->Body()->ShowText();
         frame->BodyView()->Logic().ShowRaw();
     }
