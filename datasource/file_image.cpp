@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+#include "platform/memory_advice.h"
+
 namespace {
 
 // Positions are 32-bit: a file that grew to 2 GiB while it was read is refused as one of that
@@ -23,6 +25,7 @@ bool FileImage::Reserve(size_t capacity) {
     if (!bigger) {
         return false;
     }
+    platform::AdviseLargePages(bigger.get(), capacity);
     if (size_ > 0) {
         std::memcpy(bigger.get(), bytes_.get(), size_);
     }
