@@ -27,8 +27,11 @@ TreeSink::Item RecordedTree::InsertItem(std::u16string_view text, Item parent, P
     if (position != Position::Sort) {
         parentNode.childrenInOrder = false;
     } else if (parentNode.childrenInOrder) {
-        where = std::partition_point(siblings.begin(), siblings.end(),
-                                     [&](Item sibling) { return !greater(sibling); });
+        // Texts mostly come in order: one comparison with the last sibling settles those.
+        if (!siblings.empty() && greater(siblings.back())) {
+            where = std::partition_point(siblings.begin(), siblings.end(),
+                                         [&](Item sibling) { return !greater(sibling); });
+        }
     } else {
         where = std::find_if(siblings.begin(), siblings.end(), greater);
     }
