@@ -100,17 +100,35 @@ std::string EscapeOf(char16_t c) {
 
 }  // namespace
 
+bool IsPlainAscii(char16_t c) {
+    return c < kDelete && !NeedsEscape(c);
+}
+
 void AppendEscapedUtf8(std::u16string_view text, std::string& out) {
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (!NeedsEscape(text[i])) {
-            continue;
+    for (size_t i = 0; i < text.size();) {
+        size_t end = i;
+        if (IsPlainAscii(text[i])) {
+            // A run of ASCII that needs no escape goes over unit by unit.
+            while (end < text.size() && IsPlainAscii(text[end])) {
+                ++end;
+            }
+            const size_t at = out.size();
+            out.resize(at + (end - i));
+            std::copy(text.begin() + static_cast<std::ptrdiff_t>(i),
+                      text.begin() + static_cast<std::ptrdiff_t>(end),
+                      out.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if (NeedsEscape(text[i])) {
+            out.append(EscapeOf(text[i]));
+            end = i + 1;
+        } else {
+            // Beyond ASCII: the run keeps a surrogate pair together.
+            while (end < text.size() && !IsPlainAscii(text[end]) && !NeedsEscape(text[end])) {
+                ++end;
+            }
+            quorlen::AppendUtf8(text.substr(i, end - i), out);
         }
-        quorlen::AppendUtf8(text.substr(start, i - start), out);
-        out.append(EscapeOf(text[i]));
-        start = i + 1;
+        i = end;
     }
-    quorlen::AppendUtf8(text.substr(start), out);
 }
 
 }  // namespace dump
