@@ -100,18 +100,26 @@ class HeaderGroups {
             if (field->type >= kFieldMessageId && field->type <= kLastKnownField) {
                 byType_[static_cast<std::size_t>(field->type)].push_back(field);
             }
+            // Entries of the maps stay where they are as the maps grow.
+            std::vector<HeaderField*>* sameName = nullptr;
+            JoinGroup* join = nullptr;
             if (field->name != nullptr) {
-                exact_[NameOf(field)].push_back(field);
-                joins_[NameOf(field)].push_back(field);
+                sameName = &exact_[NameOf(field)];
+                sameName->push_back(field);
+                join = &joins_[NameOf(field)];
+                join->push_back(field);
             }
             if (field->type != kFieldCustom) {
                 continue;
             }
+            if (sameName == nullptr) {
+                sameName = &exact_[NameOf(field)];
+                join = &joins_[NameOf(field)];
+            }
             // Exact comparison: names that differ only in letter case get items of their own.
             std::u16string wideName = AnsiText(NameOf(field));
             if (shownNames.count(wideName) == 0) {
-                JoinGroup& join = joins_[NameOf(field)];
-                customs_.push_back({std::move(wideName), &exact_[NameOf(field)], &join});
+                customs_.push_back({std::move(wideName), sameName, join});
                 shownNames.insert(customs_.back().wideName);
             }
         }
