@@ -9,12 +9,16 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_messages.h"
 #include "datasource/file_data_source.h"
 #include "message/message.h"
 #include "platform/code_page.h"
 #include "tests/support/temp_files.h"
 
 namespace {
+
+using quorlen::bench::RandomBytes;
+using quorlen::bench::Uuencode;
 
 // A temporary directory for the generated messages, removed at exit.
 const std::filesystem::path& BenchDir() {
@@ -46,36 +50,6 @@ std::string Base64(const std::string& bytes) {
         }
     }
     return out + "\r\n";
-}
-
-std::string Uuencode(const std::string& bytes) {
-    auto c = [](uint32_t v) { return static_cast<char>(v == 0 ? '`' : v + 32); };
-    std::string out = "begin 644 big.bin\r\n";
-    for (std::size_t i = 0; i < bytes.size(); i += 45) {
-        const std::size_t n = std::min<std::size_t>(45, bytes.size() - i);
-        out += c(static_cast<uint32_t>(n));
-        for (std::size_t j = 0; j < n; j += 3) {
-            uint32_t v = 0;
-            for (std::size_t k = 0; k < 3; ++k) {
-                v = v << 8 | (j + k < n ? static_cast<uint8_t>(bytes[i + j + k]) : 0u);
-            }
-            out += c(v >> 18 & 63);
-            out += c(v >> 12 & 63);
-            out += c(v >> 6 & 63);
-            out += c(v & 63);
-        }
-        out += "\r\n";
-    }
-    return out + "`\r\nend\r\n";
-}
-
-std::string RandomBytes(std::size_t size) {
-    std::mt19937 random(7);
-    std::string bytes(size, '\0');
-    for (char& b : bytes) {
-        b = static_cast<char>(random());
-    }
-    return bytes;
 }
 
 std::string QuotedPrintableLines(std::size_t size) {

@@ -1,11 +1,15 @@
-// Opening a large message as the viewer does: the document (raw text and load), the tree, and
-// the Raw command that puts the whole raw text into the body pane.
+// Opening a message as the viewer does: the document (raw text and load), the tree, and the
+// Raw command that puts the whole raw text into the body pane; and the whole view of a message
+// as quorlen-dump gives it (tree, text, HTML, every attachment decoded).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "bench/bench_messages.h"
+#include "tests/support/data_sources.h"
 #include "tests/support/recording_views.h"
 #include "tests/support/temp_files.h"
 #include "viewer/body_view_logic.h"
@@ -34,31 +38,109 @@ std::string LargeMessage(bool lfOnly) {
     return message + "--B--" + eol;
 }
 
+// A document opened as a window opens it: the tree built, the body pane given its first text.
+struct OpenedWindow {
+    CQuorlenDoc document;
+    StatusRecorder status;
+    TreeCounter tree;
+    PaneRecorder pane;
+    ViewModeFlags flags;
+    std::optional<BodyViewLogic> body;
+
+    bool Open(const std::u16string& path) {
+        if (!document.OnOpenDocument(path.c_str(), &status)) {
+            return false;
+        }
+        TreeBuilder::OnInitialUpdate(document, tree);
+        body.emplace(document, pane, status, flags);
+        body->OnInitialUpdate();
+        return true;
+    }
+};
+
 void OpenLargeMessage(benchmark::State& state) {
     bool lfOnly = state.range(0) != 0;
     const quorlen::test::TempFile file(LargeMessage(lfOnly));
     const std::filesystem::path& path = file.Path();
     std::u16string widePath = file.WidePath();
     for (auto _ : state) {
-        CQuorlenDoc document;
-        StatusRecorder status;
-        if (!document.OnOpenDocument(widePath.c_str(), &status)) {
+        OpenedWindow window;
+        if (!window.Open(widePath)) {
             state.SkipWithError("the message did not open");
             break;
         }
-        TreeCounter tree;
-        TreeBuilder::OnInitialUpdate(document, tree);
-        PaneRecorder pane;
-        ViewModeFlags flags;
-        BodyViewLogic body(document, pane, status, flags);
-        body.OnInitialUpdate();
-        body.ShowRaw();
-        benchmark::DoNotOptimize(pane.text.data());
+        window.body->ShowRaw();
+        benchmark::DoNotOptimize(window.pane.text.data());
     }
     state.SetBytesProcessed(state.iterations() *
                             static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 BENCHMARK(OpenLargeMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// About 2000 header lines: folded Received fields, custom fields (some folded, some encoded
+// words), then a short body.
+std::string HeadersHeavy() {
+    std::string text =
+        "Message-ID: <1@example.org>\r\nDate: Mon, 6 Jan 2025 09:15:00 +0100\r\n"
+        "From: =?utf-8?Q?J=C3=BCrgen?= <j@example.de>\r\nTo: Bob <bob@example.net>\r\n"
+        "Subject: =?utf-8?B?w5xiZXJwcsO8ZnVuZw==?=\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: text/plain; charset=\"utf-8\"\r\n";
+    for (int i = 0; i < 150; ++i) {
+        const std::string n = std::to_string(i);
+        text += "Received: from relay" + n + ".example.net (relay" + n + ".example.net)\r\n";
+        text += "\tby relay" + n + ".example.org (Postfix) with ESMTPS id " + n + "\r\n";
+        text += "\tfor <bob@example.net>; Mon, 6 Jan 2025 00:00:00 +0000 (UTC)\r\n";
+    }
+    for (int i = 0; i < 1500; ++i) {
+        const std::string n = std::to_string(10000 + i).substr(1);
+        if (i % 10 == 3) {
+            text += "X-Folded-" + n + ": first part of a long folded value,\r\n";
+            text += "\tsecond part of value " + n + "\r\n";
+        } else if (i % 10 == 7) {
+            text += "X-Encoded-" + n + ": =?utf-8?Q?Gr=C3=BC=C3=9Fe_" + n + "?=\r\n";
+        } else {
+            text += "X-Custom-" + n + ": value " + n + " token 7FA8DF5A9CD825EC\r\n";
+        }
+    }
+    return text + "\r\nA short body.\r\n";
+}
+
+std::string Uuencoded5M() {
+    return "Subject: a file\r\n\r\nThe file follows.\r\n\r\n" +
+           quorlen::bench::Uuencode(quorlen::bench::RandomBytes(5 * 1024 * 1024));
+}
+
+// Open, tree, text, HTML, and every attachment of the tree's codec decoded into a sink.
+void ViewWholeMessage(benchmark::State& state, const std::string& message) {
+    const quorlen::test::TempFile file(message);
+    const std::u16string widePath = file.WidePath();
+    for (auto _ : state) {
+        OpenedWindow window;
+        if (!window.Open(widePath)) {
+            state.SkipWithError("the message did not open");
+            break;
+        }
+        window.body->ShowTextBody();
+        window.body->ShowHtmlBody();
+        quorlen::test::CountingSink sink;
+        if (CKV_Encode* codec = TreeBuilder::AttachmentCodec(window.document.message)) {
+            for (int32_t i = 0; i < codec->AttachmentCount(); ++i) {
+                codec->ExtractAttachment(i, &sink, 0);
+            }
+        }
+        benchmark::DoNotOptimize(sink.written);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(message.size()));
+}
+
+void ViewHeadersHeavy(benchmark::State& state) {
+    ViewWholeMessage(state, HeadersHeavy());
+}
+void ViewUuencoded5M(benchmark::State& state) {
+    ViewWholeMessage(state, Uuencoded5M());
+}
+BENCHMARK(ViewHeadersHeavy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ViewUuencoded5M)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -49,6 +49,26 @@ void CopyBounded(const char* text, char* buffer, int32_t size) {
 
 // Hands out a part's body from the decode source, positioned at its start, in large blocks.
 // A read that fails or ends early ends the part.
+// Appends a run of quoted-printable text that holds no '=' to `output` at `produced`: each byte
+// as it stands, but where the file's line ends are kept a CR before an LF goes (`literalCr`
+// tells whether the byte before the run was such a CR). Answers the new end of the output.
+size_t CopyPlainRun(std::string_view run, char* output, size_t produced, bool fileLineEnds,
+                    bool& literalCr) {
+    if (!fileLineEnds) {
+        std::memcpy(output + produced, run.data(), run.size());
+        literalCr = run.back() == '\r';
+        return produced + run.size();
+    }
+    for (const char c : run) {
+        if (c == '\n' && literalCr) {
+            --produced;
+        }
+        output[produced++] = c;
+        literalCr = c == '\r';
+    }
+    return produced;
+}
+
 class PartReader {
   public:
     PartReader(CKV_DataSource& source, int32_t length)
@@ -388,6 +408,21 @@ int32_t CKV_MimeEncode::DecodeQuotedPrintablePart(const MimePart& record,
     bool literalCr = false;
     for (int32_t i = 0; i < count; ++i) {
         const char c = input[i];
+        if (c != '=' && prev != '=' && prev2 != '=') {
+            // Plain text up to the next '=' goes over as a run, with the state the byte-by-byte
+            // walk would leave.
+            const void* found = std::memchr(input.get() + i, '=', static_cast<size_t>(count - i));
+            const int32_t end =
+                found == nullptr
+                    ? count
+                    : static_cast<int32_t>(static_cast<const char*>(found) - input.get());
+            produced = CopyPlainRun({input.get() + i, static_cast<size_t>(end - i)}, output.get(),
+                                    produced, fileLineEnds, literalCr);
+            prev2 = end - i >= 2 ? input[end - 2] : prev;
+            prev = input[end - 1];
+            i = end - 1;
+            continue;
+        }
         if (c == '=') {
             prev2 = prev;
             prev = c;

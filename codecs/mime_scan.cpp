@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -512,11 +513,50 @@ bool DelimiterOccurs(CKV_DataSource& source, int32_t start, std::string_view bou
     return false;
 }
 
-}  // namespace
-
 // A message is MIME when its header says so (a MIME-Version field of any version), or when it
 // is shaped like MIME without saying so: a multipart type whose delimiter occurs in the body,
 // or a base64 or quoted-printable transfer encoding. Readers of every kind decode these.
+bool IsMimeShaped(CKV_DataSource& source, const EntityHeader& header) {
+    if (header.hasMimeVersion) {
+        return true;
+    }
+    if (header.hasTransferEncoding) {
+        const int32_t encoding = TransferEncodingOf(header.transferEncoding);
+        if (encoding == kEncodingBase64 || encoding == kEncodingQuotedPrintable) {
+            return true;
+        }
+    }
+    if (header.hasContentType) {
+        const ContentField type(header.contentType);
+        std::string boundary;
+        return IsMultipartType(type.Token()) && BoundaryOf(type, boundary) &&
+               DelimiterOccurs(source, header.bodyStart, boundary);
+    }
+    return false;
+}
+
+// The class of the top-level media type. A message without a Content-Type field is plain text
+// (RFC 2045); one whose field has no type and subtype gives none, and a type not listed is not
+// one this codec reads.
+std::optional<int32_t> TopContentClass(const EntityHeader& header) {
+    if (!header.hasContentType) {
+        return ContentClassOf("text");
+    }
+    std::string_view type;
+    std::string_view subtype;
+    const ContentField field(header.contentType);
+    if (SplitMediaType(field.Token(), type, subtype)) {
+        return ContentClassOf(type);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// The top header is read once for the three questions: MIME or not, its class, its parts. (a
+// MIME-Version field of any version), or when it is shaped like MIME without saying so: a multipart
+// type whose delimiter occurs in the body, or a base64 or quoted-printable transfer encoding.
+// Readers of every kind decode these.
 int32_t CKV_MimeEncode::RecognizesSource() {
     if (decodeSource == nullptr) {
         return 0;
@@ -525,24 +565,7 @@ int32_t CKV_MimeEncode::RecognizesSource() {
     if (!ReadTopHeader(*decodeSource, header)) {
         return 0;
     }
-    if (header.hasMimeVersion) {
-        return 1;
-    }
-    if (header.hasTransferEncoding) {
-        const int32_t encoding = TransferEncodingOf(header.transferEncoding);
-        if (encoding == kEncodingBase64 || encoding == kEncodingQuotedPrintable) {
-            return 1;
-        }
-    }
-    if (header.hasContentType) {
-        const ContentField type(header.contentType);
-        std::string boundary;
-        if (IsMultipartType(type.Token()) && BoundaryOf(type, boundary) &&
-            DelimiterOccurs(*decodeSource, header.bodyStart, boundary)) {
-            return 1;
-        }
-    }
-    return 0;
+    return IsMimeShaped(*decodeSource, header) ? 1 : 0;
 }
 
 void CKV_MimeEncode::ResetScan() {
@@ -566,15 +589,14 @@ int32_t CKV_MimeEncode::ScanSource(CKV_DataSource* source) {
     if (decodeSource == nullptr || decodeSource->Open(ReadMode) < 0) {
         return quorlen::kFailedToOpenDataSource;
     }
-    if (RecognizesSource() == 0) {
+    EntityHeader header;
+    if (!ReadTopHeader(*decodeSource, header) || !IsMimeShaped(*decodeSource, header)) {
         decodeSource->Close();
         decodeSource.reset();
         return quorlen::kOperationFailed;
     }
-    contentClass = kContentClassUnknown;
-    ClassifyContentType();
-    EntityHeader header;
-    if (contentClass == kContentClassUnknown || !ReadTopHeader(*decodeSource, header)) {
+    contentClass = TopContentClass(header).value_or(kContentClassUnknown);
+    if (contentClass == kContentClassUnknown) {
         return quorlen::kOperationFailed;
     }
     if (contentClass == kContentClassMultipart) {
@@ -600,23 +622,13 @@ int32_t CKV_MimeEncode::ScanSource(CKV_DataSource* source) {
     return quorlen::kSuccess;
 }
 
-// The class of the top-level media type. A message without a Content-Type field is plain text
-// (RFC 2045); one whose field has no type and subtype, or a type not listed, is not one this
-// codec reads.
 void CKV_MimeEncode::ClassifyContentType() {
     EntityHeader header;
     if (decodeSource == nullptr || !ReadTopHeader(*decodeSource, header)) {
         return;
     }
-    if (!header.hasContentType) {
-        contentClass = ContentClassOf("text");
-        return;
-    }
-    std::string_view type;
-    std::string_view subtype;
-    const ContentField field(header.contentType);
-    if (SplitMediaType(field.Token(), type, subtype)) {
-        contentClass = ContentClassOf(type);
+    if (const std::optional<int32_t> found = TopContentClass(header)) {
+        contentClass = *found;
     }
 }
 

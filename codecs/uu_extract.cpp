@@ -177,7 +177,14 @@ int32_t CKV_UUEncode::ExtractAttachment(int32_t index, CKV_DataSource* destinati
     }
 
     char line[kDataLineSize];
-    auto readLine = [&] { return decodeSource->ReadLine(line, kDataLineSize) > 0; };
+    std::string_view text;  // the text of the line last read
+    auto readLine = [&] {
+        if (decodeSource->ReadLine(line, kDataLineSize) <= 0) {
+            return false;
+        }
+        text = LineText(line);
+        return true;
+    };
 
     int32_t result = kFileFormatError;
     if (decodeSource->Seek(record->blockStart, SeekFromStart) == record->blockStart) {
@@ -186,20 +193,20 @@ int32_t CKV_UUEncode::ExtractAttachment(int32_t index, CKV_DataSource* destinati
         bool foundBegin = false;
         bool lineStart = true;
         while (!foundBegin && readLine()) {
-            foundBegin = lineStart && uu::StartsWithBegin(LineText(line));
-            lineStart = EndsLine(LineText(line));
+            foundBegin = lineStart && uu::StartsWithBegin(text);
+            lineStart = EndsLine(text);
         }
         while (foundBegin && !lineStart && readLine()) {
-            lineStart = EndsLine(LineText(line));
+            lineStart = EndsLine(text);
         }
         bool more = foundBegin && lineStart && readLine();
         // An end line right after the begin line is an empty file, as the encoder writes one.
-        if (more && IsEndLine(LineText(line))) {
+        if (more && IsEndLine(text)) {
             result = kSuccess;
             more = false;
         }
         while (more) {
-            const LineOutcome outcome = DecodeLine(LineText(line), *destination);
+            const LineOutcome outcome = DecodeLine(text, *destination);
             if (outcome == LineOutcome::kCountZero) {
                 result = kSuccess;
                 break;
@@ -210,7 +217,7 @@ int32_t CKV_UUEncode::ExtractAttachment(int32_t index, CKV_DataSource* destinati
                 break;
             }
             more = readLine();
-            if (more && IsEndLine(LineText(line))) {
+            if (more && IsEndLine(text)) {
                 result = kSuccess;
                 break;
             }

@@ -12,7 +12,7 @@ namespace {
 
 // Patterns are 1 to kWindowSize bytes long; each window read holds kWindowSize bytes and its
 // terminator.
-constexpr int32_t kWindowSize = 4095;
+constexpr int32_t kWindowSize = CKV_DataSource::kFindWindow;
 
 // Upper-cases ASCII letters of the first `length` bytes, as _strupr does up to the terminator.
 void UpperCase(char* text, std::size_t length) {

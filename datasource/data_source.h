@@ -14,6 +14,9 @@ inline constexpr int32_t SeekFromEnd = 2;
 
 class CKV_DataSource {
   public:
+    // The bytes Find reads at a time; a pattern is at most this long.
+    static constexpr int32_t kFindWindow = 4095;
+
     CKV_DataSource() = default;
     CKV_DataSource(const CKV_DataSource&) = delete;
     CKV_DataSource& operator=(const CKV_DataSource&) = delete;

@@ -30,6 +30,8 @@ class CKV_File {
     // reading whatever the path, and refuses to write them.
     void UseImage(std::shared_ptr<const FileImage> image);
     const std::shared_ptr<const FileImage>& Image() const { return image_; }
+    // True while the image is open for reading.
+    bool ImageOpen() const { return image_ && imageOpen_; }
 
   private:
     int32_t OpenImage(uint32_t access);

@@ -1,12 +1,75 @@
 #include "datasource/file_data_source.h"
 
+#include <string.h>
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <string_view>
 #include <utility>
 
+#include "foundation/text_helpers.h"
+
 namespace {
+
+constexpr size_t kNoMatch = std::string_view::npos;
+
+bool EqualFolded(const char* a, const char* b, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (quorlen::AsciiUpper(a[i]) != quorlen::AsciiUpper(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsAsciiLetter(char c) {
+    return quorlen::AsciiUpper(c) != c || (c >= 'A' && c <= 'Z');
+}
+
+// The first match of `pattern` at or after `from`, comparing ASCII letters without case.
+size_t FindFolded(std::string_view bytes, size_t from, std::string_view pattern) {
+    // A byte without a case anchors the search: it is looked for as it stands.
+    size_t anchor = 0;
+    while (anchor < pattern.size() && IsAsciiLetter(pattern[anchor])) {
+        ++anchor;
+    }
+    if (anchor == pattern.size()) {
+        anchor = 0;
+    }
+    const bool exactAnchor = !IsAsciiLetter(pattern[anchor]);
+    for (size_t at = from; at + pattern.size() <= bytes.size();) {
+        size_t candidate = at;
+        if (exactAnchor) {
+            const char* hit = static_cast<const char*>(std::memchr(
+                bytes.data() + at + anchor, pattern[anchor], bytes.size() - at - anchor));
+            if (hit == nullptr) {
+                return kNoMatch;
+            }
+            candidate = static_cast<size_t>(hit - bytes.data()) - anchor;
+            if (candidate + pattern.size() > bytes.size()) {
+                return kNoMatch;
+            }
+        }
+        if (EqualFolded(bytes.data() + candidate, pattern.data(), pattern.size())) {
+            return candidate;
+        }
+        at = candidate + 1;
+    }
+    return kNoMatch;
+}
+
+size_t FindExact(std::string_view bytes, size_t from, std::string_view pattern) {
+    const void* hit =
+        memmem(bytes.data() + from, bytes.size() - from, pattern.data(), pattern.size());
+    return hit == nullptr ? kNoMatch
+                          : static_cast<size_t>(static_cast<const char*>(hit) - bytes.data());
+}
+
+// True when the match offset lies more than `limit` bytes after the start, the distance
+// compared as an unsigned 32-bit number.
+bool BeyondLimit(int64_t position, int32_t start, uint32_t limit) {
+    return limit != 0 && static_cast<uint32_t>(position - start) > limit;
+}
 
 constexpr uint32_t kReadAccess = platform::kGenericRead;
 constexpr uint32_t kReadWriteAccess = platform::kGenericRead | platform::kGenericWrite;
@@ -215,4 +278,63 @@ int32_t CKV_FileDataSource::Seek(int32_t offset, int32_t origin) {
     }
     DropReadAhead();
     return file.Seek(offset, origin);
+}
+
+int32_t CKV_FileDataSource::Find(const char* pattern, int32_t start, int32_t caseSensitive,
+                                 uint32_t limit) {
+    if (pattern == nullptr || !file.ImageOpen() || start < 0) {
+        return CKV_DataSource::Find(pattern, start, caseSensitive, limit);
+    }
+    const std::string_view bytes = file.Image()->Bytes();
+    const size_t length = strnlen(pattern, kFindWindow + 1);
+    if (length == 0 || length > static_cast<size_t>(kFindWindow) ||
+        (limit != 0 && limit < length) || static_cast<size_t>(start) > bytes.size()) {
+        return CKV_DataSource::Find(pattern, start, caseSensitive, limit);
+    }
+    const std::string_view wanted(pattern, length);
+    const auto from = static_cast<size_t>(start);
+    const size_t match =
+        caseSensitive == 0 ? FindFolded(bytes, from, wanted) : FindExact(bytes, from, wanted);
+    // A NUL byte ends the text of the window it lies in, which can hide a match: there the
+    // windows are read one by one.
+    const size_t searchedEnd = match == kNoMatch ? bytes.size() : match + length;
+    if (std::memchr(bytes.data() + from, '\0', searchedEnd - from) != nullptr) {
+        return CKV_DataSource::Find(pattern, start, caseSensitive, limit);
+    }
+    return FinishWindowedFind(match, length, start, limit);
+}
+
+int32_t CKV_FileDataSource::FinishWindowedFind(size_t match, size_t patternLength, int32_t start,
+                                               uint32_t limit) {
+    const auto size = static_cast<int64_t>(file.Image()->Size());
+    const auto length = static_cast<int64_t>(patternLength);
+    auto stopAt = [this](int64_t position) {
+        DropReadAhead();
+        file.Seek(static_cast<int32_t>(position), platform::kFileBegin);
+    };
+    // Each window repeats the last bytes of the one before, so a match is met in the first
+    // window that holds it whole.
+    int64_t windowStart = start;
+    for (;;) {
+        const int64_t count = std::min<int64_t>(kFindWindow, size - windowStart);
+        if (count < length) {
+            stopAt(windowStart + count);
+            return -1;
+        }
+        if (match != kNoMatch && static_cast<int64_t>(match) + length <= windowStart + count) {
+            stopAt(windowStart + count);
+            return BeyondLimit(static_cast<int64_t>(match), start, limit)
+                       ? -1
+                       : static_cast<int32_t>(match);
+        }
+        if (count == length) {
+            stopAt(windowStart + count);
+            return -1;
+        }
+        windowStart += count - length;
+        if (BeyondLimit(windowStart, start, limit)) {
+            stopAt(windowStart);
+            return -1;
+        }
+    }
 }

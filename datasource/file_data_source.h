@@ -41,12 +41,19 @@ class CKV_FileDataSource : public CKV_DataSource {
     int32_t Read(char* buffer, uint32_t count) override;
     int32_t Write(const char* buffer, uint32_t count) override;
     int32_t Seek(int32_t offset, int32_t origin) override;
+    // Over the bytes read once the search runs in place, with the answer and the position after
+    // it of the search by windows.
+    int32_t Find(const char* pattern, int32_t start, int32_t caseSensitive,
+                 uint32_t limit) override;
     bool WidenedFromBareLf() const override { return widenedFromBareLf_; }
     // Marks the bytes as a copy of a file whose line ends were bare LFs, each now CR LF.
     void MarkWidenedFromBareLf() { widenedFromBareLf_ = true; }
 
   private:
     void DropReadAhead();
+    // Answers as Find and leaves the stream where the search by windows would, given the first
+    // match at or after `start` (npos for none) in bytes that hold no NUL byte up to its end.
+    int32_t FinishWindowedFind(size_t match, size_t patternLength, int32_t start, uint32_t limit);
     void Refill();
     // Offset from the read index of the CR of the first CR LF in the text, or -1.
     int32_t FindLineEnd();

@@ -5,17 +5,33 @@
 #include <limits>
 #include <new>
 
-char* FileImage::AddBlock() {
-    std::unique_ptr<char[]> block(new (std::nothrow) char[kBlockSize]);
-    if (!block) {
-        return nullptr;
+#include "platform/memory_advice.h"
+
+namespace {
+
+// Positions are 32-bit: a file that grew to 2 GiB while it was read is refused as one of that
+// size is at its open.
+constexpr size_t kMaxImageSize = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+// The least a growing image grows by.
+constexpr size_t kGrowth = size_t{1} << 20;
+
+}  // namespace
+
+bool FileImage::Reserve(size_t capacity) {
+    if (capacity <= capacity_) {
+        return true;
     }
-    try {
-        blocks_.push_back(std::move(block));
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+    std::unique_ptr<char[]> bigger(new (std::nothrow) char[capacity]);
+    if (!bigger) {
+        return false;
     }
-    return blocks_.back().get();
+    platform::AdviseLargePages(bigger.get(), capacity);
+    if (size_ > 0) {
+        std::memcpy(bigger.get(), bytes_.get(), size_);
+    }
+    bytes_ = std::move(bigger);
+    capacity_ = capacity;
+    return true;
 }
 
 std::shared_ptr<const FileImage> FileImage::Read(platform::FileHandle handle) {
@@ -23,62 +39,51 @@ std::shared_ptr<const FileImage> FileImage::Read(platform::FileHandle handle) {
     if (!image) {
         return nullptr;
     }
+    // Room for the size the file has now and one byte more, so that a file that keeps its size
+    // is read into place and its end seen without growing; one that grows meanwhile still
+    // reads whole.
+    const int32_t expected = platform::FileSize(handle);
+    size_t capacity = expected > 0 ? static_cast<size_t>(expected) + 1 : kGrowth;
     for (;;) {
-        char* block = image->AddBlock();
-        if (block == nullptr) {
+        if (!image->Reserve(capacity)) {
             return nullptr;
         }
-        const int32_t got = platform::ReadFile(handle, block, kBlockSize);
+        const size_t room = std::min<size_t>(image->capacity_ - image->size_, kMaxImageSize);
+        const int32_t got = platform::ReadFile(handle, image->bytes_.get() + image->size_,
+                                               static_cast<uint32_t>(room));
         if (got < 0) {
             return nullptr;
         }
+        if (got == 0) {
+            return image;
+        }
         image->size_ += static_cast<size_t>(got);
-        // Positions are 32-bit: a file that grew to 2 GiB while it was read is refused as one
-        // of that size is at its open.
-        if (image->size_ > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
+        if (image->size_ > kMaxImageSize) {
             return nullptr;
         }
-        if (static_cast<size_t>(got) < kBlockSize) {
-            // A read fills the block unless the file ends: the last block is the short one.
-            if (got == 0) {
-                image->blocks_.pop_back();
-            }
-            return image;
+        if (image->size_ == image->capacity_) {
+            capacity = image->capacity_ + std::max(kGrowth, image->capacity_ / 2);
         }
     }
 }
 
 std::shared_ptr<const FileImage> FileImage::Of(const char* bytes, size_t count) {
     std::shared_ptr<FileImage> image(new (std::nothrow) FileImage);
-    if (!image) {
+    if (!image || !image->Reserve(std::max<size_t>(count, 1))) {
         return nullptr;
     }
-    for (size_t done = 0; done < count;) {
-        char* block = image->AddBlock();
-        if (block == nullptr) {
-            return nullptr;
-        }
-        const size_t take = std::min(kBlockSize, count - done);
-        std::memcpy(block, bytes + done, take);
-        done += take;
-        image->size_ = done;
+    if (count > 0) {
+        std::memcpy(image->bytes_.get(), bytes, count);
     }
+    image->size_ = count;
     return image;
 }
 
-size_t FileImage::BlockLength(size_t index) const {
-    return index + 1 < blocks_.size() ? kBlockSize : size_ - index * kBlockSize;
-}
-
 size_t FileImage::Copy(size_t offset, char* buffer, size_t count) const {
-    size_t copied = 0;
-    while (copied < count && offset < size_) {
-        const size_t index = offset / kBlockSize;
-        const size_t within = offset % kBlockSize;
-        const size_t take = std::min(count - copied, BlockLength(index) - within);
-        std::memcpy(buffer + copied, blocks_[index].get() + within, take);
-        copied += take;
-        offset += take;
+    if (offset >= size_) {
+        return 0;
     }
-    return copied;
+    const size_t take = std::min(count, size_ - offset);
+    std::memcpy(buffer, bytes_.get() + offset, take);
+    return take;
 }

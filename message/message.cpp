@@ -160,7 +160,9 @@ void CKV_Msg::AppendValuesWide(std::span<const HeaderField* const> records,
                                std::u16string& out) const {
     // Neighbours with one code page convert together, so a stateful code page reads a folded
     // value as one text, as it always has.
-    std::string run;
+    // A run of one value converts from the record itself; only a longer run is copied together.
+    std::string joined;
+    std::string_view run;
     uint32_t runCodePage = 0;
     for (const HeaderField* field : records) {
         if (field->value == nullptr) {
@@ -169,10 +171,20 @@ void CKV_Msg::AppendValuesWide(std::span<const HeaderField* const> records,
         const uint32_t codePage = ValueCodePage(*field);
         if (!run.empty() && codePage != runCodePage) {
             platform::AppendMultiByteAsWide(runCodePage, run, out);
-            run.clear();
+            joined.clear();
+            run = {};
         }
         runCodePage = codePage;
-        run += field->value.get();
+        const std::string_view value(field->value.get());
+        if (run.empty()) {
+            run = value;
+            continue;
+        }
+        if (joined.empty()) {
+            joined.assign(run);
+        }
+        joined += value;
+        run = joined;
     }
     if (!run.empty()) {
         platform::AppendMultiByteAsWide(runCodePage, run, out);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <deque>
@@ -122,7 +123,7 @@ class Converter {
     // False when the system cannot convert this code page. `shortcut` lets a leading ASCII
     // run skip iconv where that gives the same text.
     bool Append(std::string_view src, std::u16string& out, bool shortcut = true) {
-        std::call_once(ready_, [this] { Prepare(); });
+        EnsurePrepared();
         if (!available_) {
             return false;
         }
@@ -151,7 +152,7 @@ class Converter {
 
     // Single-byte code pages convert straight into a caller's buffer; false if not single-byte.
     bool IsSingleByte() {
-        std::call_once(ready_, [this] { Prepare(); });
+        EnsurePrepared();
         return available_ && entry_.kind == Kind::kSingleByte;
     }
 
@@ -159,7 +160,7 @@ class Converter {
     // iconv maps every ASCII byte to itself, else 0. The run ends at a character boundary, so
     // the rest converts as if it stood alone.
     std::size_t DirectPrefix(std::string_view src) {
-        std::call_once(ready_, [this] { Prepare(); });
+        EnsurePrepared();
         if (!asciiDirect_) {
             return 0;
         }
@@ -201,6 +202,16 @@ class Converter {
     }
 
   private:
+    // Prepared once, thread-safely; after that a flag read is all it costs.
+    void EnsurePrepared() {
+        if (!prepared_.load(std::memory_order_acquire)) {
+            std::call_once(ready_, [this] {
+                Prepare();
+                prepared_.store(true, std::memory_order_release);
+            });
+        }
+    }
+
     void Prepare() {
         descriptor_ = iconv_open(kUtf16Name, entry_.iconvName);
         if (descriptor_ == kNoDescriptor) {
@@ -439,6 +450,7 @@ class Converter {
 
     const CodePageEntry& entry_;
     std::once_flag ready_;
+    std::atomic<bool> prepared_{false};
     bool available_ = false;
     bool asciiDirect_ = false;
     iconv_t descriptor_ = kNoDescriptor;

@@ -150,7 +150,7 @@ std::string JsonReport::Line(std::string_view file, CQuorlenDoc& document, const
     constexpr size_t kPerRawUnit = 8;
     constexpr size_t kSlack = 4096;
     std::string out;
-    out.reserve(document.rawText.size() * kPerRawUnit + kSlack);
+    out.reserve(document.RawTextSizeBound() * kPerRawUnit + kSlack);
     out.push_back('{');
     AppendMember(out, "file", std::string(file));
     AppendMember(out, "info", InfoObject(message));

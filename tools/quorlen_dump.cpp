@@ -245,7 +245,7 @@ int DumpFile(const dump::DumpCommandLine& commandLine, Extractors& extractors,
     dump::RecordedTree tree(dump::RecordedTree::Texts::Borrowed);
     dump::JsonTree jsonTree;
     TreeBuilder::OnInitialUpdate(*document, report ? static_cast<TreeSink&>(jsonTree) : tree);
-    dump::RecordedTextPane pane(document->rawText);
+    dump::RecordedTextPane pane(*document);
     dump::CollectedStatus collected;
     StderrStatusLine toStderr(output);
     StatusLine& status = report ? static_cast<StatusLine&>(collected) : toStderr;

@@ -6,18 +6,20 @@
 #include <string>
 #include <string_view>
 
+#include "viewer/quorlen_doc.h"
 #include "viewer/text_pane.h"
 
 namespace dump {
 
 class RecordedTextPane : public TextPane {
   public:
-    explicit RecordedTextPane(const std::u16string& rawText) : rawText_(rawText) {}
+    explicit RecordedTextPane(const CQuorlenDoc& document) : document_(document) {}
 
     void SetText(std::u16string_view text) override {
-        if (text.data() == rawText_.data() && text.size() == rawText_.size()) {
+        const std::u16string* raw = document_.WidenedRawText();
+        if (raw != nullptr && text.data() == raw->data() && text.size() == raw->size()) {
             std::u16string().swap(own_);
-            text_ = rawText_;
+            text_ = *raw;
             return;
         }
         own_.assign(text);
@@ -27,7 +29,7 @@ class RecordedTextPane : public TextPane {
     std::u16string_view Text() const { return text_; }
 
   private:
-    const std::u16string& rawText_;
+    const CQuorlenDoc& document_;
     std::u16string own_;
     std::u16string_view text_;
 };

@@ -2,6 +2,7 @@
 #include "tools/recorded_tree.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "foundation/utf8.h"
@@ -27,8 +28,11 @@ TreeSink::Item RecordedTree::InsertItem(std::u16string_view text, Item parent, P
     if (position != Position::Sort) {
         parentNode.childrenInOrder = false;
     } else if (parentNode.childrenInOrder) {
-        where = std::partition_point(siblings.begin(), siblings.end(),
-                                     [&](Item sibling) { return !greater(sibling); });
+        // Texts mostly come in order: one comparison with the last sibling settles those.
+        if (!siblings.empty() && greater(siblings.back())) {
+            where = std::partition_point(siblings.begin(), siblings.end(),
+                                         [&](Item sibling) { return !greater(sibling); });
+        }
     } else {
         where = std::find_if(siblings.begin(), siblings.end(), greater);
     }
@@ -72,7 +76,7 @@ constexpr char16_t kDelete = 0x7F;
 constexpr char16_t kFirstC1 = 0x80;  // C1 runs from here to kLastC1
 constexpr char16_t kLastC1 = 0x9F;
 
-bool NeedsEscape(char16_t c) {
+constexpr bool NeedsEscape(char16_t c) {
     return c == u'\\' || (c < 0x20 && c != u'\t') || (c >= kDelete && c <= kLastC1);
 }
 
@@ -97,17 +101,46 @@ std::string EscapeOf(char16_t c) {
 
 }  // namespace
 
+// The ASCII units that print as they stand, looked up rather than tested one rule after another.
+constexpr std::array<bool, kDelete> kPlainAscii = [] {
+    std::array<bool, kDelete> plain{};
+    for (char16_t c = 0; c < kDelete; ++c) {
+        plain[c] = !NeedsEscape(c);
+    }
+    return plain;
+}();
+
+bool IsPlainAscii(char16_t c) {
+    return c < kDelete && kPlainAscii[c];
+}
+
 void AppendEscapedUtf8(std::u16string_view text, std::string& out) {
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (!NeedsEscape(text[i])) {
+    for (size_t i = 0; i < text.size();) {
+        // A run of ASCII that needs no escape goes over unit by unit, into room made for all.
+        const size_t at = out.size();
+        out.resize(at + text.size() - i);
+        char* const to = out.data() + at;
+        size_t end = i;
+        for (; end < text.size() && IsPlainAscii(text[end]); ++end) {
+            to[end - i] = static_cast<char>(text[end]);
+        }
+        out.resize(at + (end - i));
+        i = end;
+        if (i == text.size()) {
+            break;
+        }
+        if (NeedsEscape(text[i])) {
+            out.append(EscapeOf(text[i]));
+            ++i;
             continue;
         }
-        quorlen::AppendUtf8(text.substr(start, i - start), out);
-        out.append(EscapeOf(text[i]));
-        start = i + 1;
+        // Beyond ASCII: the run keeps a surrogate pair together.
+        while (end < text.size() && !IsPlainAscii(text[end]) && !NeedsEscape(text[end])) {
+            ++end;
+        }
+        quorlen::AppendUtf8(text.substr(i, end - i), out);
+        i = end;
     }
-    quorlen::AppendUtf8(text.substr(start), out);
 }
 
 }  // namespace dump

@@ -72,14 +72,23 @@ void BodyViewLogic::ShowHtmlBody() {
 
 void BodyViewLogic::ShowRaw() {
     shown_ = Shown::kRaw;
-    if (!codePageOverride_) {
-        pane_.SetText(document_.rawText);
+    if (codePageOverride_) {
+        // A code page that cannot be converted shows nothing, as for the bodies.
+        std::u16string text;
+        document_.RawTextAs(*codePageOverride_, text);
+        pane_.SetText(text);
         return;
     }
-    // A code page that cannot be converted shows nothing, as for the bodies.
-    std::u16string text;
-    document_.RawTextAs(*codePageOverride_, text);
-    pane_.SetText(text);
+    // The raw text is widened on first showing; without the memory for it the pane keeps its
+    // text and the status line says why.
+    const std::u16string* raw = nullptr;
+    try {
+        raw = &document_.RawText();
+    } catch (const std::bad_alloc&) {
+        status_.SetPaneText(0, CKV_ERR::GetErrorString(quorlen::kOutOfMemory));
+        return;
+    }
+    pane_.SetText(*raw);
 }
 
 void BodyViewLogic::SetCodePageOverride(std::optional<uint32_t> codePage) {

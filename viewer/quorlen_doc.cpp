@@ -100,12 +100,10 @@ class LineEndProbe {
 };
 
 // The loading archive over the file's bytes as read: fills each request as far as the bytes
-// allow, so that the chunks are those of the file, and shows every block to the probe once.
+// allow, so that the chunks are those of the file.
 class ImageByteReader : public ByteReader {
   public:
-    ImageByteReader(const FileImage& image, LineEndProbe& probe) : image_(image) {
-        image.ForEachBlock([&probe](const char* bytes, size_t count) { probe.Feed(bytes, count); });
-    }
+    explicit ImageByteReader(const FileImage& image) : image_(image) {}
 
     uint32_t Read(void* buffer, uint32_t count) override {
         const size_t copied = image_.Copy(offset_, static_cast<char*>(buffer), count);
@@ -123,11 +121,11 @@ class ImageByteReader : public ByteReader {
 // written from front to back at once, so large pages are asked for behind it.
 void ReserveRawText(std::u16string& rawText, const FileImage& image) {
     constexpr size_t kSlack = 64;
+    const std::string_view bytes = image.Bytes();
     size_t units = 0;
-    std::vector<char> chunk(CQuorlenDoc::kSerializeChunk);
-    for (size_t offset = 0; offset < image.Size(); offset += chunk.size()) {
-        const size_t count = image.Copy(offset, chunk.data(), chunk.size());
-        units += strnlen(chunk.data(), count);
+    for (size_t offset = 0; offset < bytes.size(); offset += CQuorlenDoc::kSerializeChunk) {
+        const size_t count = std::min<size_t>(CQuorlenDoc::kSerializeChunk, bytes.size() - offset);
+        units += strnlen(bytes.data() + offset, count);
     }
     if (units == 0) {
         return;
@@ -190,7 +188,28 @@ std::shared_ptr<const FileImage> ReadFileOnce(std::u16string_view path,
 
 }  // namespace
 
+std::u16string& CQuorlenDoc::RawText() {
+    // Pending bytes come only from an open, which leaves the text empty before them.
+    if (rawBytes_) {
+        try {
+            ImageByteReader reader(*rawBytes_);
+            ReserveRawText(rawText_, *rawBytes_);
+            AppendChunks(reader);
+        } catch (const std::bad_alloc&) {
+            std::u16string().swap(rawText_);
+            throw;
+        }
+        rawBytes_.reset();
+    }
+    return rawText_;
+}
+
 void CQuorlenDoc::Serialize(ByteReader& archive) {
+    RawText();
+    AppendChunks(archive);
+}
+
+void CQuorlenDoc::AppendChunks(ByteReader& archive) {
     char buffer[kSerializeChunk + 2] = {};
     for (;;) {
         uint32_t count = archive.Read(buffer, kSerializeChunk);
@@ -203,7 +222,7 @@ void CQuorlenDoc::Serialize(ByteReader& archive) {
         buffer[count] = '\0';
         // The chunk is appended as a NUL-terminated text: a NUL byte ends what it adds.
         std::string_view text(buffer, std::strlen(buffer));
-        platform::AppendMultiByteAsWide(platform::kCpAcp, text, rawText);
+        platform::AppendMultiByteAsWide(platform::kCpAcp, text, rawText_);
     }
 }
 
@@ -214,15 +233,13 @@ bool CQuorlenDoc::RawTextAs(uint32_t codePage, std::u16string& out) const {
     }
     std::string bytes;
     try {
-        bytes.reserve(fileBytes_->Size());
-        fileBytes_->ForEachBlock([&bytes](const char* block, size_t count) {
-            const std::string_view text(block, count);
-            for (size_t at = 0; at < text.size();) {
-                const size_t nul = std::min(text.find('\0', at), text.size());
-                bytes.append(text.substr(at, nul - at));
-                at = nul + 1;
-            }
-        });
+        const std::string_view text = fileBytes_->Bytes();
+        bytes.reserve(text.size());
+        for (size_t at = 0; at < text.size();) {
+            const size_t nul = std::min(text.find('\0', at), text.size());
+            bytes.append(text.substr(at, nul - at));
+            at = nul + 1;
+        }
         if (!platform::AppendMultiByteAsWide(codePage, bytes, out)) {
             out.clear();
             return false;
@@ -253,12 +270,9 @@ bool CQuorlenDoc::OnOpenDocument(const char16_t* path, StatusLine* status) {
         }
         fileBytes_ = image;
         LineEndProbe probe;
-        {
-            ImageByteReader reader(*image, probe);
-            rawText.clear();
-            ReserveRawText(rawText, *image);
-            Serialize(reader);
-        }
+        probe.Feed(image->Bytes().data(), image->Size());
+        rawText_.clear();
+        rawBytes_ = image->Size() > 0 ? image : nullptr;
         int32_t length = 0;
         char* copy = probe.NeedsCopy() ? probe.TerminatedCopy(length) : nullptr;
         if (copy != nullptr) {

@@ -1,11 +1,13 @@
 // The document of one opened message file: the parsed message and the raw text of the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "datasource/file_image.h"
 #include "message/message.h"
 #include "platform/file_api.h"
 #include "viewer/status_line.h"
@@ -26,7 +28,6 @@ class CQuorlenDoc {
     static constexpr int32_t kReadAhead = 4096;
 
     CKV_Msg message;
-    std::u16string rawText;
     // The structure tree as the first window built it; later windows on the document show it.
     TreeRecording structureTree;
     // Which file was opened, so that nothing the document leads to is ever written over it.
@@ -35,6 +36,15 @@ class CQuorlenDoc {
     CQuorlenDoc() = default;
     CQuorlenDoc(const CQuorlenDoc&) = delete;
     CQuorlenDoc& operator=(const CQuorlenDoc&) = delete;
+
+    // The raw text of the file. An opened file's bytes are widened the first time it is asked
+    // for, so that a document never shown raw holds the bytes once only; throws std::bad_alloc
+    // when memory runs out for it (the bytes stay, to be widened on a later call).
+    std::u16string& RawText();
+    // The raw text when it has been widened, else null; it never widens.
+    const std::u16string* WidenedRawText() const { return rawBytes_ ? nullptr : &rawText_; }
+    // At least the length of the raw text, without widening it.
+    std::size_t RawTextSizeBound() const { return rawBytes_ ? rawBytes_->Size() : rawText_.size(); }
 
     // Appends the bytes of the archive to the raw text, chunk by chunk, each chunk converted on
     // its own with the ANSI code page; a NUL byte ends the text of its chunk.
@@ -51,6 +61,11 @@ class CQuorlenDoc {
     bool RawTextAs(uint32_t codePage, std::u16string& out) const;
 
   private:
+    void AppendChunks(ByteReader& archive);
+
     // The bytes the raw text was read from, as they were when the file was opened.
     std::shared_ptr<const FileImage> fileBytes_;
+    std::u16string rawText_;
+    // The bytes the raw text is still to be widened from (the file as read), or null.
+    std::shared_ptr<const FileImage> rawBytes_;
 };

@@ -1,6 +1,7 @@
 // The structure tree: header fields by type, custom fields by name, then the attachments.
 #include "viewer/tree_builder.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <deque>
@@ -48,16 +49,29 @@ std::string_view NameOf(const HeaderField* field) {
     return field->name != nullptr ? std::string_view(field->name.get()) : std::string_view();
 }
 
-// The name queries compare names with ASCII letters folded.
-std::string FoldedName(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return folded;
+char FoldAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+
+// The name queries compare names with ASCII letters folded: names are grouped so, without a
+// folded copy of each.
+struct FoldedHash {
+    size_t operator()(std::string_view name) const {
+        size_t hash = 14695981039346656037ULL;  // FNV-1a
+        for (char c : name) {
+            hash = (hash ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ULL;
+        }
+        return hash;
+    }
+};
+
+struct FoldedEqual {
+    bool operator()(std::string_view a, std::string_view b) const {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(),
+                          [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+    }
+};
 
 // The records of one name compared ignoring case, in list order, whose values show joined.
 using JoinGroup = std::vector<const HeaderField*>;
@@ -75,22 +89,37 @@ class HeaderGroups {
     explicit HeaderGroups(CKV_Msg& message) {
         // Views of the names in customs_, whose entries never move.
         std::unordered_set<std::u16string_view> shownNames;
+        size_t fields = 0;
+        for (HeaderField* field = message.headerList; field != nullptr; field = field->next) {
+            ++fields;
+        }
+        exact_.reserve(fields);
+        joins_.reserve(fields);
+        shownNames.reserve(fields);
         for (HeaderField* field = message.headerList; field != nullptr; field = field->next) {
             if (field->type >= kFieldMessageId && field->type <= kLastKnownField) {
                 byType_[static_cast<std::size_t>(field->type)].push_back(field);
             }
+            // Entries of the maps stay where they are as the maps grow.
+            std::vector<HeaderField*>* sameName = nullptr;
+            JoinGroup* join = nullptr;
             if (field->name != nullptr) {
-                exact_[NameOf(field)].push_back(field);
-                joins_[FoldedName(NameOf(field))].push_back(field);
+                sameName = &exact_[NameOf(field)];
+                sameName->push_back(field);
+                join = &joins_[NameOf(field)];
+                join->push_back(field);
             }
             if (field->type != kFieldCustom) {
                 continue;
             }
+            if (sameName == nullptr) {
+                sameName = &exact_[NameOf(field)];
+                join = &joins_[NameOf(field)];
+            }
             // Exact comparison: names that differ only in letter case get items of their own.
             std::u16string wideName = AnsiText(NameOf(field));
             if (shownNames.count(wideName) == 0) {
-                JoinGroup& join = joins_[FoldedName(NameOf(field))];
-                customs_.push_back({std::move(wideName), &exact_[NameOf(field)], &join});
+                customs_.push_back({std::move(wideName), sameName, join});
                 shownNames.insert(customs_.back().wideName);
             }
         }
@@ -104,7 +133,8 @@ class HeaderGroups {
   private:
     std::array<std::vector<HeaderField*>, kLastKnownField + 1> byType_;
     std::unordered_map<std::string_view, std::vector<HeaderField*>> exact_;
-    std::unordered_map<std::string, JoinGroup> joins_;
+    // Keyed by the first record's name of each group, compared with letters folded.
+    std::unordered_map<std::string_view, JoinGroup, FoldedHash, FoldedEqual> joins_;
     std::deque<CustomName> customs_;
 };
 

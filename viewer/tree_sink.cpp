@@ -15,7 +15,11 @@ char16_t FoldCase(char16_t c) {
 
 int TreeSink::CompareIgnoringCase(std::u16string_view a, std::u16string_view b) {
     size_t common = std::min(a.size(), b.size());
-    for (size_t i = 0; i < common; ++i) {
+    // Equal units fold alike: only the units from the first difference on need folding.
+    const size_t first = static_cast<size_t>(
+        std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(common), b.begin()).first -
+        a.begin());
+    for (size_t i = first; i < common; ++i) {
         char16_t x = FoldCase(a[i]);
         char16_t y = FoldCase(b[i]);
         if (x != y) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,55 @@ TEST(MimeQuotedPrintable, DecodingRules) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Decode("quoted-printable", c.body), c.bytes) << c.body;
+    }
+}
+
+// The decoder, one byte at a time: '=' and two digits, a soft break ('=' then blank or CR)
+// drops everything to the next LF, every other byte goes over.
+std::string QuotedPrintableModel(const std::string& in) {
+    std::string out;
+    char prev = ' ';
+    char prev2 = ' ';
+    for (size_t i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '=') {
+            prev2 = prev;
+            prev = c;
+        } else if (prev == '=') {
+            if (c == ' ' || c == '\t' || c == '\r') {
+                while (i < in.size() && in[i] != '\n') {
+                    ++i;
+                }
+                prev2 = ' ';
+                prev = '\n';
+            } else {
+                prev2 = prev;
+                prev = c;
+            }
+        } else if (prev2 == '=') {
+            out.push_back(static_cast<char>(quorlen::LenientHexByte(
+                static_cast<unsigned char>(prev), static_cast<unsigned char>(c))));
+            prev2 = ' ';
+            prev = c;
+        } else {
+            out.push_back(c);
+            prev2 = prev;
+            prev = c;
+        }
+    }
+    return out;
+}
+
+TEST(MimeQuotedPrintable, MatchesTheByteByByteRulesOnRandomText) {
+    std::mt19937 random(17);
+    const char alphabet[] = {'=', '=', 'A', '3', 'x', ' ', '\t', '\r', '\n'};
+    for (int round = 0; round < 300; ++round) {
+        std::string body;
+        const size_t size = 1 + random() % 200;
+        for (size_t i = 0; i < size; ++i) {
+            body.push_back(alphabet[random() % sizeof alphabet]);
+        }
+        EXPECT_EQ(Decode("quoted-printable", body), QuotedPrintableModel(body)) << round;
     }
 }
 

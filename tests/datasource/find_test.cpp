@@ -16,7 +16,8 @@ using quorlen::test::TempDir;
 
 constexpr int32_t kWindow = 4095;
 
-// Find is the base class's; it runs over the file source and over the buffer source alike.
+// Find runs over the file source, over the buffer source, and in place over the bytes of a file
+// as read once (an image), with the same answers.
 class SourceUnderTest {
   public:
     virtual ~SourceUnderTest() = default;
@@ -39,6 +40,20 @@ class FileSourceUnderTest : public SourceUnderTest {
     std::unique_ptr<CKV_FileDataSource> source_;
 };
 
+class ImageSourceUnderTest : public SourceUnderTest {
+  public:
+    CKV_DataSource& Over(const std::string& data) override {
+        source_ = std::make_unique<CKV_FileDataSource>(u"image.eml", 4096,
+                                                       FileImage::Of(data.data(), data.size()));
+        source_->Open(ReadMode);
+        return *source_;
+    }
+    bool SeeksPastEnd() const override { return true; }
+
+  private:
+    std::unique_ptr<CKV_FileDataSource> source_;
+};
+
 class BufferSourceUnderTest : public SourceUnderTest {
   public:
     CKV_DataSource& Over(const std::string& data) override {
@@ -54,11 +69,13 @@ class BufferSourceUnderTest : public SourceUnderTest {
     std::unique_ptr<CKV_BufferDataSource> source_;
 };
 
-class FindTest : public testing::TestWithParam<bool> {
+class FindTest : public testing::TestWithParam<std::string> {
   protected:
     void SetUp() override {
-        if (GetParam()) {
+        if (GetParam() == "File") {
             under_ = std::make_unique<FileSourceUnderTest>();
+        } else if (GetParam() == "Image") {
+            under_ = std::make_unique<ImageSourceUnderTest>();
         } else {
             under_ = std::make_unique<BufferSourceUnderTest>();
         }
@@ -179,9 +196,9 @@ TEST_P(FindTest, MatchesThePlainAlgorithmOnRandomData) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, FindTest, testing::Values(true, false),
-                         [](const testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("File") : std::string("Buffer");
+INSTANTIATE_TEST_SUITE_P(Sources, FindTest, testing::Values("File", "Buffer", "Image"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param;
                          });
 
 }  // namespace

@@ -236,7 +236,7 @@ TEST(BodyView, CodePageOverrideRereadsWhatThePaneShows) {
     view.body.SetCodePageOverride(1251);
     EXPECT_NE(view.pane.text.find(u"<p>рТЙЧЕФ</p>"), std::u16string::npos);
     view.body.SetCodePageOverride(std::nullopt);
-    EXPECT_EQ(view.pane.text, view.document.rawText);
+    EXPECT_EQ(view.pane.text, view.document.RawText());
     view.body.ShowTextBody();
     EXPECT_EQ(view.pane.text, u"\u00f0\u00d2\u00c9\u00d7\u00c5\u00d4");
     EXPECT_EQ(view.body.CodePageOverride(), std::nullopt);

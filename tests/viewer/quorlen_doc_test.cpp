@@ -60,7 +60,7 @@ TEST(DocumentSerialize, ReadsInChunksOf2046Bytes) {
         CQuorlenDoc document;
         document.Serialize(reader);
         EXPECT_EQ(reader.requests, c.requests);
-        EXPECT_EQ(document.rawText, Widen(bytes));
+        EXPECT_EQ(document.RawText(), Widen(bytes));
     }
 }
 
@@ -70,7 +70,7 @@ TEST(DocumentSerialize, NulByteEndsOnlyTheTextOfItsChunk) {
     ScriptedReader reader(bytes);
     CQuorlenDoc document;
     document.Serialize(reader);
-    EXPECT_EQ(document.rawText, Widen(bytes.substr(0, 10)) + Widen(bytes.substr(2046)));
+    EXPECT_EQ(document.RawText(), Widen(bytes.substr(0, 10)) + Widen(bytes.substr(2046)));
 }
 
 TEST(DocumentSerialize, ConvertsWithTheAnsiCodePage) {
@@ -78,15 +78,15 @@ TEST(DocumentSerialize, ConvertsWithTheAnsiCodePage) {
     ScriptedReader reader(std::string("caf\xE9 \x80", 6));
     CQuorlenDoc document;
     document.Serialize(reader);
-    EXPECT_EQ(document.rawText, u"caf\u00e9 \u20ac");
+    EXPECT_EQ(document.RawText(), u"caf\u00e9 \u20ac");
 }
 
 TEST(DocumentSerialize, AppendsToTheRawText) {
     CQuorlenDoc document;
-    document.rawText = u"kept ";
+    document.RawText() = u"kept ";
     ScriptedReader reader("added");
     document.Serialize(reader);
-    EXPECT_EQ(document.rawText, u"kept added");
+    EXPECT_EQ(document.RawText(), u"kept added");
 }
 
 TEST(DocumentNew, HasNoFieldsNoBodiesAndNoRawText) {
@@ -96,7 +96,7 @@ TEST(DocumentNew, HasNoFieldsNoBodiesAndNoRawText) {
     ASSERT_NE(document.message.textBody, nullptr);
     EXPECT_STREQ(document.message.textBody.get(), "");
     EXPECT_EQ(document.message.htmlBody, nullptr);
-    EXPECT_TRUE(document.rawText.empty());
+    EXPECT_TRUE(document.RawText().empty());
 }
 
 TEST(DocumentOpen, ReadsRawTextAndLoadsTheMessage) {
@@ -106,9 +106,25 @@ TEST(DocumentOpen, ReadsRawTextAndLoadsTheMessage) {
     StatusRecorder status;
     ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), &status));
     EXPECT_TRUE(status.texts.empty());
-    EXPECT_EQ(document.rawText, Widen(bytes));
+    EXPECT_EQ(document.RawText(), Widen(bytes));
     EXPECT_STREQ(document.message.FindFieldValue(6, 0), "Hello");
     EXPECT_STREQ(document.message.textBody.get(), "Body line\r\n");
+}
+
+TEST(DocumentOpen, RawTextIsWidenedWhenFirstAskedFor) {
+    const std::string bytes = "Subject: Later\r\n\r\ncaf\xE9\r\n";
+    TempFile file(bytes);
+    CQuorlenDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
+    EXPECT_EQ(document.WidenedRawText(), nullptr);
+    EXPECT_EQ(document.RawTextSizeBound(), bytes.size());
+    const std::u16string& raw = document.RawText();
+    EXPECT_EQ(raw, u"Subject: Later\r\n\r\ncaf\u00e9\r\n");
+    EXPECT_EQ(document.WidenedRawText(), &raw);
+    // A second open starts from the new file's bytes.
+    TempFile other("Subject: Other\r\n\r\n");
+    ASSERT_TRUE(document.OnOpenDocument(other.WidePath().c_str(), nullptr));
+    EXPECT_EQ(document.RawText(), u"Subject: Other\r\n\r\n");
 }
 
 TEST(DocumentOpen, EmptyFileOpensWithNothingInIt) {
@@ -116,7 +132,7 @@ TEST(DocumentOpen, EmptyFileOpensWithNothingInIt) {
     CQuorlenDoc document;
     StatusRecorder status;
     ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), &status));
-    EXPECT_TRUE(document.rawText.empty());
+    EXPECT_TRUE(document.RawText().empty());
     EXPECT_EQ(document.message.CountFields(kFieldAll), 0);
     EXPECT_STREQ(document.message.textBody.get(), "");
 }
@@ -158,7 +174,7 @@ TEST(DocumentOpen, LfOnlyFileLoadsAsIfItsLinesEndedInCrLf) {
     TempFile file(bytes);
     CQuorlenDoc document;
     ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
-    EXPECT_EQ(document.rawText, Widen(bytes));  // the file's own bytes
+    EXPECT_EQ(document.RawText(), Widen(bytes));  // the file's own bytes
     EXPECT_EQ(document.message.CountFields(kFieldAll), 2);
     EXPECT_STREQ(document.message.FindFieldValue(6, 0), "LF only");
     EXPECT_STREQ(document.message.FindValueByName("X-A: ", 0), "1");
@@ -185,7 +201,7 @@ TEST(DocumentOpen, FileWithAnyCrLfIsLoadedAsItIs) {
     TempFile file(bytes);
     CQuorlenDoc document;
     ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
-    EXPECT_EQ(document.rawText, Widen(bytes));
+    EXPECT_EQ(document.RawText(), Widen(bytes));
     EXPECT_EQ(document.message.CountFields(kFieldAll), 2);
     EXPECT_STREQ(document.message.FindValueByName("X-A: ", 0), "1\nX-B: 2");
 }
@@ -196,7 +212,7 @@ TEST(DocumentOpen, RawTextKeepsTheNulRuleOfTheChunks) {
     TempFile file(bytes);
     CQuorlenDoc document;
     ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
-    EXPECT_EQ(document.rawText, Widen(bytes.substr(0, 10)) + Widen(bytes.substr(2046)));
+    EXPECT_EQ(document.RawText(), Widen(bytes.substr(0, 10)) + Widen(bytes.substr(2046)));
 }
 
 }  // namespace

@@ -418,7 +418,7 @@ CChildFrame* ActiveDocumentFrame(CMainFrame* mainFrame) {
 
 void CQuorlenApp::OnViewRaw() {
     if (CChildFrame* frame = ActiveDocumentFrame(mainFrame_.get())) {
-        const BusyCursor busy(frame->Document().document.rawText.size() > kLargeRawText);
+        const BusyCursor busy(frame->Document().document.RawTextSizeBound() > kLargeRawText);
         frame->Body()->ShowText();
         frame->BodyView()->Logic().ShowRaw();
     }
@@ -457,7 +457,7 @@ void CQuorlenApp::OnViewCharset(std::optional<uint32_t> codePage) {
     if (frame == nullptr) {
         return;
     }
-    const BusyCursor busy(frame->Document().document.rawText.size() > kLargeRawText);
+    const BusyCursor busy(frame->Document().document.RawTextSizeBound() > kLargeRawText);
     frame->BodyView()->Logic().SetCodePageOverride(codePage);
     if (frame->Body()->ShowsRendered()) {
         OnViewRendered();

@@ -76,8 +76,8 @@ TEST_F(DocumentWindowTest, TextHtmlAndRawSwitchThePaneText) {
     ASSERT_TRUE(text.startsWith("Welcome to Quorlen!"));
 
     Frame().Action(ID_VIEW_RAW)->trigger();
-    const QString raw = QString::fromUtf16(frame->Document().document.rawText.data(),
-                                           frame->Document().document.rawText.size());
+    const QString raw = QString::fromUtf16(frame->Document().document.RawText().data(),
+                                           frame->Document().document.RawText().size());
     EXPECT_EQ(frame->BodyView()->toPlainText(), AsShown(raw));
     EXPECT_TRUE(frame->BodyView()->toPlainText().startsWith("Message-ID: <welcome-1@"));
 

@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
         frame->BodyView()->viewport()->repaint();
         std::printf("raw view shown in %lld ms (%lld characters)\n",
                     static_cast<long long>(rawClock.elapsed()),
-                    static_cast<long long>(frame->Document().document.rawText.size()));
+                    static_cast<long long>(frame->Document().document.RawText().size()));
     }
     return 0;
 }
