@@ -94,6 +94,10 @@ class CKV_MimeEncode : public CKV_Encode {
     int32_t FindContentId(std::string_view contentId) const;
     virtual int32_t ExpandNestedMultipart(int32_t start, int32_t end, int32_t index);
 
+    // True when the last scan split the message into parts, or met its delimiters even though
+    // no part stood between them.
+    bool SplitIntoParts() const { return partCount > 0 || splitByDelimiters_; }
+
     // Fills `buffer` with a boundary of size - 1 characters.
     void MakeBoundary(char* buffer, int32_t size);
 
@@ -142,4 +146,5 @@ class CKV_MimeEncode : public CKV_Encode {
     // body, the second the HTML alternative of a plain text.
     enum class BodiesTaken { kNone, kPlain, kHtmlAsText, kBoth };
     BodiesTaken bodiesTaken_ = BodiesTaken::kNone;
+    bool splitByDelimiters_ = false;
 };

@@ -375,6 +375,9 @@ class StructureWalker {
         FinishPart(dataEnd);
     }
 
+    // True once a delimiter line was met: the body is split, even when no part came of it.
+    bool SawDelimiter() const { return sawDelimiter_; }
+
   private:
     struct Frame {
         std::string delimiter;  // "--" and the boundary
@@ -417,6 +420,7 @@ class StructureWalker {
             return false;
         }
         FinishPart(line.start - previousBreak);
+        sawDelimiter_ = true;
         frames_.resize(static_cast<size_t>(frame) + 1);
         if (closing) {
             // What follows up to the enclosing multipart's next delimiter is epilogue.
@@ -491,6 +495,7 @@ class StructureWalker {
     std::unique_ptr<HeaderCollector> collector_;
     int32_t headerStart_ = 0;
     bool partHasLines_ = false;
+    bool sawDelimiter_ = false;
 };
 
 // True when a line of the body, from `start` on, is a delimiter of `boundary`.
@@ -570,6 +575,7 @@ int32_t CKV_MimeEncode::RecognizesSource() {
 
 void CKV_MimeEncode::ResetScan() {
     partCount = 0;
+    splitByDelimiters_ = false;
     bodiesTaken_ = BodiesTaken::kNone;
     scanEndLink_ = nullptr;
     ForgetCursor();
@@ -639,6 +645,7 @@ void CKV_MimeEncode::SplitParts(int32_t start, int32_t end, std::string_view bou
         ++partCount;
     });
     walker.Walk(boundary, digest);
+    splitByDelimiters_ = splitByDelimiters_ || walker.SawDelimiter();
 }
 
 MimePart** CKV_MimeEncode::AddPartRecord(const MimePart& pattern, MimePart** endLink) {

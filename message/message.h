@@ -169,7 +169,7 @@ class CKV_Msg {
     int32_t ReadHeaderLines(CKV_DataSource* source, char* line);
     bool RunCodecs(CKV_DataSource* source);
     bool ExtractBodies(int32_t slot);
-    // True when the selected codec is the MIME codec and its scan found parts.
+    // True when the selected codec is the MIME codec and its scan split the message into parts.
     bool ReadAsMimeParts() const;
     // The next body the codec hands out, in a buffer that fits it (an empty one when the codec
     // fails); null when memory runs out.

@@ -289,7 +289,7 @@ bool CKV_Msg::RunCodecs(CKV_DataSource* source) {
 bool CKV_Msg::ReadAsMimeParts() const {
     const auto* mime = dynamic_cast<const CKV_MimeEncode*>(
         selectedCodec >= 0 && selectedCodec < kCodecSlots ? codecs[selectedCodec].get() : nullptr);
-    return mime != nullptr && mime->partCount > 0;
+    return mime != nullptr && mime->SplitIntoParts();
 }
 
 bool CKV_Msg::ExtractBodies(int32_t slot) {

@@ -173,6 +173,19 @@ TEST(CodecDispatchTest, EmptyTextPartsGiveEmptyBodiesNotTheRawSource) {
     EXPECT_STREQ(message.htmlBody.get(), "");
 }
 
+TEST(CodecDispatchTest, DelimitersWithNoPartBetweenThemGiveAnEmptyText) {
+    // The body is split, only nothing stands between its delimiters: no raw source as the text.
+    CKV_Msg message;
+    ASSERT_EQ(LoadBytes(message,
+                        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; "
+                        "boundary=\"e\"\r\n\r\npreamble\r\n--e\r\n--e--\r\n"
+                        "epilogue\r\n"),
+              0);
+    EXPECT_EQ(message.decodedByCodec, 1);
+    EXPECT_STREQ(message.textBody.get(), "");
+    EXPECT_EQ(message.codecs[1]->AttachmentCount(), 0);
+}
+
 TEST(CodecDispatchTest, MessageOfAttachmentsOnlyHasNoTextBody) {
     CKV_Msg message;
     ASSERT_EQ(LoadBytes(message,
