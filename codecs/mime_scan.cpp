@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codecs/content_field.h"
 #include "codecs/mime_encode.h"
 #include "codecs/mime_internal.h"
 #include "codecs/mime_line_reader.h"
@@ -16,8 +17,6 @@
 #include "foundation/text_helpers.h"
 #include "foundation/utf8.h"
 #include "headerencoding/header_encoding.h"
-#include "message/charset_table.h"
-#include "message/content_field.h"
 #include "platform/code_page.h"
 #include "platform/crt.h"
 
@@ -224,19 +223,16 @@ bool ReadTopHeader(CKV_DataSource& source, EntityHeader& header) {
     return header.bodyStart >= 0;
 }
 
-// Bytes in `charset` as UTF-8; unchanged when the charset is UTF-8 or cannot be converted.
+// Bytes in `charset` as UTF-8, converted as the system's converter knows the charset; unchanged
+// when the charset is UTF-8 or unknown.
 std::string AsUtf8(std::string_view bytes, std::string_view charset) {
     if (charset.empty() || EqualsIgnoreCase(charset, "utf-8") ||
         EqualsIgnoreCase(charset, "utf8")) {
         return std::string(bytes);
     }
-    const std::string name(charset);
-    auto codePage = static_cast<uint32_t>(LookupCharset(name.c_str())->codePage);
-    if (codePage == platform::kCpAcp) {
-        codePage = platform::AnsiCodePage();
-    }
+    const uint32_t codePage = platform::CodePageOfCharsetName(charset);
     std::u16string wide;
-    if (!platform::AppendMultiByteAsWide(codePage, bytes, wide)) {
+    if (codePage == 0 || !platform::AppendMultiByteAsWide(codePage, bytes, wide)) {
         return std::string(bytes);
     }
     return quorlen::ToUtf8(wide);

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "codecs/content_field.h"
 #include "codecs/mime_encode.h"
 #include "foundation/result_codes.h"
 #include "foundation/text_helpers.h"
 #include "message/charset_name.h"
-#include "message/content_field.h"
 #include "message/message.h"
 #include "platform/crt.h"
 

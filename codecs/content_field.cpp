@@ -1,6 +1,6 @@
 // Reading a structured header value: comments and folds go, the first word is the value's
 // token, and each parameter keeps its last spelling; RFC 2231 forms are assembled on request.
-#include "message/content_field.h"
+#include "codecs/content_field.h"
 
 #include <string>
 

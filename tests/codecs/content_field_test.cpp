@@ -1,6 +1,6 @@
 // Structured field values: the first word, parameters quoted or not in any letter case, comments,
 // folds, and the RFC 2231 forms (extended values, continuations, charsets).
-#include "message/content_field.h"
+#include "codecs/content_field.h"
 
 #include <gtest/gtest.h>
 
