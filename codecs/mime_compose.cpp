@@ -56,7 +56,7 @@ std::unique_ptr<char[]> CopyNonEmpty(const char* text) {
     if (text == nullptr || *text == '\0') {
         return nullptr;
     }
-    return mime::CopyText(text);
+    return mime::OwnedText(text);
 }
 
 std::string_view Cut(std::string_view text, std::size_t cap) {
@@ -473,8 +473,8 @@ struct BorrowedBody {
     MimePart record;
     BorrowedBody(CKV_DataSource& text, std::string_view contentType, const char* charset) {
         record.source.reset(&text);
-        record.name = mime::CopyText("");
-        record.contentType = mime::CopyText(contentType);
+        record.name = mime::OwnedText("");
+        record.contentType = mime::OwnedText(contentType);
         record.charset = CopyNonEmpty(charset);
         record.transferEncoding = kEncodingQuotedPrintable;
     }
@@ -531,7 +531,7 @@ int32_t WriteRecords(CKV_MimeEncode& codec, CKV_DataSource& destination, bool ne
     for (MimePart* record = codec.parts; record != nullptr; record = record->next) {
         const bool alternative = nested && record == codec.htmlBodyPart;
         if (record == codec.htmlBodyPart && codec.bodyCharset[0] != '\0') {
-            record->charset = mime::CopyText(codec.bodyCharset);  // the message text's charset
+            record->charset = mime::OwnedText(codec.bodyCharset);  // the message text's charset
         }
         WriteDelimiter(destination, alternative ? codec.innerBoundary : codec.outerBoundary, false);
         if (IsCopyableScannedRecord(codec, *record) && codec.decodeSource->Open(ReadMode) == 0) {
@@ -827,7 +827,7 @@ int32_t CKV_MimeEncode::AppendAttachment(CKV_DataSource* source, const char* nam
             return kOutOfMemory;
         }
         if (name != nullptr) {
-            record->name = mime::CopyText(LastPathComponent(name));
+            record->name = mime::OwnedText(LastPathComponent(name));
         }
         record->size = std::max(size, 0);
         const auto parameter = [parameters](int32_t index) {
@@ -938,7 +938,7 @@ int32_t CKV_MimeEncode::EncodeAttachmentName(int32_t index, int32_t useQ, const 
         if (encoded == nullptr) {
             return kOperationFailed;
         }
-        record->name = mime::CopyText(encoded);
+        record->name = mime::OwnedText(encoded);
     } catch (const std::bad_alloc&) {
         return kOutOfMemory;
     }

@@ -21,18 +21,18 @@ int SystemRandom() {
 
 namespace mime {
 
-std::unique_ptr<char[]> CopyText(std::string_view text) {
+std::unique_ptr<char[]> OwnedText(std::string_view text) {
     auto copy = std::make_unique<char[]>(text.size() + 1);
     std::memcpy(copy.get(), text.data(), text.size());
     copy[text.size()] = 0;
     return copy;
 }
 
-std::unique_ptr<char[]> CopyText(const char* text) {
+std::unique_ptr<char[]> OwnedText(const char* text) {
     if (text == nullptr) {
         return nullptr;
     }
-    return CopyText(std::string_view(text));
+    return OwnedText(std::string_view(text));
 }
 
 MimePart** EndLink(MimePart*& head) {

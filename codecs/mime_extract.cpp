@@ -502,7 +502,7 @@ int32_t CKV_MimeEncode::DecodeAttachmentName(int32_t index, char* charsetOut) {
         const char* decoded = decoder.DecodeWords(record->name.get(),
                                                   charsetOut != nullptr ? charsetOut : ownCharset);
         if (decoded != nullptr) {
-            record->name = mime::CopyText(decoded);
+            record->name = mime::OwnedText(decoded);
         }
     }
     return quorlen::kSuccess;

@@ -10,8 +10,8 @@
 namespace mime {
 
 // An owned, NUL-terminated copy of the text; null stays null.
-std::unique_ptr<char[]> CopyText(const char* text);
-std::unique_ptr<char[]> CopyText(std::string_view text);
+std::unique_ptr<char[]> OwnedText(const char* text);
+std::unique_ptr<char[]> OwnedText(std::string_view text);
 
 // The null link at the end of the list that starts at `head`: where a new last record goes.
 MimePart** EndLink(MimePart*& head);

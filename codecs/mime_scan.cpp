@@ -296,22 +296,22 @@ MimePart DescribePart(const EntityHeader& header, Enclosure enclosure) {
     MimePart record;
     if (!header.hasContentType) {
         const bool digest = enclosure == Enclosure::kDigest;
-        record.contentType = mime::CopyText(digest ? "message/rfc822" : "Text/Plain");
+        record.contentType = mime::OwnedText(digest ? "message/rfc822" : "Text/Plain");
         if (enclosure == Enclosure::kMultipart) {
-            record.charset = mime::CopyText("US-ASCII");
+            record.charset = mime::OwnedText("US-ASCII");
         }
     }
     std::string name;
     std::string nameCharset;
     if (header.hasContentType) {
         const ContentField type(header.contentType);
-        record.contentType = mime::CopyText(type.Token());
+        record.contentType = mime::OwnedText(type.Token());
         std::string value;
         if (type.Find("charset", value)) {
-            record.charset = mime::CopyText(value);
+            record.charset = mime::OwnedText(value);
         }
         if (type.Find("type", value)) {
-            record.typeParameter = mime::CopyText(value);
+            record.typeParameter = mime::OwnedText(value);
         }
         // Of a NAME and a filename parameter here, the one written later counts.
         const char* nameParameter =
@@ -331,7 +331,7 @@ MimePart DescribePart(const EntityHeader& header, Enclosure enclosure) {
         }
     }
     if (!name.empty()) {
-        record.name = mime::CopyText(DecodedName(name, nameCharset));
+        record.name = mime::OwnedText(DecodedName(name, nameCharset));
     }
     if (header.hasTransferEncoding) {
         record.transferEncoding = TransferEncodingOf(header.transferEncoding);
@@ -339,7 +339,7 @@ MimePart DescribePart(const EntityHeader& header, Enclosure enclosure) {
     if (header.hasContentId) {
         const std::string id = BareContentId(header.contentId);
         if (!id.empty()) {
-            record.contentId = mime::CopyText(id);
+            record.contentId = mime::OwnedText(id);
         }
     }
     return record;
@@ -646,11 +646,11 @@ void CKV_MimeEncode::SplitParts(int32_t start, int32_t end, std::string_view bou
 
 MimePart** CKV_MimeEncode::AddPartRecord(const MimePart& pattern, MimePart** endLink) {
     auto record = std::make_unique<MimePart>();
-    record->name = mime::CopyText(pattern.name.get());
-    record->contentType = mime::CopyText(pattern.contentType.get());
-    record->typeParameter = mime::CopyText(pattern.typeParameter.get());
-    record->charset = mime::CopyText(pattern.charset.get());
-    record->contentId = mime::CopyText(pattern.contentId.get());
+    record->name = mime::OwnedText(pattern.name.get());
+    record->contentType = mime::OwnedText(pattern.contentType.get());
+    record->typeParameter = mime::OwnedText(pattern.typeParameter.get());
+    record->charset = mime::OwnedText(pattern.charset.get());
+    record->contentId = mime::OwnedText(pattern.contentId.get());
     record->size = pattern.size;
     record->offset = pattern.offset;
     record->length = pattern.length;
