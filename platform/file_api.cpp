@@ -279,6 +279,12 @@ FileHandle CreateNewFile(std::u16string_view path, int& error) {
     return fd;
 }
 
+bool NameIsTaken(std::u16string_view path) {
+    const std::optional<std::string> utf8 = ToUtf8Path(path);
+    struct stat info {};
+    return utf8 && !utf8->empty() && ::lstat(utf8->c_str(), &info) == 0;
+}
+
 bool MakeFolder(std::u16string_view path, int& error) {
     const std::optional<std::string> utf8 = ToUtf8Path(path);
     if (!utf8 || utf8->empty()) {

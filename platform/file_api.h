@@ -61,6 +61,8 @@ FileHandle CreateNewFile(std::u16string_view path, int& error);
 // Creates a folder (mode 0777 less the umask); true when it was made or a folder (or a link to
 // one) stands there already, else false with the system's error number in `error`.
 bool MakeFolder(std::u16string_view path, int& error);
+// True when something (a file, a folder, a link, even a dangling one) stands under the name.
+bool NameIsTaken(std::u16string_view path);
 // The system's text for an error number, as a person reads it.
 std::string ErrorText(int error);
 

@@ -1,6 +1,7 @@
 // Extraction of attachments into a folder, never outside it.
 #include "viewer/attachment_extractor.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "foundation/result_codes.h"
@@ -161,9 +162,41 @@ std::u16string AttachmentExtractor::ChooseName(std::u16string_view attachmentNam
     return name;
 }
 
+int AttachmentExtractor::EndOfTakenRun(const std::u16string& name, int from) const {
+    auto taken = [&](int number) {
+        const std::u16string candidate = NumberedName(name, number, NameRoom());
+        std::u16string widePath;
+        return !candidate.empty() &&
+               quorlen::FromUtf8(prefix_ + quorlen::ToUtf8(candidate), widePath) &&
+               platform::NameIsTaken(widePath);
+    };
+    int last = from - 1;  // taken
+    int step = 1;
+    int next = from;
+    while (next <= kMaxNumber && taken(next)) {
+        last = next;
+        next = from + step;
+        step *= 2;
+    }
+    next = std::min(next, kMaxNumber + 1);
+    while (next - last > 1) {
+        const int middle = last + (next - last) / 2;
+        (taken(middle) ? last : next) = middle;
+    }
+    return next;
+}
+
 AttachmentExtractor::Created AttachmentExtractor::CreateFile(const std::u16string& name) const {
+    // The first numbers are tried one by one; a longer run of taken ones is skipped by looks.
+    constexpr int kTriedOneByOne = 8;
     Created created;
     for (int number = 0; number <= kMaxNumber; ++number) {
+        if (number == kTriedOneByOne) {
+            number = EndOfTakenRun(name, number);
+            if (number > kMaxNumber) {
+                break;
+            }
+        }
         const std::u16string candidate =
             number == 0 ? name : NumberedName(name, number, NameRoom());
         if (candidate.empty()) {

@@ -59,6 +59,11 @@ class AttachmentExtractor {
     std::u16string ChooseName(std::u16string_view attachmentName, int32_t index, bool& fits);
     // Creates the file under `name`, or under its first numbered form that nothing stands under.
     Created CreateFile(const std::u16string& name) const;
+    // After a run of taken numbered forms up to `from` - 1, the number where the run ends,
+    // found in a number of looks that grows with the logarithm of its length (a folder that
+    // many runs wrote into holds long runs); the creation that follows still refuses any name
+    // taken meanwhile.
+    int EndOfTakenRun(const std::u16string& name, int from) const;
     // Writes the attachment into the file just created; its result code.
     int32_t Write(CKV_Encode& codec, int32_t index, Created& created, int64_t& written) const;
     size_t NameRoom() const;

@@ -108,6 +108,24 @@ TEST(DumpExtract, TakenNamesAreKeptAndTheAttachmentGetsANumber) {
     }
 }
 
+TEST(DumpExtract, ALongRunOfTakenNumbersIsSkippedToItsEnd) {
+    // Many earlier runs into one folder: the name and its numbers up to 300 are taken. The
+    // attachment takes the first number after the run.
+    TempDir work;
+    const fs::path out = work.Path() / "out";
+    fs::create_directory(out);
+    std::ofstream(out / "notes.txt") << "older";
+    for (int number = 1; number <= 300; ++number) {
+        std::ofstream(out / ("notes (" + std::to_string(number) + ").txt")) << "older";
+    }
+    const std::string welcome = std::string(QUORLEN_TEST_DATA) + "/../../examples/welcome.eml";
+    const quorlen::test::DumpResult result = RunDump({"--extract", out.string(), welcome});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
+              "0 0 118 " + (out / "notes (301).txt").string());
+    EXPECT_EQ(ReadWholeFile(out / "notes (300).txt"), "older");
+}
+
 TEST(DumpExtract, NamesAreCutToFitThePathAndTooLongAFolderGetsNothing) {
     TempDir work;
     // The data source holds 259 UTF-16 units of a path: leave room for nine.
