@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_main.h"
 #include "codecs/mime_encode.h"
 #include "datasource/buffer_data_source.h"
 #include "datasource/file_data_source.h"
@@ -99,10 +100,5 @@ BENCHMARK(BM_ComposeQuotedPrintable)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove(AttachmentFile(), ignored);
-    return 0;
+    return quorlen::bench::RunBenchmarks(argc, argv, AttachmentFile());
 }

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "bench_main.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -114,10 +116,5 @@ BENCHMARK(BM_DumpManyParts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRe
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(Folder(), ignored);
-    return 0;
+    return quorlen::bench::RunBenchmarks(argc, argv, Folder());
 }

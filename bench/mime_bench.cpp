@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_main.h"
 #include "codecs/mime_encode.h"
 #include "datasource/data_source.h"
 #include "datasource/file_data_source.h"
@@ -78,10 +79,5 @@ BENCHMARK(BM_ScanAndDecodeBase64Attachment)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove(MessageFile(), ignored);
-    return 0;
+    return quorlen::bench::RunBenchmarks(argc, argv, MessageFile());
 }

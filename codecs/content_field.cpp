@@ -22,14 +22,6 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-std::string Lowered(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = quorlen::AsciiLower(c);
-    }
-    return lower;
-}
-
 // Drops comments (nested parentheses counted) outside quoted strings; a backslash escapes the
 // next character in both. Folds become blanks.
 std::string WithoutComments(std::string_view text) {
@@ -175,7 +167,7 @@ void ContentField::ReadParameters(std::string_view text) {
         if (name.empty()) {
             continue;
         }
-        parameters_.push_back({Lowered(name), std::move(value), quoted});
+        parameters_.push_back({quorlen::AsciiLowered(name), std::move(value), quoted});
     }
 }
 
@@ -229,7 +221,7 @@ bool ContentField::Find(std::string_view name, std::string& value, std::string* 
     if (charset != nullptr) {
         charset->clear();
     }
-    const std::string lower = Lowered(name);
+    const std::string lower = quorlen::AsciiLowered(name);
     // The RFC 2231 forms carry the full value; a plain one beside them is a fallback for old
     // readers.
     if (FindExtended(lower, value, charset) || FindContinued(lower, value, charset)) {
@@ -243,12 +235,12 @@ bool ContentField::Find(std::string_view name, std::string& value, std::string* 
 }
 
 bool ContentField::IsQuoted(std::string_view name) const {
-    const Parameter* plain = Named(Lowered(name));
+    const Parameter* plain = Named(quorlen::AsciiLowered(name));
     return plain != nullptr && plain->quoted;
 }
 
 int32_t ContentField::LastIndex(std::string_view name) const {
-    const std::string lower = Lowered(name);
+    const std::string lower = quorlen::AsciiLowered(name);
     for (size_t i = parameters_.size(); i-- > 0;) {
         const std::string_view spelled = parameters_[i].name;
         // "name", "name*", "name*0", "name*0*", ...

@@ -6,6 +6,22 @@
 
 namespace quorlen {
 
+std::string AsciiLowered(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) {
+        c = AsciiLower(c);
+    }
+    return folded;
+}
+
+std::string AsciiUppered(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded) {
+        c = AsciiUpper(c);
+    }
+    return folded;
+}
+
 std::size_t CopyCut(char* target, std::size_t size, std::string_view source) {
     if (target == nullptr || size == 0) {
         return 0;

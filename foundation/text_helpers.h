@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quorlen {
@@ -15,6 +16,9 @@ constexpr char AsciiUpper(char c) {
 constexpr char AsciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+// Copies of the text with its ASCII letters folded.
+std::string AsciiLowered(std::string_view text);
+std::string AsciiUppered(std::string_view text);
 
 // Copies `source` into the `size`-byte buffer `target`, cut so that it always fits with its
 // terminator: a longer text keeps its first size - 1 bytes. Nothing is written when size is 0.

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/text_helpers.h"
 #include "platform/code_page.h"
 #include "platform/locale.h"
 
@@ -39,7 +40,7 @@ char FoldedNameChar(char c) {
     if (c == '_' || c == ' ') {
         return '-';
     }
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return quorlen::AsciiLower(c);
 }
 
 bool SameCharsetName(std::string_view a, std::string_view b) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/text_helpers.h"
 #include "platform/crt.h"
 
 namespace platform {
@@ -259,22 +260,6 @@ uint32_t Find(const LocaleId (&table)[N], std::string_view name) {
     return kInvariantLocale;
 }
 
-std::string Lowered(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        c = quorlen::AsciiLower(c);
-    }
-    return result;
-}
-
-std::string Uppered(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        c = quorlen::AsciiUpper(c);
-    }
-    return result;
-}
-
 // The first of LC_ALL, LC_CTYPE and LANG that is set and not empty, as the C library chooses.
 const char* LocaleEnvironment() {
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
@@ -306,12 +291,13 @@ uint32_t LocaleIdFromName(const char* name) {
     }
     const std::size_t underscore = text.find('_');
     if (underscore == std::string_view::npos) {
-        return Find(kLanguageLocales, Lowered(text));
+        return Find(kLanguageLocales, quorlen::AsciiLowered(text));
     }
-    const std::string key =
-        Lowered(text.substr(0, underscore)) + "_" + Uppered(text.substr(underscore + 1));
+    const std::string key = quorlen::AsciiLowered(text.substr(0, underscore)) + "_" +
+                            quorlen::AsciiUppered(text.substr(underscore + 1));
     if (!modifier.empty()) {
-        const uint32_t withModifier = Find(kCountryLocales, key + "@" + Lowered(modifier));
+        const uint32_t withModifier =
+            Find(kCountryLocales, key + "@" + quorlen::AsciiLowered(modifier));
         if (withModifier != kInvariantLocale) {
             return withModifier;
         }

@@ -15,6 +15,7 @@
 #include "foundation/t_string_list.h"
 #include "headerencoding/header_encoding.h"
 #include "platform/code_page.h"
+#include "platform/crt.h"
 
 namespace {
 
@@ -49,17 +50,13 @@ std::string_view NameOf(const HeaderField* field) {
     return field->name != nullptr ? std::string_view(field->name.get()) : std::string_view();
 }
 
-char FoldAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // The name queries compare names with ASCII letters folded: names are grouped so, without a
 // folded copy of each.
 struct FoldedHash {
     size_t operator()(std::string_view name) const {
         size_t hash = 14695981039346656037ULL;  // FNV-1a
         for (char c : name) {
-            hash = (hash ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ULL;
+            hash = (hash ^ static_cast<unsigned char>(quorlen::AsciiLower(c))) * 1099511628211ULL;
         }
         return hash;
     }
@@ -67,9 +64,7 @@ struct FoldedHash {
 
 struct FoldedEqual {
     bool operator()(std::string_view a, std::string_view b) const {
-        return a.size() == b.size() &&
-               std::equal(a.begin(), a.end(), b.begin(),
-                          [](char x, char y) { return FoldAscii(x) == FoldAscii(y); });
+        return platform::EqualsIgnoreCase(a, b);
     }
 };
 

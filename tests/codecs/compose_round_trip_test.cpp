@@ -205,7 +205,7 @@ Composed RecomposedAfterALongTextPart() {
         return {};
     }
     EXPECT_EQ(codec->AttachmentCount(), 2);
-    auto text = Memory("forwarded\r\n");
+    auto text = quorlen::test::OwnedTextSource("forwarded\r\n");
     LimitedDestination body;
     EXPECT_EQ(codec->EncodeMessage(text.get(), &body, 0), 0);
     const std::string whole = FieldLines(message) + GlobalHeaderBlock(*codec) + "\r\n" + body.bytes;
@@ -268,7 +268,7 @@ Composed UuencodedDataHoldingBegin() {
     CKV_UUEncode codec;
     auto source = file.Source();
     EXPECT_EQ(codec.AppendAttachment(source.get(), "data.bin", nullptr, 0), 0);
-    auto text = Memory("Subject: file\r\n\r\nSee the file.");
+    auto text = quorlen::test::OwnedTextSource("Subject: file\r\n\r\nSee the file.");
     LimitedDestination destination;
     EXPECT_EQ(codec.EncodeMessage(text.get(), &destination, 0), 0);
     EXPECT_NE(destination.bytes.find("BEGIN"), std::string::npos) << destination.bytes;

@@ -48,16 +48,6 @@ inline std::unique_ptr<CKV_MimeEncode> FixedCodec() {
     return std::make_unique<CKV_MimeEncode>(BoundarySource{FixedTime, CountingDraw});
 }
 
-// A memory source of its own holding the bytes (no NUL: a memory source reads up to one).
-inline std::unique_ptr<CKV_BufferDataSource> Memory(std::string_view bytes) {
-    auto source =
-        std::make_unique<CKV_BufferDataSource>(nullptr, static_cast<int32_t>(bytes.size()));
-    source->Open(WriteMode);
-    source->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    source->Close();
-    return source;
-}
-
 inline std::unique_ptr<CKV_StringList> Parameters(std::initializer_list<const char*> texts) {
     auto list = std::make_unique<CKV_StringList>();
     for (const char* text : texts) {
@@ -90,7 +80,7 @@ inline std::string GlobalHeaderBlock(CKV_MimeEncode& codec) {
 
 // The header lines, a blank line and the encoded body: a whole message.
 inline std::string EncodeWhole(CKV_MimeEncode& codec, std::string_view text, int32_t* result) {
-    auto source = Memory(text);
+    auto source = quorlen::test::OwnedTextSource(text);
     quorlen::test::LimitedDestination destination;
     *result = codec.EncodeMessage(source.get(), &destination, 0);
     return GlobalHeaderBlock(codec) + "\r\n" + destination.bytes;

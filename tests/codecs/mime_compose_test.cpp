@@ -45,7 +45,7 @@ MimePart Record(std::string_view content, const char* contentType = nullptr,
                 const char* name = nullptr, const char* typeParameter = nullptr,
                 const char* charset = nullptr) {
     MimePart record;
-    record.source = Memory(content);
+    record.source = quorlen::test::OwnedTextSource(content);
     const auto copy = [](const char* text) -> std::unique_ptr<char[]> {
         if (text == nullptr) {
             return nullptr;
@@ -318,7 +318,7 @@ TEST(ComposeCollect, NamesLoseTheirPathAndAreCutAt260Characters) {
                  {"dir/" + std::string(300, 'n'), std::string(260, 'n')}};
     for (const auto& c : cases) {
         auto codec = FixedCodec();
-        auto source = Memory("x");
+        auto source = quorlen::test::OwnedTextSource("x");
         ASSERT_EQ(codec->AppendAttachment(source.get(), c.given.c_str(), nullptr, 0), 0);
         EXPECT_EQ(mimetest::TextOf(codec->parts->name), c.kept);
         const Written out = RunWriter(Base64Writer, *codec->parts);
@@ -329,7 +329,7 @@ TEST(ComposeCollect, NamesLoseTheirPathAndAreCutAt260Characters) {
 TEST(ComposeCollect, ANameLosesItsPathBeforeItIsEncoded) {
     // The base64 text of this name holds a slash: the name written is the whole encoded word.
     auto codec = FixedCodec();
-    auto source = Memory("x");
+    auto source = quorlen::test::OwnedTextSource("x");
     ASSERT_EQ(codec->AppendAttachment(source.get(), "C:\\in\\\xFF.txt", nullptr, 0), 0);
     ASSERT_EQ(codec->EncodeAttachmentName(0, 0, "ISO-8859-1"), 0);
     EXPECT_STREQ(codec->parts->name.get(), "=?ISO-8859-1?B?/y50eHQ=?=");
@@ -533,7 +533,7 @@ TEST(ComposeCollect, TransferEncodingNumberFromTheFirstParameter) {
         {"6", 6},     {"3x", 3}, {"-0", 0}, {"  ", 0},   {"+", 0},  {"06", 6}};
     for (const auto& c : cases) {
         auto codec = FixedCodec();
-        auto source = Memory("data");
+        auto source = quorlen::test::OwnedTextSource("data");
         const auto list = Parameters({c.text != nullptr ? c.text : ""});
         ASSERT_EQ(
             codec->AppendAttachment(source.get(), "f", c.text != nullptr ? list.get() : nullptr, 0),
@@ -544,7 +544,7 @@ TEST(ComposeCollect, TransferEncodingNumberFromTheFirstParameter) {
 
 TEST(ComposeCollect, AppendTakesParametersByPositionAndKeepsAClone) {
     auto codec = FixedCodec();
-    auto source = Memory("0123456789");
+    auto source = quorlen::test::OwnedTextSource("0123456789");
     const auto list = Parameters({"4", "image/png", "", "Image"});
     ASSERT_EQ(codec->AppendAttachment(source.get(), "pics/a.png", list.get(), 0), 0);
     const MimePart& record = *codec->parts;
@@ -571,9 +571,9 @@ TEST(ComposeCollect, AppendTakesParametersByPositionAndKeepsAClone) {
 
 TEST(ComposeCollect, AppendWithoutNameOrListAndAtFront) {
     auto codec = FixedCodec();
-    auto first = Memory("1");
-    auto second = Memory("22");
-    auto front = Memory("333");
+    auto first = quorlen::test::OwnedTextSource("1");
+    auto second = quorlen::test::OwnedTextSource("22");
+    auto front = quorlen::test::OwnedTextSource("333");
     ASSERT_EQ(codec->AppendAttachment(first.get(), nullptr, nullptr, 0), 0);
     ASSERT_EQ(codec->AppendAttachment(second.get(), "b", nullptr, 0), 0);
     ASSERT_EQ(codec->AppendAttachment(front.get(), "c", nullptr, 1), 0);
@@ -599,8 +599,8 @@ TEST(ComposeCollect, AppendOfAnUnopenableSourceAddsNothing) {
 TEST(ComposeCollect, PartHeadersGoToTheLastAppendedRecord) {
     auto codec = FixedCodec();
     EXPECT_EQ(codec->AddPartHeader("X-Early: 1"), -1);
-    auto a = Memory("a");
-    auto b = Memory("b");
+    auto a = quorlen::test::OwnedTextSource("a");
+    auto b = quorlen::test::OwnedTextSource("b");
     codec->AppendAttachment(a.get(), "a", nullptr, 0);
     codec->AppendAttachment(b.get(), "b", nullptr, 1);
     EXPECT_EQ(codec->AddPartHeader("X-One: 1"), 0);
@@ -614,7 +614,7 @@ TEST(ComposeCollect, PartHeadersGoToTheLastAppendedRecord) {
 
 TEST(ComposeCollect, HtmlBodyIsOneQuotedPrintableRecordAtTheFront) {
     auto codec = FixedCodec();
-    auto file = Memory("f");
+    auto file = quorlen::test::OwnedTextSource("f");
     codec->AppendAttachment(file.get(), "f.bin", nullptr, 0);
     ASSERT_EQ(codec->AttachHtmlBody("<p>one</p>"), 0);
     ASSERT_EQ(codec->AttachHtmlBody("<p>two</p>"), 0);
@@ -639,8 +639,8 @@ TEST(ComposeCollect, HtmlBodyIsOneQuotedPrintableRecordAtTheFront) {
 
 TEST(ComposeCollect, DetachRemovesTheFirstNamelessHtmlRecord) {
     auto codec = FixedCodec();
-    auto named = Memory("n");
-    auto nameless = Memory("m");
+    auto named = quorlen::test::OwnedTextSource("n");
+    auto nameless = quorlen::test::OwnedTextSource("m");
     const auto html = Parameters({"2", "TEXT/HTML"});
     codec->AppendAttachment(named.get(), "page.html", html.get(), 0);
     codec->AppendAttachment(nameless.get(), "", html.get(), 0);
@@ -660,7 +660,7 @@ TEST(ComposeCollect, DetachRemovesTheFirstNamelessHtmlRecord) {
 
 TEST(ComposeCollect, EncodeAttachmentName) {
     auto codec = FixedCodec();
-    auto source = Memory("x");
+    auto source = quorlen::test::OwnedTextSource("x");
     codec->AppendAttachment(source.get(), "caf\xE9.txt", nullptr, 0);
     EXPECT_EQ(codec->EncodeAttachmentName(5, 1, "ISO-8859-1"), 0);
     EXPECT_EQ(codec->EncodeAttachmentName(-1, 1, "ISO-8859-1"), 0);
@@ -673,12 +673,12 @@ TEST(ComposeCollect, EncodeAttachmentName) {
 
     EXPECT_EQ(codec->EncodeAttachmentName(0, 1, "ISO-8859-1"), 0);
     EXPECT_STREQ(codec->parts->name.get(), "=?ISO-8859-1?Q?caf=E9.txt?=");
-    auto plain = Memory("y");
+    auto plain = quorlen::test::OwnedTextSource("y");
     codec->AppendAttachment(plain.get(), "abc", nullptr, 0);
     EXPECT_EQ(codec->EncodeAttachmentName(1, 0, "US-ASCII"), 0);
     EXPECT_STREQ(codec->parts->next->name.get(), "=?US-ASCII?B?YWJj?=");
 
-    auto nameless = Memory("z");
+    auto nameless = quorlen::test::OwnedTextSource("z");
     codec->AppendAttachment(nameless.get(), nullptr, nullptr, 0);
     EXPECT_EQ(codec->EncodeAttachmentName(2, 1, "US-ASCII"), 1);
     EXPECT_EQ(codec->parts->next->next->name, nullptr);
@@ -699,14 +699,15 @@ enum class Layout { Mixed, Alternative, Nested };
 
 void BuildLayout(CKV_MimeEncode& codec, Layout layout) {
     if (layout != Layout::Alternative) {
-        auto pdf = Memory("%PDF-1.4 tiny document body, fifty-eight bytes long....!!\n");
+        auto pdf = quorlen::test::OwnedTextSource(
+            "%PDF-1.4 tiny document body, fifty-eight bytes long....!!\n");
         const auto pdfParameters = Parameters({"1", "application/pdf"});
         codec.AppendAttachment(pdf.get(), "C:\\docs\\report.pdf", pdfParameters.get(), 0);
-        auto note = Memory("plain note\r\nsecond line\r\n");
+        auto note = quorlen::test::OwnedTextSource("plain note\r\nsecond line\r\n");
         const auto noteParameters = Parameters({"0", "text/x-note", "US-ASCII"});
         codec.AppendAttachment(note.get(), "note.txt", noteParameters.get(), 0);
         codec.AddPartHeader("Content-Disposition: attachment");
-        auto raw = Memory("\x01\x02raw\xFF");
+        auto raw = quorlen::test::OwnedTextSource("\x01\x02raw\xFF");
         const auto rawParameters = Parameters({"4", "", "", "Raw"});
         codec.AppendAttachment(raw.get(), "raw.dat", rawParameters.get(), 0);
     }
@@ -743,7 +744,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ComposeEncode, OneFileGivesTheMixedLayoutPieceByPiece) {
     auto codec = FixedCodec();
-    auto file = Memory("abc");
+    auto file = quorlen::test::OwnedTextSource("abc");
     codec->AppendAttachment(file.get(), "a.txt", nullptr, 0);
     int32_t result = -2;
     const std::string message = EncodeWhole(*codec, "a=b\r\n", &result);
@@ -794,7 +795,7 @@ TEST(ComposeEncode, HtmlOnlyMessageTextIsTypedAfterTheBodyFlags) {
 
 TEST(ComposeEncode, WithoutRecordsTheTextIsCopiedAndHeadersStay) {
     auto codec = FixedCodec();
-    auto file = Memory("x");
+    auto file = quorlen::test::OwnedTextSource("x");
     codec->AppendAttachment(file.get(), "x", nullptr, 0);
     int32_t result = -2;
     EncodeWhole(*codec, "first", &result);
@@ -802,7 +803,7 @@ TEST(ComposeEncode, WithoutRecordsTheTextIsCopiedAndHeadersStay) {
     codec->ClearAttachments();
 
     const std::string text = "plain text\r\n" + std::string(2000, 'p');
-    auto source = Memory(text);
+    auto source = quorlen::test::OwnedTextSource(text);
     LimitedDestination destination;
     EXPECT_EQ(codec->EncodeMessage(source.get(), &destination, 0), 0);
     EXPECT_EQ(destination.bytes, text);
@@ -823,11 +824,11 @@ TEST(ComposeEncode, WithoutRecordsTheTextIsCopiedAndHeadersStay) {
 TEST(ComposeEncode, OpenAndCloseFailures) {
     for (bool withRecords : {false, true}) {
         auto codec = FixedCodec();
-        auto file = Memory("x");
+        auto file = quorlen::test::OwnedTextSource("x");
         if (withRecords) {
             codec->AppendAttachment(file.get(), "x", nullptr, 0);
         }
-        auto text = Memory("t");
+        auto text = quorlen::test::OwnedTextSource("t");
         UnopenableSource unopenable;
         LimitedDestination destination;
         EXPECT_EQ(codec->EncodeMessage(text.get(), &unopenable, 0),
@@ -852,9 +853,9 @@ TEST(ComposeEncode, OpenAndCloseFailures) {
 // The encoding of a message whose second of three records is the one given.
 std::string EncodeWithMiddleRecord(int32_t encoding, std::string_view content, int32_t* result) {
     auto codec = FixedCodec();
-    auto a = Memory("aaa");
-    auto b = Memory(content);
-    auto c = Memory("ccc");
+    auto a = quorlen::test::OwnedTextSource("aaa");
+    auto b = quorlen::test::OwnedTextSource(content);
+    auto c = quorlen::test::OwnedTextSource("ccc");
     codec->AppendAttachment(a.get(), "a", nullptr, 0);
     const auto middle = Parameters({std::to_string(encoding).c_str(), "application/x-mid"});
     codec->AppendAttachment(b.get(), "b", middle.get(), 0);
@@ -900,9 +901,9 @@ TEST(ComposeEncode, AFailingRecordEndsTheLoopButTheMessageIsClosed) {
 
 TEST(ComposeEncode, ShortClosingDelimiterAnswers1) {
     auto codec = FixedCodec();
-    auto file = Memory("abc");
+    auto file = quorlen::test::OwnedTextSource("abc");
     codec->AppendAttachment(file.get(), "a", nullptr, 0);
-    auto text = Memory("t");
+    auto text = quorlen::test::OwnedTextSource("t");
     LimitedDestination full;
     ASSERT_EQ(codec->EncodeMessage(text.get(), &full, 0), 0);
     LimitedDestination shortOne(full.bytes.size() - 1);
@@ -1059,7 +1060,7 @@ TEST(ComposeRoundTrip, ScannedPartsAreWrittenAgainWithTheirHeaders) {
     ASSERT_NE(codec, nullptr);
     ASSERT_EQ(codec->AttachmentCount(), 3);
 
-    auto text = Memory("forwarded");
+    auto text = quorlen::test::OwnedTextSource("forwarded");
     LimitedDestination destination;
     ASSERT_EQ(codec->EncodeMessage(text.get(), &destination, 0), 0);
     const std::string outer(codec->outerBoundary);
@@ -1112,7 +1113,7 @@ TEST(ComposeRoundTrip, ScannedPartsAreCopiedFromWhereTheirHeaderBegins) {
              record = record->next) {
             record->headerOffset -= 2;  // back before the CR LF that ends the delimiter line
         }
-        auto body = Memory("new");
+        auto body = quorlen::test::OwnedTextSource("new");
         LimitedDestination destination;
         ASSERT_EQ(codec->EncodeMessage(body.get(), &destination, 0), 0);
         const std::string delimiter = "\r\n--" + std::string(kOuter) + "\r\n";

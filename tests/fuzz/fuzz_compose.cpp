@@ -21,15 +21,6 @@ std::string Take(const uint8_t*& data, size_t& size, size_t length) {
     return text;
 }
 
-std::unique_ptr<CKV_BufferDataSource> Memory(const std::string& bytes) {
-    auto source =
-        std::make_unique<CKV_BufferDataSource>(nullptr, static_cast<int32_t>(bytes.size()));
-    source->Open(WriteMode);
-    source->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    source->Close();
-    return source;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parameters.AddString(std::to_string(choices % 7).c_str());
     parameters.AddString(type.c_str());
     parameters.AddString(charset.c_str());
-    const auto attachment = Memory(content);
+    const auto attachment = quorlen::test::OwnedTextSource(content);
     codec.AppendAttachment(attachment.get(), name.c_str(), &parameters, 0);
     codec.AddPartHeader(type.c_str());
     if ((choices & 8) != 0) {
@@ -56,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if ((choices & 64) != 0) {
         charset.copy(codec.bodyCharset, sizeof codec.bodyCharset - 1);
     }
-    const auto text = Memory(name + "\r\n" + content);
+    const auto text = quorlen::test::OwnedTextSource(name + "\r\n" + content);
     quorlen::test::LimitedDestination composed;
     codec.EncodeMessage(text.get(), &composed, 0);
 
@@ -65,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         whole += codec.GlobalHeader(i);
     }
     whole += "\r\n" + composed.bytes;
-    const auto source = Memory(whole);
+    const auto source = quorlen::test::OwnedTextSource(whole);
     CKV_MimeEncode reader;
     if (reader.ScanSource(source.get()) == 0) {
         for (int32_t i = 0; i < reader.AttachmentCount(); ++i) {

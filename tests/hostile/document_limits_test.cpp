@@ -128,10 +128,11 @@ std::string DeeplyNested(int depth) {
         message += "--n" + std::to_string(i) + "\r\nContent-Type: multipart/mixed; boundary=\"n" +
                    std::to_string(i + 1) + "\"\r\n\r\n";
     }
-    message +=
-        TextPart("n" + std::to_string(depth), "deep") + "--n" + std::to_string(depth) + "--\r\n";
+    std::string innermost = "n";
+    innermost += std::to_string(depth);
+    message.append(TextPart(innermost, "deep")).append("--").append(innermost).append("--\r\n");
     for (int i = depth - 1; i >= 0; --i) {
-        message += "--n" + std::to_string(i) + "--\r\n";
+        message.append("--n").append(std::to_string(i)).append("--\r\n");
     }
     return message;
 }

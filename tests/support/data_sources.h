@@ -113,4 +113,15 @@ class TextSource {
     CKV_BufferDataSource source_;
 };
 
+// A buffer data source with a block of its own holding the bytes, for a caller that keeps it
+// (a memory source reads up to a NUL byte).
+inline std::unique_ptr<CKV_BufferDataSource> OwnedTextSource(std::string_view bytes) {
+    auto source =
+        std::make_unique<CKV_BufferDataSource>(nullptr, static_cast<int32_t>(bytes.size()));
+    source->Open(WriteMode);
+    source->Write(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    source->Close();
+    return source;
+}
+
 }  // namespace quorlen::test
