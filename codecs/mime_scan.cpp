@@ -93,6 +93,20 @@ bool SplitMediaType(std::string_view mediaType, std::string_view& type, std::str
     return true;
 }
 
+// A delimiter line: `delimiter` ("--" and the boundary, compared without regard to case),
+// optionally "--" (`closing`), then only blanks.
+bool IsDelimiterLine(std::string_view text, std::string_view delimiter, bool& closing) {
+    if (!StartsWithIgnoreCase(text, delimiter)) {
+        return false;
+    }
+    std::string_view rest = text.substr(delimiter.size());
+    closing = rest.starts_with("--");
+    if (closing) {
+        rest.remove_prefix(2);
+    }
+    return rest.find_first_not_of(" \t") == std::string_view::npos;
+}
+
 bool IsMultipartType(std::string_view mediaType) {
     return StartsWithIgnoreCase(mediaType, "multipart/") && mediaType.size() > 10;
 }
@@ -393,16 +407,7 @@ class StructureWalker {
             return -1;
         }
         for (size_t i = frames_.size(); i-- > 0;) {
-            const std::string& delimiter = frames_[i].delimiter;
-            if (!StartsWithIgnoreCase(text, delimiter)) {
-                continue;
-            }
-            std::string_view rest = text.substr(delimiter.size());
-            closing = rest.size() >= 2 && rest[0] == '-' && rest[1] == '-';
-            if (closing) {
-                rest.remove_prefix(2);
-            }
-            if (rest.find_first_not_of(" \t") == std::string_view::npos) {
+            if (IsDelimiterLine(text, frames_[i].delimiter, closing)) {
                 return static_cast<int32_t>(i);
             }
         }
@@ -499,15 +504,9 @@ bool DelimiterOccurs(CKV_DataSource& source, int32_t start, std::string_view bou
     const std::string delimiter = "--" + std::string(boundary);
     MimeLineReader reader(source, start);
     Line line;
+    bool closing = false;
     while (reader.Next(line)) {
-        if (!StartsWithIgnoreCase(line.text, delimiter)) {
-            continue;
-        }
-        std::string_view rest = line.text.substr(delimiter.size());
-        if (rest.starts_with("--")) {
-            rest.remove_prefix(2);
-        }
-        if (rest.find_first_not_of(" \t") == std::string_view::npos) {
+        if (IsDelimiterLine(line.text, delimiter, closing)) {
             return true;
         }
     }
@@ -554,10 +553,8 @@ std::optional<int32_t> TopContentClass(const EntityHeader& header) {
 
 }  // namespace
 
-// The top header is read once for the three questions: MIME or not, its class, its parts. (a
-// MIME-Version field of any version), or when it is shaped like MIME without saying so: a multipart
-// type whose delimiter occurs in the body, or a base64 or quoted-printable transfer encoding.
-// Readers of every kind decode these.
+// Whether the message is MIME (see IsMimeShaped); the scan asks the same of the header it reads
+// once for all three of its questions.
 int32_t CKV_MimeEncode::RecognizesSource() {
     if (decodeSource == nullptr) {
         return 0;
