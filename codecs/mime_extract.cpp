@@ -16,6 +16,7 @@
 #include "foundation/result_codes.h"
 #include "foundation/text_helpers.h"
 #include "headerencoding/header_encoding.h"
+#include "platform/code_page.h"
 #include "platform/crt.h"
 
 namespace {
@@ -250,7 +251,13 @@ int32_t CKV_MimeEncode::ExtractBody(CKV_DataSource* destination, int32_t append)
     if (record == nullptr) {
         return quorlen::kSuccess;
     }
-    const int32_t result = ExtractRecord(*record, destination, append, false);
+    // Text is shown with the line ends the loader reads, except text spelt with NUL bytes
+    // (UTF-16, UTF-32), where a CR put before a stored LF would split a character.
+    const char* charset = record->charset.get();
+    const bool fileLineEnds =
+        decodeSource != nullptr && decodeSource->WidenedFromBareLf() && HasText(charset) &&
+        platform::CodePageHoldsNulBytes(platform::CodePageOfCharsetName(charset));
+    const int32_t result = ExtractRecord(*record, destination, append, fileLineEnds);
     const char* type = record->contentType.get();
     const bool plain = platform::EqualsIgnoreCase(type, "text/plain");
     if (plain) {

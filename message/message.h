@@ -138,6 +138,10 @@ class CKV_Msg {
     uint32_t HeaderCodePage() const;
     uint32_t TextBodyCodePage() const;
     uint32_t HtmlBodyCodePage() const;
+    // A body's bytes: up to its terminator, or, when its code page spells text with NUL bytes
+    // (UTF-16, UTF-32), all that was decoded into it. Empty when there is no buffer.
+    std::string_view TextBodyBytes() const;
+    std::string_view HtmlBodyBytes() const;
     // The code page of one header record's value: UTF-8 once decoded, or for raw 8-bit bytes
     // that are well-formed UTF-8; else HeaderCodePage.
     uint32_t ValueCodePage(const HeaderField& field) const;
@@ -163,8 +167,9 @@ class CKV_Msg {
         }
     }
     static int32_t BodyNarrow(const char* body, char* out, uint32_t size, uint32_t* length);
-    static int32_t BodyWide(const char* body, uint32_t codePage, uint32_t size, char16_t* out,
-                            uint32_t* length);
+    static int32_t BodyWide(const char* body, std::size_t decodedSize, uint32_t codePage,
+                            uint32_t size, char16_t* out, uint32_t* length);
+    static std::string_view BodyBytes(const char* body, std::size_t decodedSize, uint32_t codePage);
     void AppendRecord(std::unique_ptr<HeaderField> record);
     int32_t ReadHeaderLines(CKV_DataSource* source, char* line);
     bool RunCodecs(CKV_DataSource* source);
@@ -173,7 +178,8 @@ class CKV_Msg {
     bool ReadAsMimeParts() const;
     // The next body the codec hands out, in a buffer that fits it (an empty one when the codec
     // fails); null when memory runs out.
-    std::unique_ptr<char[]> ExtractBodyInto(CKV_Encode* codec, bool& extracted);
+    std::unique_ptr<char[]> ExtractBodyInto(CKV_Encode* codec, bool& extracted,
+                                            std::size_t& decodedSize);
     int32_t ReadPlainBody(CKV_DataSource* source, char* line);
     void TakeCharsetFromContentType();
     // The code page of a body: its part's charset, else the message's, else UTF-8 for
@@ -183,7 +189,10 @@ class CKV_Msg {
     // well-formed UTF-8, else HeaderCodePage.
     uint32_t TextCodePage(std::string_view text, bool isUtf8) const;
 
-    bool namesCharset_ = false;          // the last load found a Content-Type charset
-    bool textBodyIsHtml_ = false;        // the codec gave an HTML part as the text body
+    bool namesCharset_ = false;    // the last load found a Content-Type charset
+    bool textBodyIsHtml_ = false;  // the codec gave an HTML part as the text body
+    // Bytes a codec decoded into each body, NULs included; 0 for a body read as text lines.
+    std::size_t textBodySize_ = 0;
+    std::size_t htmlBodySize_ = 0;
     HeaderField* headerTail_ = nullptr;  // last record of headerList, so appending stays linear
 };

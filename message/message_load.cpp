@@ -148,6 +148,8 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
 
     textBody.reset();
     htmlBody.reset();
+    textBodySize_ = 0;
+    htmlBodySize_ = 0;
     textBody = NewBodyBuffer(maxBodyLength);
     htmlBody = NewBodyBuffer(maxBodyLength);
     if (textBody == nullptr || htmlBody == nullptr) {
@@ -174,8 +176,10 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
     // A message the MIME codec split into parts shows its text parts, or none: never its raw
     // source. Otherwise the plain lines stand in when no body came out.
     const bool structured = extracted && decodedByCodec != 0 && ReadAsMimeParts();
-    if (!structured && !(extracted && (textBody[0] != '\0' || htmlBody[0] != '\0'))) {
+    if (!structured && !(extracted && (!TextBodyBytes().empty() || !HtmlBodyBytes().empty()))) {
         textBodyIsHtml_ = false;
+        textBodySize_ = 0;
+        htmlBodySize_ = 0;
         if (source->Open(ReadMode) == kSourceFailure) {
             return kCantOpenMessageSource;
         }
@@ -299,19 +303,22 @@ bool CKV_Msg::ExtractBodies(int32_t slot) {
     bool extracted = false;
     // Each call hands out the next body and takes it off the codec's list: the first gives
     // the text body, the second its HTML alternative.
-    textBody = ExtractBodyInto(codec, extracted);
+    textBody = ExtractBodyInto(codec, extracted, textBodySize_);
     // An HTML part given as the text body names its charset as the HTML body's.
     textBodyIsHtml_ = extracted && codec->htmlBodyFlag != 0;
-    htmlBody = ExtractBodyInto(codec, extracted);
+    htmlBody = ExtractBodyInto(codec, extracted, htmlBodySize_);
     // A scan that found parts has read the bodies, even when no part was a body.
     return extracted || ReadAsMimeParts();
 }
 
-std::unique_ptr<char[]> CKV_Msg::ExtractBodyInto(CKV_Encode* codec, bool& extracted) {
+std::unique_ptr<char[]> CKV_Msg::ExtractBodyInto(CKV_Encode* codec, bool& extracted,
+                                                 std::size_t& decodedSize) {
     BodyDestination destination;
+    decodedSize = 0;
     if (codec->ExtractBody(&destination, 0) != quorlen::kSuccess) {
         return NewBodyBuffer(maxBodyLength);
     }
+    decodedSize = destination.Text().size();
     extracted = true;
     hasHtmlBody = codec->htmlBodyFlag;
     if (codec->bodyCharset[0] != '\0') {

@@ -176,8 +176,27 @@ int32_t CKV_Msg::BodyNarrow(const char* body, char* out, uint32_t size, uint32_t
     return CopyBySize(body, out, size, length);
 }
 
-int32_t CKV_Msg::BodyWide(const char* body, uint32_t codePage, uint32_t size, char16_t* out,
-                          uint32_t* length) {
+std::string_view CKV_Msg::BodyBytes(const char* body, std::size_t decodedSize, uint32_t codePage) {
+    if (body == nullptr) {
+        return {};
+    }
+    if (decodedSize > 0 && platform::CodePageHoldsNulBytes(codePage)) {
+        return {body, decodedSize};
+    }
+    return body;
+}
+
+std::string_view CKV_Msg::TextBodyBytes() const {
+    return BodyBytes(textBody.get(), textBodySize_, TextBodyCodePage());
+}
+
+std::string_view CKV_Msg::HtmlBodyBytes() const {
+    return BodyBytes(htmlBody.get(), htmlBodySize_, HtmlBodyCodePage());
+}
+
+int32_t CKV_Msg::BodyWide(const char* body, std::size_t decodedSize, uint32_t codePage,
+                          uint32_t size, char16_t* out, uint32_t* length) {
+    const std::string_view bytes = BodyBytes(body, decodedSize, codePage);
     if (size == 0) {
         if (length == nullptr) {
             return quorlen::kNullBuffer;
@@ -185,7 +204,7 @@ int32_t CKV_Msg::BodyWide(const char* body, uint32_t codePage, uint32_t size, ch
         if (body == nullptr) {
             return quorlen::kIndexOutOfRange;
         }
-        *length = static_cast<uint32_t>(std::strlen(body) + 1);
+        *length = static_cast<uint32_t>(bytes.size() + 1);
         return quorlen::kBufferTooShort;
     }
     if (out == nullptr || length == nullptr) {
@@ -197,13 +216,23 @@ int32_t CKV_Msg::BodyWide(const char* body, uint32_t codePage, uint32_t size, ch
     }
     // The body converts straight from its own buffer: the answers are those of copying it
     // into a working buffer of `size` bytes first.
-    const std::size_t bodyLength = std::strlen(body);
-    if (bodyLength >= size) {
-        *length = static_cast<uint32_t>(bodyLength + 1);
+    if (bytes.size() >= size) {
+        *length = static_cast<uint32_t>(bytes.size() + 1);
         return quorlen::kBufferTooShort;
     }
-    *length = static_cast<uint32_t>(bodyLength);
-    platform::MultiByteToWide(codePage, body, out, ClampedSize(size));
+    *length = static_cast<uint32_t>(bytes.size());
+    if (bytes.size() == std::strlen(body)) {
+        platform::MultiByteToWide(codePage, body, out, ClampedSize(size));
+        return quorlen::kSuccess;
+    }
+    // Text spelt with NUL bytes converts by its length; it never has more characters than
+    // bytes, so it fits where the bytes did.
+    std::u16string wide;
+    out[0] = 0;
+    if (platform::AppendMultiByteAsWide(codePage, bytes, wide) && wide.size() < size) {
+        std::copy(wide.begin(), wide.end(), out);
+        out[wide.size()] = 0;
+    }
     return quorlen::kSuccess;
 }
 
@@ -212,7 +241,7 @@ int32_t CKV_Msg::GetTextBody(char* out, uint32_t size, uint32_t* length) {
 }
 
 int32_t CKV_Msg::GetTextBodyWide(uint32_t size, char16_t* out, uint32_t* length) {
-    return BodyWide(textBody.get(), TextBodyCodePage(), size, out, length);
+    return BodyWide(textBody.get(), textBodySize_, TextBodyCodePage(), size, out, length);
 }
 
 int32_t CKV_Msg::GetHtmlBody(char* out, uint32_t size, uint32_t* length) {
@@ -220,17 +249,17 @@ int32_t CKV_Msg::GetHtmlBody(char* out, uint32_t size, uint32_t* length) {
 }
 
 int32_t CKV_Msg::GetHtmlBodyWide(uint32_t size, char16_t* out, uint32_t* length) {
-    return BodyWide(htmlBody.get(), HtmlBodyCodePage(), size, out, length);
+    return BodyWide(htmlBody.get(), htmlBodySize_, HtmlBodyCodePage(), size, out, length);
 }
 
 int32_t CKV_Msg::GetTextBodyWideAs(uint32_t codePage, uint32_t size, char16_t* out,
                                    uint32_t* length) {
-    return BodyWide(textBody.get(), codePage, size, out, length);
+    return BodyWide(textBody.get(), textBodySize_, codePage, size, out, length);
 }
 
 int32_t CKV_Msg::GetHtmlBodyWideAs(uint32_t codePage, uint32_t size, char16_t* out,
                                    uint32_t* length) {
-    return BodyWide(htmlBody.get(), codePage, size, out, length);
+    return BodyWide(htmlBody.get(), htmlBodySize_, codePage, size, out, length);
 }
 
 uint32_t CKV_Msg::AttachmentNameCodePage(std::string_view name) {

@@ -150,6 +150,11 @@ class Converter {
         return true;
     }
 
+    bool HoldsNulBytes() {
+        EnsurePrepared();
+        return wideUnits_;
+    }
+
     // Single-byte code pages convert straight into a caller's buffer; false if not single-byte.
     bool IsSingleByte() {
         EnsurePrepared();
@@ -227,7 +232,21 @@ class Converter {
             BuildPairTable(ShiftJisPair);
         } else {
             asciiDirect_ = AsciiConvertsToItself();
+            wideUnits_ = !asciiDirect_ && SpellsAsciiInWideUnits();
         }
+    }
+
+    // Whether a letter is spelt in two or four bytes, NULs among them (UTF-16, UTF-32, UCS-2).
+    bool SpellsAsciiInWideUnits() {
+        using namespace std::string_view_literals;
+        for (const std::string_view letter : {"A\0"sv, "\0A"sv, "A\0\0\0"sv, "\0\0\0A"sv}) {
+            std::u16string unit;
+            DecodeWithIconv(descriptor_, letter, unit);
+            if (unit == u"A") {
+                return true;
+            }
+        }
+        return false;
     }
 
     bool TableKeepsAscii() const {
@@ -453,6 +472,7 @@ class Converter {
     std::atomic<bool> prepared_{false};
     bool available_ = false;
     bool asciiDirect_ = false;
+    bool wideUnits_ = false;
     iconv_t descriptor_ = kNoDescriptor;
     std::mutex mutex_;  // an iconv descriptor holds state; one conversion at a time
     std::array<char16_t, 256> byteTable_{};
@@ -565,6 +585,11 @@ uint32_t AnsiCodePage() {
         return fromLocale != 0 ? fromLocale : 1252u;
     }();
     return codePage;
+}
+
+bool CodePageHoldsNulBytes(uint32_t codePage) {
+    Converter* converter = ConverterFor(codePage);
+    return converter != nullptr && converter->HoldsNulBytes();
 }
 
 int32_t MultiByteToWide(uint32_t codePage, const char* src, char16_t* dst, int32_t dstSize) {

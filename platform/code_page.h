@@ -20,6 +20,10 @@ uint32_t AnsiCodePage();
 // and kept for the process; 0 when the system knows no such name.
 uint32_t CodePageOfCharsetName(std::string_view name);
 
+// True for a code page whose text holds NUL bytes (UTF-16, UTF-32): such a text is measured by
+// its length, never by its first NUL.
+bool CodePageHoldsNulBytes(uint32_t codePage);
+
 // Converts the NUL-terminated `src` into `dst` of `dstSize` wide characters, terminator
 // included. Invalid input sequences become U+FFFD. Answers the number of wide characters
 // written with the terminator; 0 (and an empty `dst` when dstSize > 0) when the code page

@@ -14,9 +14,8 @@ namespace {
 // The GDI character set used when the message has no character-set row.
 constexpr int32_t kDefaultGdiCharset = 1;
 
-// Body buffers always hold their terminator, however long the body.
-size_t BodyLength(const char* body) {
-    return body == nullptr ? 0 : std::strlen(body);
+std::string_view BodyBytes(const CKV_Msg& message, bool html) {
+    return html ? message.HtmlBodyBytes() : message.TextBodyBytes();
 }
 
 }  // namespace
@@ -56,7 +55,7 @@ void BodyViewLogic::OnActivateView(bool activate) {
         return;
     }
     const CKV_Msg& message = document_.message;
-    bool htmlPresent = message.htmlBody != nullptr && message.htmlBody[0] != '\0';
+    const bool htmlPresent = !message.HtmlBodyBytes().empty();
     flags_.m_bTextEnabled = 1;
     flags_.m_bRawEnabled = 1;
     flags_.m_bHtmlEnabled = message.hasHtmlBody != 0 || htmlPresent ? 1 : 0;
@@ -101,9 +100,7 @@ void BodyViewLogic::SetCodePageOverride(std::optional<uint32_t> codePage) {
 }
 
 void BodyViewLogic::ShowBody(Shown which) {
-    const CKV_Msg& message = document_.message;
-    const char* body = which == Shown::kHtml ? message.htmlBody.get() : message.textBody.get();
-    if (BodyLength(body) == 0) {
+    if (BodyBytes(document_.message, which == Shown::kHtml).empty()) {
         return;
     }
     shown_ = which;
@@ -118,7 +115,7 @@ void BodyViewLogic::ShowBody(Shown which) {
 
 int32_t BodyViewLogic::HtmlBodyText(std::u16string& text) {
     const CKV_Msg& message = document_.message;
-    if (BodyLength(message.htmlBody.get()) == 0 && message.hasHtmlBody != 0) {
+    if (message.HtmlBodyBytes().empty() && message.hasHtmlBody != 0) {
         return ReadBody(Shown::kText, text);
     }
     return ReadBody(Shown::kHtml, text);
@@ -131,20 +128,18 @@ bool BodyViewLogic::HtmlIsOnlyBody() const {
     if (message.hasHtmlBody == 0) {
         return false;
     }
-    const size_t text = BodyLength(message.textBody.get());
-    const size_t html = BodyLength(message.htmlBody.get());
-    if (text == 0 || html == 0) {
-        return text != 0 || html != 0;
+    const std::string_view text = message.TextBodyBytes();
+    const std::string_view html = message.HtmlBodyBytes();
+    if (text.empty() || html.empty()) {
+        return !text.empty() || !html.empty();
     }
-    return text == html && std::memcmp(message.textBody.get(), message.htmlBody.get(), text) == 0;
+    return text == html;
 }
 
 // An absent or empty body gives an empty text and success.
 int32_t BodyViewLogic::ReadBody(Shown which, std::u16string& text) {
     text.clear();
-    const CKV_Msg& message = document_.message;
-    const char* body = which == Shown::kHtml ? message.htmlBody.get() : message.textBody.get();
-    size_t bodyLength = BodyLength(body);
+    const size_t bodyLength = BodyBytes(document_.message, which == Shown::kHtml).size();
     if (bodyLength == 0) {
         return quorlen::kSuccess;
     }

@@ -53,6 +53,8 @@ TEST_P(BodyCharsetTest, ReadsTheBodyInTheCharsetItWasWrittenIn) {
 }
 
 const std::string kPlain = "Content-Type: text/plain; charset=";
+const std::string kBase64Part =
+    "MIME-Version: 1.0\r\nContent-Transfer-Encoding: base64\r\n" + kPlain;
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, BodyCharsetTest,
@@ -90,7 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"Iso2022Jp", kPlain + "iso-2022-jp\r\n\r\n\x1b$B$3$s$K$A$O\x1b(B",
                  u"こんにちは\r\n"},
         BodyCase{"Iso2022JpNecRow13", kPlain + "ISO-2022-JP\r\n\r\nNo\x1b$B-b-j\x1b(B1",
-                 u"No№㈱1\r\n"}),
+                 u"No№㈱1\r\n"},
+        // Text spelt with NUL bytes reads whole, not up to its first NUL.
+        BodyCase{"Utf16Le", kBase64Part + "utf-16le\r\n\r\nVABlAHMAdAAKAA==\r\n", u"Test\n"},
+        BodyCase{"Utf16BeStartsWithANul", kBase64Part + "UTF-16BE\r\n\r\nAFQAZQBzAHQ=\r\n",
+                 u"Test"},
+        BodyCase{"Utf16WithItsByteOrderMark", kBase64Part + "utf-16\r\n\r\n//5UAGUAcwB0AA==\r\n",
+                 u"Test"},
+        BodyCase{"Utf32Le", kBase64Part + "utf-32le\r\n\r\nVAAAAGUAAAA=\r\n", u"Te"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // A reader's chosen code page replaces the part's own for both bodies, with the same size

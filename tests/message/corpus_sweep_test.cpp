@@ -34,7 +34,7 @@ void QueryEverything(CKV_Msg& message) {
         message.GetCustomValueWide(wideName.c_str(), wide);
     }
     const std::u16string text = quorlen::test::BodyWide(message, false);
-    EXPECT_LE(text.size(), std::strlen(message.textBody.get()));
+    EXPECT_LE(text.size(), message.TextBodyBytes().size());
     EXPECT_NE(text, u"<conversion refused>");
     EXPECT_NE(quorlen::test::BodyWide(message, true), u"<conversion refused>");
     const int32_t count = message.codecs[message.selectedCodec]->AttachmentCount();

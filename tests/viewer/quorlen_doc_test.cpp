@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/result_codes.h"
 #include "viewer_test_support.h"
 
 namespace {
@@ -179,6 +180,23 @@ TEST(DocumentOpen, LfOnlyFileLoadsAsIfItsLinesEndedInCrLf) {
     EXPECT_STREQ(document.message.FindFieldValue(6, 0), "LF only");
     EXPECT_STREQ(document.message.FindValueByName("X-A: ", 0), "1");
     EXPECT_STREQ(document.message.textBody.get(), "first\r\nsecond\r\n");
+}
+
+TEST(DocumentOpen, LfOnlyFileKeepsTheLineEndsOfAUtf16Body) {
+    // A CR put before the stored LF would pair with the NUL after it into another character.
+    using namespace std::string_literals;
+    const std::string bytes =
+        "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"1\"\n\n--1\n"
+        "Content-Transfer-Encoding: binary\nContent-Type: text/plain; charset=utf-16le\n\n"
+        "H\0i\0\n\0!\0\n--1--\n"s;
+    TempFile file(bytes);
+    CQuorlenDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
+    uint32_t length = 0;
+    ASSERT_EQ(document.message.GetTextBodyWide(0, nullptr, &length), quorlen::kBufferTooShort);
+    std::u16string text(length, u'\0');
+    ASSERT_EQ(document.message.GetTextBodyWide(length, text.data(), &length), quorlen::kSuccess);
+    EXPECT_EQ(std::u16string(text.c_str()), u"Hi\n!");
 }
 
 TEST(DocumentOpen, LfOnlyRuleSpansChunkSeams) {
