@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
-#include <deque>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/t_string_list.h"
@@ -50,87 +50,172 @@ std::string_view NameOf(const HeaderField* field) {
     return field->name != nullptr ? std::string_view(field->name.get()) : std::string_view();
 }
 
-// The name queries compare names with ASCII letters folded: names are grouped so, without a
-// folded copy of each.
-struct FoldedHash {
-    size_t operator()(std::string_view name) const {
-        size_t hash = 14695981039346656037ULL;  // FNV-1a
-        for (char c : name) {
-            hash = (hash ^ static_cast<unsigned char>(quorlen::AsciiLower(c))) * 1099511628211ULL;
+// FNV-1a over the units of a text, each first passed through `fold`.
+template <typename Text, typename Fold>
+size_t HashOf(Text text, Fold fold) {
+    size_t hash = 14695981039346656037ULL;
+    for (auto c : text) {
+        hash = (hash ^ static_cast<size_t>(fold(c))) * 1099511628211ULL;
+    }
+    return hash;
+}
+
+// Numbers texts so that equal ones (by `equal`) share a number, counted from 0 in the order of
+// first appearance, through one open-addressed table: no allocation per distinct text.
+template <typename Text, typename Hash, typename Equal>
+std::vector<uint32_t> NumberTexts(std::span<const Text> texts, Hash hash, Equal equal,
+                                  uint32_t& distinct) {
+    size_t slots = 16;
+    while (slots < 2 * texts.size()) {
+        slots *= 2;
+    }
+    constexpr uint32_t kFree = UINT32_MAX;
+    std::vector<uint32_t> table(slots, kFree);  // the index of a text that holds each number
+    std::vector<uint32_t> numbers(texts.size());
+    distinct = 0;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        size_t slot = hash(texts[i]) & (slots - 1);
+        while (table[slot] != kFree && !equal(texts[table[slot]], texts[i])) {
+            slot = (slot + 1) & (slots - 1);
         }
-        return hash;
+        if (table[slot] == kFree) {
+            table[slot] = static_cast<uint32_t>(i);
+            numbers[i] = distinct++;
+        } else {
+            numbers[i] = numbers[table[slot]];
+        }
     }
-};
+    return numbers;
+}
 
-struct FoldedEqual {
-    bool operator()(std::string_view a, std::string_view b) const {
-        return platform::EqualsIgnoreCase(a, b);
+// Records laid out by group, each group's records together and in list order.
+class RecordGroups {
+  public:
+    RecordGroups(std::span<HeaderField* const> records, std::span<const uint32_t> numbers,
+                 uint32_t groups)
+        : start_(groups + 1, 0), records_(records.size()) {
+        for (uint32_t number : numbers) {
+            ++start_[number + 1];
+        }
+        for (uint32_t g = 0; g < groups; ++g) {
+            start_[g + 1] += start_[g];
+        }
+        std::vector<uint32_t> next(start_.begin(), start_.end() - 1);
+        for (size_t i = 0; i < records.size(); ++i) {
+            records_[next[numbers[i]]++] = records[i];
+        }
     }
-};
+    std::span<HeaderField* const> Of(uint32_t group) const {
+        return {records_.data() + start_[group], start_[group + 1] - start_[group]};
+    }
 
-// The records of one name compared ignoring case, in list order, whose values show joined.
-using JoinGroup = std::vector<const HeaderField*>;
+  private:
+    std::vector<uint32_t> start_;
+    std::vector<HeaderField*> records_;
+};
 
 // One item under "Message headers" for each custom name, told apart by its shown text.
 struct CustomName {
-    std::u16string wideName;
-    std::vector<HeaderField*>* sameName;  // the records of exactly this name, in list order
-    JoinGroup* join;
+    std::u16string_view wideName;
+    std::span<HeaderField* const> sameName;  // the records of exactly this name, in list order
+    std::span<HeaderField* const> join;      // of the name compared ignoring case
 };
 
 // The header list grouped in one walk, so that each step of the build reads only its records.
 class HeaderGroups {
   public:
     explicit HeaderGroups(CKV_Msg& message) {
-        // Views of the names in customs_, whose entries never move.
-        std::unordered_set<std::u16string_view> shownNames;
-        size_t fields = 0;
-        for (HeaderField* field = message.headerList; field != nullptr; field = field->next) {
-            ++fields;
-        }
-        exact_.reserve(fields);
-        joins_.reserve(fields);
-        shownNames.reserve(fields);
+        std::vector<HeaderField*> named;
+        std::vector<std::string_view> names;
         for (HeaderField* field = message.headerList; field != nullptr; field = field->next) {
             if (field->type >= kFieldMessageId && field->type <= kLastKnownField) {
                 byType_[static_cast<std::size_t>(field->type)].push_back(field);
             }
-            // Entries of the maps stay where they are as the maps grow.
-            std::vector<HeaderField*>* sameName = nullptr;
-            JoinGroup* join = nullptr;
-            if (field->name != nullptr) {
-                sameName = &exact_[NameOf(field)];
-                sameName->push_back(field);
-                join = &joins_[NameOf(field)];
-                join->push_back(field);
-            }
-            if (field->type != kFieldCustom) {
-                continue;
-            }
-            if (sameName == nullptr) {
-                sameName = &exact_[NameOf(field)];
-                join = &joins_[NameOf(field)];
-            }
-            // Exact comparison: names that differ only in letter case get items of their own.
-            std::u16string wideName = AnsiText(NameOf(field));
-            if (shownNames.count(wideName) == 0) {
-                customs_.push_back({std::move(wideName), sameName, join});
-                shownNames.insert(customs_.back().wideName);
+            // A custom record without a name reads the records named "", as an empty name.
+            if (field->name != nullptr || field->type == kFieldCustom) {
+                named.push_back(field);
+                names.push_back(NameOf(field));
             }
         }
+        const std::span<const std::string_view> nameSpan(names);
+        uint32_t exactCount = 0;
+        uint32_t foldedCount = 0;
+        // The name queries compare names with ASCII letters folded.
+        const std::vector<uint32_t> exact = NumberTexts(
+            nameSpan, [](std::string_view n) { return HashOf(n, [](char c) { return c; }); },
+            std::equal_to<>(), exactCount);
+        const std::vector<uint32_t> folded = NumberTexts(
+            nameSpan, [](std::string_view n) { return HashOf(n, quorlen::AsciiLower); },
+            [](std::string_view a, std::string_view b) { return platform::EqualsIgnoreCase(a, b); },
+            foldedCount);
+        // The groups hold only records that have a name.
+        std::vector<HeaderField*> members;
+        std::vector<uint32_t> exactOfMember;
+        std::vector<uint32_t> foldedOfMember;
+        for (size_t i = 0; i < named.size(); ++i) {
+            if (named[i]->name != nullptr) {
+                members.push_back(named[i]);
+                exactOfMember.push_back(exact[i]);
+                foldedOfMember.push_back(folded[i]);
+            }
+        }
+        exact_.emplace(members, exactOfMember, exactCount);
+        folded_.emplace(members, foldedOfMember, foldedCount);
+        AddCustomNames(named, exact, folded, exactCount);
     }
 
     const std::vector<HeaderField*>& OfType(FieldType type) const {
         return byType_[static_cast<std::size_t>(type)];
     }
-    std::deque<CustomName>& Customs() { return customs_; }
+    std::vector<CustomName>& Customs() { return customs_; }
 
   private:
+    // Custom names in list order; exact comparison, so names that differ only in letter case
+    // get items of their own, and a name whose shown text another one has gets none.
+    void AddCustomNames(std::span<HeaderField* const> named, std::span<const uint32_t> exact,
+                        std::span<const uint32_t> folded, uint32_t exactCount) {
+        std::vector<bool> seen(exactCount, false);
+        std::vector<size_t> firstOfName;
+        for (size_t i = 0; i < named.size(); ++i) {
+            if (named[i]->type == kFieldCustom && !seen[exact[i]]) {
+                seen[exact[i]] = true;
+                firstOfName.push_back(i);
+            }
+        }
+        // The shown names, converted into one text that the items' views point into.
+        std::vector<size_t> ends;
+        ends.reserve(firstOfName.size());
+        for (size_t i : firstOfName) {
+            platform::AppendMultiByteAsWide(platform::kCpAcp, NameOf(named[i]), shownText_);
+            ends.push_back(shownText_.size());
+        }
+        std::vector<std::u16string_view> wideNames;
+        wideNames.reserve(ends.size());
+        for (size_t k = 0, begin = 0; k < ends.size(); begin = ends[k++]) {
+            wideNames.emplace_back(shownText_.data() + begin, ends[k] - begin);
+        }
+        uint32_t distinctShown = 0;
+        const std::vector<uint32_t> shown = NumberTexts(
+            std::span<const std::u16string_view>(wideNames),
+            [](std::u16string_view n) { return HashOf(n, [](char16_t c) { return c; }); },
+            std::equal_to<>(), distinctShown);
+        customs_.reserve(distinctShown);
+        std::vector<bool> taken(distinctShown, false);
+        for (size_t k = 0; k < firstOfName.size(); ++k) {
+            if (taken[shown[k]]) {
+                continue;
+            }
+            taken[shown[k]] = true;
+            const size_t i = firstOfName[k];
+            customs_.push_back({wideNames[k], exact_->Of(exact[i]), folded_->Of(folded[i])});
+        }
+    }
+
     std::array<std::vector<HeaderField*>, kLastKnownField + 1> byType_;
-    std::unordered_map<std::string_view, std::vector<HeaderField*>> exact_;
-    // Keyed by the first record's name of each group, compared with letters folded.
-    std::unordered_map<std::string_view, JoinGroup, FoldedHash, FoldedEqual> joins_;
-    std::deque<CustomName> customs_;
+    std::optional<RecordGroups> exact_;
+    std::optional<RecordGroups> folded_;
+    std::u16string shownText_;
+    std::vector<CustomName> customs_;
 };
 
 // One decoding pass over the records that may still change: a record drops out once its value
@@ -168,10 +253,10 @@ void AddCustomFields(CKV_Msg& message, TreeSink& tree, Item headers, char* chars
                      HeaderGroups& groups) {
     for (CustomName& custom : groups.Customs()) {
         Item item = tree.InsertItem(custom.wideName, headers, Position::Sort);
-        for (HeaderField* field : *custom.sameName) {
+        for (HeaderField* field : custom.sameName) {
             message.DecodeRecord(field, charset);
         }
-        tree.InsertTakenItem(HeaderText(message, *custom.join), item, Position::Last);
+        tree.InsertTakenItem(HeaderText(message, custom.join), item, Position::Last);
         tree.Expand(item);
     }
 }
