@@ -138,6 +138,10 @@ struct EntityHeader {
     int32_t bodyStart = -1;  // -1 while the header block has not ended
 };
 
+constexpr bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
 // Collects header lines into fields and keeps the ones the scan reads.
 class HeaderCollector {
   public:
@@ -161,7 +165,7 @@ class HeaderCollector {
         while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
             name.remove_suffix(1);
         }
-        if (name.empty() || name.find_first_of(" \t") != std::string_view::npos) {
+        if (name.empty() || std::any_of(name.begin(), name.end(), IsBlank)) {
             Finish();
             return false;
         }

@@ -76,7 +76,7 @@ CKV_Msg::CKV_Msg() {
     codecs[1] = std::make_unique<CKV_MimeEncode>();
     codecs[1]->ownerMessage = this;
 
-    textBody = std::make_unique<char[]>(static_cast<std::size_t>(maxBodyLength));
+    textBody = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(maxBodyLength));
     textBody[0] = '\0';
 
     CopyCharsetName(charsetName, LocaleCodePageName(platform::GetUserDefaultLCID()));

@@ -24,19 +24,43 @@ constexpr int32_t kMultipartClass = 6;
 // The known field whose name (colon included) begins the line, ignoring case; else custom.
 FieldType Classify(const char* line) {
     constexpr std::size_t kLongestName = 13;  // "X-Newsreader:", "MIME-Version:", ...
-    static const std::array<std::string_view, kLastKnownField + 1> names = [] {
-        std::array<std::string_view, kLastKnownField + 1> table{};
+    // The types by the folded first letter of their names, in type order: a line is compared
+    // only with the names that can match it.
+    struct Known {
+        FieldType type;
+        std::string_view name;
+    };
+    struct ByFirstLetter {
+        std::array<Known, kLastKnownField + 1> known{};  // grouped by letter, in type order
+        std::array<uint8_t, 257> start{};                // where each letter's group begins
+    };
+    static const ByFirstLetter table = [] {
+        ByFirstLetter byLetter;
+        auto letterOf = [](FieldType type) {
+            return static_cast<unsigned char>(quorlen::AsciiLower(*FieldTypeName(type)));
+        };
+        std::array<uint8_t, 256> count{};
         for (FieldType type = kFieldMessageId; type <= kLastKnownField; ++type) {
-            table[static_cast<std::size_t>(type)] = FieldTypeName(type);
+            ++count[letterOf(type)];
         }
-        return table;
+        for (std::size_t letter = 0; letter < count.size(); ++letter) {
+            byLetter.start[letter + 1] =
+                static_cast<uint8_t>(byLetter.start[letter] + count[letter]);
+        }
+        std::array<uint8_t, 256> next{};
+        std::copy(byLetter.start.begin(), byLetter.start.end() - 1, next.begin());
+        for (FieldType type = kFieldMessageId; type <= kLastKnownField; ++type) {
+            byLetter.known[next[letterOf(type)]++] = {type, FieldTypeName(type)};
+        }
+        return byLetter;
     }();
+    const auto letter = static_cast<unsigned char>(quorlen::AsciiLower(line[0]));
     const std::string_view start(line, strnlen(line, kLongestName));
-    for (FieldType type = kFieldMessageId; type <= kLastKnownField; ++type) {
-        const std::string_view name = names[static_cast<std::size_t>(type)];
-        if (start.size() >= name.size() &&
-            platform::EqualsIgnoreCase(start.substr(0, name.size()), name)) {
-            return type;
+    for (uint8_t i = table.start[letter]; i < table.start[letter + 1]; ++i) {
+        const Known& known = table.known[i];
+        if (start.size() >= known.name.size() &&
+            platform::EqualsIgnoreCase(start.substr(0, known.name.size()), known.name)) {
+            return known.type;
         }
     }
     return kFieldCustom;

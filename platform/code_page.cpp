@@ -109,6 +109,23 @@ void DecodeWithIconv(iconv_t cd, std::string_view src, std::u16string& out) {
     out.resize(used);
 }
 
+// The length of the leading run of 7-bit bytes of `text`, read eight bytes at a time.
+std::size_t AsciiRunLength(std::string_view text) {
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    std::size_t n = 0;
+    for (; n + sizeof(uint64_t) <= text.size(); n += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + n, sizeof word);
+        if ((word & kHighBits) != 0) {
+            break;
+        }
+    }
+    while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80) {
+        ++n;
+    }
+    return n;
+}
+
 class Converter {
   public:
     explicit Converter(const CodePageEntry& entry) : entry_(entry) {}
@@ -169,11 +186,7 @@ class Converter {
         if (!asciiDirect_) {
             return 0;
         }
-        std::size_t n = 0;
-        while (n < src.size() && static_cast<unsigned char>(src[n]) < 0x80) {
-            ++n;
-        }
-        return n;
+        return AsciiRunLength(src);
     }
 
     // `src.size()` units into `dst`, eight ASCII bytes at a time where the table keeps ASCII.
