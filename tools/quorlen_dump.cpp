@@ -187,7 +187,7 @@ bool PrintSections(const dump::DumpCommandLine& commandLine, Extractors& extract
     for (const Request& request : commandLine.Requests()) {
         switch (request.section) {
             case Section::Tree:
-                output.Write(tree.Render());
+                tree.RenderTo([&output](std::string_view lines) { output.Write(lines); });
                 break;
             case Section::Text:
                 body.ShowTextBody();

@@ -16,28 +16,49 @@ TreeSink::Item RecordedTree::InsertItem(std::u16string_view text, Item parent, P
         parent = kRoot;
     }
     Item item = static_cast<Item>(nodes_.size());
-    nodes_.push_back(Node{texts_ == Texts::Borrowed ? text : copies_.Keep(text), {}, false});
-    renderSizeHint_ += text.size() + 8;
+    const size_t level = parent == kRoot ? 0 : nodes_[parent].level + 1;
+    nodes_.push_back(
+        Node{texts_ == Texts::Borrowed ? text : copies_.Keep(text), {}, 0, level, false});
+    // The printed line of an ASCII text: indent, mark, text and line end.
+    renderSizeHint_ += 2 * level + 3 + text.size();
     Node& parentNode = nodes_[parent];
     std::vector<Item>& siblings = parentNode.children;
-    auto where = siblings.end();
-    // Before the first sibling whose text compares greater.
-    auto greater = [this, text](Item sibling) {
-        return CompareIgnoringCase(nodes_[sibling].text, text) > 0;
-    };
+    if (position == Position::Sort && parentNode.childrenInOrder) {
+        // Sorted insertions in a row are sorted once, when the order is next needed: the
+        // same order as inserting each before the first sibling that compares greater.
+        siblings.push_back(item);
+        return item;
+    }
+    SortChildren(parentNode);
     if (position != Position::Sort) {
         parentNode.childrenInOrder = false;
-    } else if (parentNode.childrenInOrder) {
-        // Texts mostly come in order: one comparison with the last sibling settles those.
-        if (!siblings.empty() && greater(siblings.back())) {
-            where = std::partition_point(siblings.begin(), siblings.end(),
-                                         [&](Item sibling) { return !greater(sibling); });
-        }
-    } else {
-        where = std::find_if(siblings.begin(), siblings.end(), greater);
+        siblings.push_back(item);
+        parentNode.sortedCount = siblings.size();
+        return item;
     }
-    siblings.insert(where, item);
+    // Before the first sibling whose text compares greater.
+    siblings.insert(std::find_if(siblings.begin(), siblings.end(),
+                                 [this, text](Item sibling) {
+                                     return CompareIgnoringCase(nodes_[sibling].text, text) > 0;
+                                 }),
+                    item);
+    parentNode.sortedCount = siblings.size();
     return item;
+}
+
+void RecordedTree::SortChildren(const Node& node) const {
+    std::vector<Item>& children = node.children;
+    if (node.sortedCount == children.size()) {
+        return;
+    }
+    // A stable sort of the newcomers merged after their equals among the sorted ones.
+    auto less = [this](Item a, Item b) {
+        return CompareIgnoringCase(nodes_[a].text, nodes_[b].text) < 0;
+    };
+    const auto newcomers = children.begin() + static_cast<std::ptrdiff_t>(node.sortedCount);
+    std::stable_sort(newcomers, children.end(), less);
+    std::inplace_merge(children.begin(), newcomers, children.end(), less);
+    node.sortedCount = children.size();
 }
 
 void RecordedTree::Expand(Item item) {
@@ -49,8 +70,18 @@ void RecordedTree::Expand(Item item) {
 std::string RecordedTree::Render() const {
     std::string out;
     out.reserve(renderSizeHint_);
+    RenderTo([&out](std::string_view lines) { out.append(lines); });
+    return out;
+}
+
+void RecordedTree::RenderTo(const std::function<void(std::string_view)>& write) const {
+    // Lines go out in pieces of about this size, so a large tree needs no copy of its own.
+    constexpr size_t kPiece = 32 * 1024;
+    std::string out;
+    out.reserve(std::min(renderSizeHint_, 2 * kPiece));
     // Depth-first without recursion: a stack of (item, level), children pushed in reverse.
     std::vector<std::pair<Item, size_t>> pending;
+    SortChildren(nodes_[kRoot]);
     const std::vector<Item>& top = nodes_[kRoot].children;
     for (auto it = top.rbegin(); it != top.rend(); ++it) {
         pending.emplace_back(*it, 0);
@@ -59,15 +90,22 @@ std::string RecordedTree::Render() const {
         auto [item, level] = pending.back();
         pending.pop_back();
         const Node& node = nodes_[item];
+        SortChildren(node);
         out.append(2 * level, ' ');
         out.append(node.expanded ? "+ " : "- ");
         AppendEscapedUtf8(node.text, out);
         out.push_back('\n');
+        if (out.size() >= kPiece) {
+            write(out);
+            out.clear();
+        }
         for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
             pending.emplace_back(*it, level + 1);
         }
     }
-    return out;
+    if (!out.empty()) {
+        write(out);
+    }
 }
 
 namespace {
