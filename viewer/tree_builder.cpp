@@ -125,8 +125,14 @@ struct CustomName {
 class HeaderGroups {
   public:
     explicit HeaderGroups(CKV_Msg& message) {
+        size_t fields = 0;
+        for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
+            ++fields;
+        }
         std::vector<HeaderField*> named;
         std::vector<std::string_view> names;
+        named.reserve(fields);
+        names.reserve(fields);
         for (HeaderField* field = message.headerList; field != nullptr; field = field->next) {
             if (field->type >= kFieldMessageId && field->type <= kLastKnownField) {
                 byType_[static_cast<std::size_t>(field->type)].push_back(field);
@@ -152,6 +158,9 @@ class HeaderGroups {
         std::vector<HeaderField*> members;
         std::vector<uint32_t> exactOfMember;
         std::vector<uint32_t> foldedOfMember;
+        members.reserve(named.size());
+        exactOfMember.reserve(named.size());
+        foldedOfMember.reserve(named.size());
         for (size_t i = 0; i < named.size(); ++i) {
             if (named[i]->name != nullptr) {
                 members.push_back(named[i]);
@@ -185,6 +194,11 @@ class HeaderGroups {
         // The shown names, converted into one text that the items' views point into.
         std::vector<size_t> ends;
         ends.reserve(firstOfName.size());
+        size_t nameBytes = 0;
+        for (size_t i : firstOfName) {
+            nameBytes += NameOf(named[i]).size();
+        }
+        shownText_.reserve(nameBytes);  // a byte never widens to more than one unit
         for (size_t i : firstOfName) {
             platform::AppendMultiByteAsWide(platform::kCpAcp, NameOf(named[i]), shownText_);
             ends.push_back(shownText_.size());
