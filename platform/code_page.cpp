@@ -26,7 +26,9 @@ constexpr char16_t kReplacement = u'\uFFFD';
 constexpr const char* kUtf16Name =
     std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
 
-enum class Kind { kSingleByte, kMultiByte, kHz, kIso2022Jp };
+// kUtf8 and kWindows1252 are decoded here without iconv: the two code pages nearly every
+// message needs, so that most messages never load a converter module.
+enum class Kind { kSingleByte, kMultiByte, kHz, kIso2022Jp, kUtf8, kWindows1252 };
 
 struct CodePageEntry {
     uint32_t codePage;
@@ -39,26 +41,46 @@ struct CodePageEntry {
 // same place (NEC row 13 included, which glibc's ISO-2022-JP lacks), so the pairs go through
 // iconv's CP932 as Shift_JIS bytes.
 constexpr CodePageEntry kCodePages[] = {
-    {65001, "UTF-8", Kind::kMultiByte},        {65000, "UTF-7", Kind::kMultiByte},
-    {866, "CP866", Kind::kSingleByte},         {874, "CP874", Kind::kSingleByte},
-    {932, "CP932", Kind::kMultiByte},          {936, "CP936", Kind::kMultiByte},
-    {949, "CP949", Kind::kMultiByte},          {950, "CP950", Kind::kMultiByte},
-    {1250, "CP1250", Kind::kSingleByte},       {1251, "CP1251", Kind::kSingleByte},
-    {1252, "CP1252", Kind::kSingleByte},       {1253, "CP1253", Kind::kSingleByte},
-    {1254, "CP1254", Kind::kSingleByte},       {1255, "CP1255", Kind::kSingleByte},
-    {1256, "CP1256", Kind::kSingleByte},       {1257, "CP1257", Kind::kSingleByte},
-    {1258, "CP1258", Kind::kSingleByte},       {1361, "JOHAB", Kind::kMultiByte},
-    {20866, "KOI8-R", Kind::kSingleByte},      {21866, "KOI8-U", Kind::kSingleByte},
-    {20932, "EUC-JP", Kind::kMultiByte},       {28591, "ISO-8859-1", Kind::kSingleByte},
-    {28592, "ISO-8859-2", Kind::kSingleByte},  {28593, "ISO-8859-3", Kind::kSingleByte},
-    {28594, "ISO-8859-4", Kind::kSingleByte},  {28595, "ISO-8859-5", Kind::kSingleByte},
-    {28596, "ISO-8859-6", Kind::kSingleByte},  {28597, "ISO-8859-7", Kind::kSingleByte},
-    {28598, "ISO-8859-8", Kind::kSingleByte},  {28599, "ISO-8859-9", Kind::kSingleByte},
-    {28600, "ISO-8859-10", Kind::kSingleByte}, {28601, "ISO-8859-11", Kind::kSingleByte},
-    {28603, "ISO-8859-13", Kind::kSingleByte}, {28604, "ISO-8859-14", Kind::kSingleByte},
-    {28605, "ISO-8859-15", Kind::kSingleByte}, {50220, "CP932", Kind::kIso2022Jp},
-    {50225, "ISO-2022-KR", Kind::kMultiByte},  {52936, "GB2312", Kind::kHz},
-    {51950, "EUC-TW", Kind::kMultiByte},       {54936, "GB18030", Kind::kMultiByte},
+    {65001, "UTF-8", Kind::kUtf8},
+    {65000, "UTF-7", Kind::kMultiByte},
+    {866, "CP866", Kind::kSingleByte},
+    {874, "CP874", Kind::kSingleByte},
+    {932, "CP932", Kind::kMultiByte},
+    {936, "CP936", Kind::kMultiByte},
+    {949, "CP949", Kind::kMultiByte},
+    {950, "CP950", Kind::kMultiByte},
+    {1250, "CP1250", Kind::kSingleByte},
+    {1251, "CP1251", Kind::kSingleByte},
+    {1252, "CP1252", Kind::kWindows1252},
+    {1253, "CP1253", Kind::kSingleByte},
+    {1254, "CP1254", Kind::kSingleByte},
+    {1255, "CP1255", Kind::kSingleByte},
+    {1256, "CP1256", Kind::kSingleByte},
+    {1257, "CP1257", Kind::kSingleByte},
+    {1258, "CP1258", Kind::kSingleByte},
+    {1361, "JOHAB", Kind::kMultiByte},
+    {20866, "KOI8-R", Kind::kSingleByte},
+    {21866, "KOI8-U", Kind::kSingleByte},
+    {20932, "EUC-JP", Kind::kMultiByte},
+    {28591, "ISO-8859-1", Kind::kSingleByte},
+    {28592, "ISO-8859-2", Kind::kSingleByte},
+    {28593, "ISO-8859-3", Kind::kSingleByte},
+    {28594, "ISO-8859-4", Kind::kSingleByte},
+    {28595, "ISO-8859-5", Kind::kSingleByte},
+    {28596, "ISO-8859-6", Kind::kSingleByte},
+    {28597, "ISO-8859-7", Kind::kSingleByte},
+    {28598, "ISO-8859-8", Kind::kSingleByte},
+    {28599, "ISO-8859-9", Kind::kSingleByte},
+    {28600, "ISO-8859-10", Kind::kSingleByte},
+    {28601, "ISO-8859-11", Kind::kSingleByte},
+    {28603, "ISO-8859-13", Kind::kSingleByte},
+    {28604, "ISO-8859-14", Kind::kSingleByte},
+    {28605, "ISO-8859-15", Kind::kSingleByte},
+    {50220, "CP932", Kind::kIso2022Jp},
+    {50225, "ISO-2022-KR", Kind::kMultiByte},
+    {52936, "GB2312", Kind::kHz},
+    {51950, "EUC-TW", Kind::kMultiByte},
+    {54936, "GB18030", Kind::kMultiByte},
 };
 constexpr std::size_t kCodePageCount = std::size(kCodePages);
 
@@ -126,6 +148,75 @@ std::size_t AsciiRunLength(std::string_view text) {
     return n;
 }
 
+// Windows-1252 is ISO-8859-1 but for 0x80 to 0x9F, where it has the typographic characters;
+// the five bytes it leaves unassigned read as U+FFFD, as iconv's CP1252 reads them.
+constexpr std::array<char16_t, 32> kWindows1252From80 = {
+    0x20AC, 0xFFFD, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
+
+void AppendUtf16(char32_t c, std::u16string& out) {
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+        return;
+    }
+    c -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+}
+
+// UTF-8 read as glibc's iconv reads it and DecodeWithIconv answers for it: a sequence that is
+// not well-formed (overlong, a surrogate, beyond U+10FFFF, a missing trail byte) gives U+FFFD
+// for its first byte and the reading goes on at the next byte; a sequence the text ends inside
+// gives one U+FFFD and ends the text.
+void AppendUtf8AsWide(std::string_view src, std::u16string& out) {
+    const std::size_t n = src.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t ascii = AsciiRunLength(src.substr(i));
+        if (ascii > 0) {
+            out.append(src.begin() + static_cast<std::ptrdiff_t>(i),
+                       src.begin() + static_cast<std::ptrdiff_t>(i + ascii));
+            i += ascii;
+            continue;
+        }
+        const auto lead = static_cast<unsigned char>(src[i]);
+        // iconv measures five- and six-byte forms too, only to refuse them once read whole.
+        const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2
+                                   : (lead & 0xF0) == 0xE0      ? 3
+                                   : (lead & 0xF8) == 0xF0      ? 4
+                                   : (lead & 0xFC) == 0xF8      ? 5
+                                   : (lead & 0xFE) == 0xFC      ? 6
+                                                                : 0;
+        std::size_t trail = 1;
+        while (length != 0 && trail < length && i + trail < n &&
+               (static_cast<unsigned char>(src[i + trail]) & 0xC0) == 0x80) {
+            ++trail;
+        }
+        if (length != 0 && trail < length && i + trail == n) {
+            out.push_back(kReplacement);
+            return;
+        }
+        char32_t c = 0;
+        bool wellFormed = length != 0 && trail == length;
+        if (wellFormed) {
+            c = lead & (0x7F >> length);
+            for (std::size_t k = 1; k < length; ++k) {
+                c = (c << 6) | (static_cast<unsigned char>(src[i + k]) & 0x3F);
+            }
+            const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+            wellFormed = length <= 4 && c >= least && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        }
+        if (!wellFormed) {
+            out.push_back(kReplacement);
+            ++i;
+            continue;
+        }
+        AppendUtf16(c, out);
+        i += length;
+    }
+}
+
 class Converter {
   public:
     explicit Converter(const CodePageEntry& entry) : entry_(entry) {}
@@ -146,7 +237,20 @@ class Converter {
         }
         switch (entry_.kind) {
             case Kind::kSingleByte:
+            case Kind::kWindows1252:
                 AppendSingleByte(src, out, shortcut);
+                break;
+            case Kind::kUtf8:
+                if (!shortcut) {
+                    // The reference the decoding here is checked against.
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    if (!OpenDescriptor()) {
+                        return false;
+                    }
+                    DecodeWithIconv(descriptor_, src, out);
+                    break;
+                }
+                AppendUtf8AsWide(src, out);
                 break;
             case Kind::kMultiByte: {
                 const std::size_t direct = shortcut ? DirectPrefix(src) : 0;
@@ -175,7 +279,8 @@ class Converter {
     // Single-byte code pages convert straight into a caller's buffer; false if not single-byte.
     bool IsSingleByte() {
         EnsurePrepared();
-        return available_ && entry_.kind == Kind::kSingleByte;
+        return available_ &&
+               (entry_.kind == Kind::kSingleByte || entry_.kind == Kind::kWindows1252);
     }
 
     // The length of the leading run of `src` that widens byte for byte: its ASCII prefix where
@@ -231,8 +336,22 @@ class Converter {
     }
 
     void Prepare() {
-        descriptor_ = iconv_open(kUtf16Name, entry_.iconvName);
-        if (descriptor_ == kNoDescriptor) {
+        if (entry_.kind == Kind::kUtf8) {
+            available_ = true;
+            asciiDirect_ = true;
+            return;
+        }
+        if (entry_.kind == Kind::kWindows1252) {
+            available_ = true;
+            for (int byte = 0; byte < 256; ++byte) {
+                byteTable_[static_cast<std::size_t>(byte)] = byte >= 0x80 && byte < 0xA0
+                                                                 ? kWindows1252From80[byte - 0x80]
+                                                                 : static_cast<char16_t>(byte);
+            }
+            asciiDirect_ = true;
+            return;
+        }
+        if (!OpenDescriptor()) {
             return;
         }
         available_ = true;
@@ -260,6 +379,14 @@ class Converter {
             }
         }
         return false;
+    }
+
+    // The iconv descriptor, opened on first use; false when the system lacks the code page.
+    bool OpenDescriptor() {
+        if (descriptor_ == kNoDescriptor) {
+            descriptor_ = iconv_open(kUtf16Name, entry_.iconvName);
+        }
+        return descriptor_ != kNoDescriptor;
     }
 
     bool TableKeepsAscii() const {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <bit>
+
 #include <random>
 #include <set>
 
@@ -361,6 +365,76 @@ TEST(CodePageTest, AsciiShortcutMatchesTheFullConversionOnEveryCharset) {
             EXPECT_EQ(std::u16string_view(wide.data()), reference);
         }
     }
+}
+
+// UTF-8 and Windows-1252 are decoded without iconv; they must read every byte sequence as
+// iconv does: ill-formed and cut-off sequences above all.
+TEST(CodePageTest, Utf8DecodingMatchesIconvOnIllFormedSequences) {
+    const std::vector<std::string> chosen = {"caf\xc3\xa9",
+                                             "\xf0\x9f\x8e\x89 party",
+                                             "\xc0\xaf",
+                                             "\xc1\xbf",
+                                             "\xe0\x80\xaf",
+                                             "\xed\xa0\x80",
+                                             "\xed\x9f\xbf",
+                                             "\xf4\x90\x80\x80",
+                                             "\xf5\x80\x80\x80",
+                                             "\xf8\x88\x80\x80\x80",
+                                             "\xe2\x82",
+                                             "a\xe2\x82",
+                                             "\xe2\x82"
+                                             "a",
+                                             "\xf0\x9f\x8e",
+                                             "\x80\xbf",
+                                             "\xfe\xff",
+                                             "\xef\xbf\xbf",
+                                             "\xe0\x80",
+                                             "\xed\xa0"};
+    // Lead bytes of every length, trail bytes and ASCII, in random orders.
+    const unsigned char pool[] = {0x41, 0x7f, 0x80, 0x8f, 0x90, 0x9f, 0xa0, 0xbf, 0xc0,
+                                  0xc1, 0xc2, 0xdf, 0xe0, 0xe1, 0xed, 0xee, 0xef, 0xf0,
+                                  0xf1, 0xf4, 0xf5, 0xf7, 0xf8, 0xfc, 0xfe, 0xff, 0x00};
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> length(0, 10);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof pool - 1);
+    std::vector<std::string> texts = chosen;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text;
+        for (int n = length(random); n > 0; --n) {
+            text.push_back(static_cast<char>(pool[pick(random)]));
+        }
+        texts.push_back(std::move(text));
+    }
+    for (const std::string& text : texts) {
+        std::u16string reference;
+        std::u16string native;
+        ASSERT_TRUE(
+            platform::AppendMultiByteAsWideThroughIconv(platform::kCpUtf8, text, reference));
+        ASSERT_TRUE(platform::AppendMultiByteAsWide(platform::kCpUtf8, text, native));
+        ASSERT_EQ(native, reference) << "text \"" << text << "\"";
+    }
+}
+
+TEST(CodePageTest, Windows1252TableMatchesIconv) {
+    const iconv_t cd =
+        iconv_open(std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE", "CP1252");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    for (int byte = 1; byte < 256; ++byte) {
+        char in = static_cast<char>(byte);
+        char16_t unit = 0;
+        char* from = &in;
+        auto* to = reinterpret_cast<char*>(&unit);
+        std::size_t inLeft = 1;
+        std::size_t outLeft = sizeof unit;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        const bool converted =
+            iconv(cd, &from, &inLeft, &to, &outLeft) != static_cast<std::size_t>(-1);
+        const char16_t expected = converted ? unit : u'\uFFFD';
+        std::u16string native;
+        ASSERT_TRUE(platform::AppendMultiByteAsWide(1252, std::string_view(&in, 1), native));
+        EXPECT_EQ(native, std::u16string(1, expected)) << "byte " << byte;
+    }
+    iconv_close(cd);
 }
 
 }  // namespace
