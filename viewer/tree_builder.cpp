@@ -50,14 +50,29 @@ std::string_view NameOf(const HeaderField* field) {
     return field->name != nullptr ? std::string_view(field->name.get()) : std::string_view();
 }
 
-// FNV-1a over the units of a text, each first passed through `fold`.
-template <typename Text, typename Fold>
-size_t HashOf(Text text, Fold fold) {
-    size_t hash = 14695981039346656037ULL;
-    for (auto c : text) {
-        hash = (hash ^ static_cast<size_t>(fold(c))) * 1099511628211ULL;
+// A hash of a text's bytes taken eight at a time, with `fold` ORed into each byte: 0x20 makes
+// the two cases of an ASCII letter hash alike (and texts equal ignoring case alike).
+size_t HashBytes(std::string_view text, uint8_t fold = 0) {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    const uint64_t foldWord = fold * 0x0101010101010101ULL;
+    uint64_t hash = text.size() * kMultiplier;
+    std::size_t i = 0;
+    for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        hash = (hash ^ (word | foldWord)) * kMultiplier;
     }
-    return hash;
+    if (i < text.size()) {
+        uint64_t word = 0;
+        const std::size_t rest = text.size() - i;
+        std::memcpy(&word, text.data() + i, rest);
+        const uint64_t present = ~uint64_t{0} >> (8 * (sizeof word - rest));
+        hash = (hash ^ (word | (foldWord & present))) * kMultiplier;
+    }
+    // Every input bit reaches the low bits, which pick the table slot.
+    hash = (hash ^ (hash >> 33)) * 0xFF51AFD7ED558CCDULL;
+    hash = (hash ^ (hash >> 33)) * 0xC4CEB9FE1A85EC53ULL;
+    return static_cast<size_t>(hash ^ (hash >> 33));
 }
 
 // Numbers texts so that equal ones (by `equal`) share a number, counted from 0 in the order of
@@ -148,10 +163,10 @@ class HeaderGroups {
         uint32_t foldedCount = 0;
         // The name queries compare names with ASCII letters folded.
         const std::vector<uint32_t> exact = NumberTexts(
-            nameSpan, [](std::string_view n) { return HashOf(n, [](char c) { return c; }); },
-            std::equal_to<>(), exactCount);
+            nameSpan, [](std::string_view n) { return HashBytes(n); }, std::equal_to<>(),
+            exactCount);
         const std::vector<uint32_t> folded = NumberTexts(
-            nameSpan, [](std::string_view n) { return HashOf(n, quorlen::AsciiLower); },
+            nameSpan, [](std::string_view n) { return HashBytes(n, 0x20); },
             [](std::string_view a, std::string_view b) { return platform::EqualsIgnoreCase(a, b); },
             foldedCount);
         // The groups hold only records that have a name.
@@ -211,7 +226,10 @@ class HeaderGroups {
         uint32_t distinctShown = 0;
         const std::vector<uint32_t> shown = NumberTexts(
             std::span<const std::u16string_view>(wideNames),
-            [](std::u16string_view n) { return HashOf(n, [](char16_t c) { return c; }); },
+            [](std::u16string_view n) {
+                return HashBytes(
+                    {reinterpret_cast<const char*>(n.data()), n.size() * sizeof(char16_t)});
+            },
             std::equal_to<>(), distinctShown);
         customs_.reserve(distinctShown);
         std::vector<bool> taken(distinctShown, false);
