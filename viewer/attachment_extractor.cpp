@@ -162,7 +162,7 @@ std::u16string AttachmentExtractor::ChooseName(std::u16string_view attachmentNam
     return name;
 }
 
-int AttachmentExtractor::EndOfTakenRun(const std::u16string& name, int from) const {
+int AttachmentExtractor::EndOfTakenRun(const std::u16string& name, int from) {
     auto taken = [&](int number) {
         const std::u16string candidate = NumberedName(name, number, NameRoom());
         std::u16string widePath;
@@ -170,6 +170,10 @@ int AttachmentExtractor::EndOfTakenRun(const std::u16string& name, int from) con
                quorlen::FromUtf8(prefix_ + quorlen::ToUtf8(candidate), widePath) &&
                platform::NameIsTaken(widePath);
     };
+    if (lastRunEnd_ > from && lastRunEnd_ <= kMaxNumber && taken(lastRunEnd_ - 1) &&
+        !taken(lastRunEnd_)) {
+        return lastRunEnd_;
+    }
     int last = from - 1;  // taken
     int step = 1;
     int next = from;
@@ -183,10 +187,11 @@ int AttachmentExtractor::EndOfTakenRun(const std::u16string& name, int from) con
         const int middle = last + (next - last) / 2;
         (taken(middle) ? last : next) = middle;
     }
+    lastRunEnd_ = next;
     return next;
 }
 
-AttachmentExtractor::Created AttachmentExtractor::CreateFile(const std::u16string& name) const {
+AttachmentExtractor::Created AttachmentExtractor::CreateFile(const std::u16string& name) {
     // The first numbers are tried one by one; a longer run of taken ones is skipped by looks.
     constexpr int kTriedOneByOne = 8;
     Created created;

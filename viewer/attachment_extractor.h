@@ -58,12 +58,13 @@ class AttachmentExtractor {
     // source holds.
     std::u16string ChooseName(std::u16string_view attachmentName, int32_t index, bool& fits);
     // Creates the file under `name`, or under its first numbered form that nothing stands under.
-    Created CreateFile(const std::u16string& name) const;
+    Created CreateFile(const std::u16string& name);
     // After a run of taken numbered forms up to `from` - 1, the number where the run ends,
     // found in a number of looks that grows with the logarithm of its length (a folder that
     // many runs wrote into holds long runs); the creation that follows still refuses any name
-    // taken meanwhile.
-    int EndOfTakenRun(const std::u16string& name, int from) const;
+    // taken meanwhile. The end found for the last name is looked at first: the attachments of
+    // one message usually meet runs of one length, each earlier run having written all of them.
+    int EndOfTakenRun(const std::u16string& name, int from);
     // Writes the attachment into the file just created; its result code.
     int32_t Write(CKV_Encode& codec, int32_t index, Created& created, int64_t& written) const;
     size_t NameRoom() const;
@@ -74,4 +75,5 @@ class AttachmentExtractor {
     std::string folderFailure_;  // why no file can be made in the folder; empty when one can
     std::optional<platform::FileIdentity> messageFile_;
     std::set<std::u16string> taken_;
+    int lastRunEnd_ = 0;  // where the last run of taken numbered forms ended; 0 before any
 };

@@ -109,21 +109,36 @@ TEST(DumpExtract, TakenNamesAreKeptAndTheAttachmentGetsANumber) {
 }
 
 TEST(DumpExtract, ALongRunOfTakenNumbersIsSkippedToItsEnd) {
-    // Many earlier runs into one folder: the name and its numbers up to 300 are taken. The
-    // attachment takes the first number after the run.
-    TempDir work;
-    const fs::path out = work.Path() / "out";
-    fs::create_directory(out);
-    std::ofstream(out / "notes.txt") << "older";
-    for (int number = 1; number <= 300; ++number) {
-        std::ofstream(out / ("notes (" + std::to_string(number) + ").txt")) << "older";
-    }
+    // Many earlier runs into one folder: each name and its numbers up to the length of its run
+    // are taken, and the attachment takes the first number after its own run, whether the run
+    // of the name before it was as long, longer or shorter.
+    struct Case {
+        int notesRun;
+        int dotRun;
+    };
     const std::string welcome = std::string(QUORLEN_TEST_DATA) + "/../../examples/welcome.eml";
-    const quorlen::test::DumpResult result = RunDump({"--extract", out.string(), welcome});
-    ASSERT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.out.substr(0, result.out.find('\n')),
-              "0 0 118 " + (out / "notes (301).txt").string());
-    EXPECT_EQ(ReadWholeFile(out / "notes (300).txt"), "older");
+    for (const Case c : {Case{300, 300}, Case{300, 20}, Case{20, 300}, Case{300, 3}}) {
+        SCOPED_TRACE(std::to_string(c.notesRun) + ", " + std::to_string(c.dotRun));
+        TempDir work;
+        const fs::path out = work.Path() / "out";
+        fs::create_directory(out);
+        auto takeRun = [&out](const std::string& stem, const std::string& extension, int run) {
+            std::ofstream(out / (stem + extension)) << "older";
+            for (int number = 1; number <= run; ++number) {
+                std::ofstream(out / (stem + " (" + std::to_string(number) + ")" + extension))
+                    << "older";
+            }
+        };
+        takeRun("notes", ".txt", c.notesRun);
+        takeRun("dot", ".png", c.dotRun);
+        const quorlen::test::DumpResult result = RunDump({"--extract", out.string(), welcome});
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        const std::string notes = "notes (" + std::to_string(c.notesRun + 1) + ").txt";
+        const std::string dot = "dot (" + std::to_string(c.dotRun + 1) + ").png";
+        EXPECT_EQ(result.out,
+                  "0 0 118 " + (out / notes).string() + "\n1 0 69 " + (out / dot).string() + "\n");
+        EXPECT_EQ(ReadWholeFile(out / ("notes (" + std::to_string(c.notesRun) + ").txt")), "older");
+    }
 }
 
 TEST(DumpExtract, NamesAreCutToFitThePathAndTooLongAFolderGetsNothing) {
