@@ -169,7 +169,6 @@ class CKV_Msg {
     static int32_t BodyNarrow(const char* body, char* out, uint32_t size, uint32_t* length);
     static int32_t BodyWide(const char* body, std::size_t decodedSize, uint32_t codePage,
                             uint32_t size, char16_t* out, uint32_t* length);
-    static std::string_view BodyBytes(const char* body, std::size_t decodedSize, uint32_t codePage);
     void AppendRecord(std::unique_ptr<HeaderField> record);
     int32_t ReadHeaderLines(CKV_DataSource* source, char* line);
     bool RunCodecs(CKV_DataSource* source);

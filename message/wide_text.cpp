@@ -176,27 +176,38 @@ int32_t CKV_Msg::BodyNarrow(const char* body, char* out, uint32_t size, uint32_t
     return CopyBySize(body, out, size, length);
 }
 
-std::string_view CKV_Msg::BodyBytes(const char* body, std::size_t decodedSize, uint32_t codePage) {
-    if (body == nullptr) {
-        return {};
+namespace {
+
+// A body's bytes up to its terminator, or, when the body was decoded longer than that (it holds
+// a NUL byte) and `codePage()` spells text with NUL bytes (UTF-16, UTF-32), all it was decoded
+// to; `spelledWithNuls` tells which. The code page is asked only for such a body: finding it
+// may read the whole text.
+template <typename CodePage>
+std::string_view BodyBytes(const char* body, std::size_t decodedSize, CodePage codePage,
+                           bool* spelledWithNuls = nullptr) {
+    const std::string_view text = body != nullptr ? std::string_view(body) : std::string_view();
+    const bool whole = decodedSize > text.size() && platform::CodePageHoldsNulBytes(codePage());
+    if (spelledWithNuls != nullptr) {
+        *spelledWithNuls = whole;
     }
-    if (decodedSize > 0 && platform::CodePageHoldsNulBytes(codePage)) {
-        return {body, decodedSize};
-    }
-    return body;
+    return whole ? std::string_view(body, decodedSize) : text;
 }
 
+}  // namespace
+
 std::string_view CKV_Msg::TextBodyBytes() const {
-    return BodyBytes(textBody.get(), textBodySize_, TextBodyCodePage());
+    return BodyBytes(textBody.get(), textBodySize_, [this] { return TextBodyCodePage(); });
 }
 
 std::string_view CKV_Msg::HtmlBodyBytes() const {
-    return BodyBytes(htmlBody.get(), htmlBodySize_, HtmlBodyCodePage());
+    return BodyBytes(htmlBody.get(), htmlBodySize_, [this] { return HtmlBodyCodePage(); });
 }
 
 int32_t CKV_Msg::BodyWide(const char* body, std::size_t decodedSize, uint32_t codePage,
                           uint32_t size, char16_t* out, uint32_t* length) {
-    const std::string_view bytes = BodyBytes(body, decodedSize, codePage);
+    bool spelledWithNuls = false;
+    const std::string_view bytes = BodyBytes(
+        body, decodedSize, [codePage] { return codePage; }, &spelledWithNuls);
     if (size == 0) {
         if (length == nullptr) {
             return quorlen::kNullBuffer;
@@ -221,7 +232,7 @@ int32_t CKV_Msg::BodyWide(const char* body, std::size_t decodedSize, uint32_t co
         return quorlen::kBufferTooShort;
     }
     *length = static_cast<uint32_t>(bytes.size());
-    if (bytes.size() == std::strlen(body)) {
+    if (!spelledWithNuls) {
         platform::MultiByteToWide(codePage, body, out, ClampedSize(size));
         return quorlen::kSuccess;
     }
