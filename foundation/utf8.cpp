@@ -34,16 +34,6 @@ void AppendCodePoint(char32_t c, std::string& out) {
     }
 }
 
-void AppendUtf16(char32_t c, std::u16string& out) {
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-        return;
-    }
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-}
-
 // Appends the run of ASCII units at `i` in one step and answers where it ends.
 size_t AppendAsciiRun(std::u16string_view text, size_t i, std::string& out) {
     size_t end = i;
@@ -58,9 +48,19 @@ size_t AppendAsciiRun(std::u16string_view text, size_t i, std::string& out) {
     return end;
 }
 
-// Decodes the sequence at `i` into `c` and answers its length; 0 for bytes that are not
-// well-formed UTF-8.
-size_t DecodeSequence(std::string_view bytes, size_t i, char32_t& c) {
+}  // namespace
+
+void AppendUtf16(char32_t c, std::u16string& out) {
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+        return;
+    }
+    c -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+}
+
+size_t DecodeUtf8Sequence(std::string_view bytes, size_t i, char32_t& c) {
     const auto lead = static_cast<uint8_t>(bytes[i]);
     int trail = 0;
     char32_t minimum = 0;
@@ -93,8 +93,6 @@ size_t DecodeSequence(std::string_view bytes, size_t i, char32_t& c) {
     return static_cast<size_t>(trail) + 1;
 }
 
-}  // namespace
-
 void AppendUtf8(std::u16string_view text, std::string& out) {
     size_t size = text.size();
     for (size_t i = 0; i < size; ++i) {
@@ -124,7 +122,7 @@ bool FromUtf8(std::string_view bytes, std::u16string& out) {
     out.clear();
     for (size_t i = 0; i < bytes.size();) {
         char32_t c = 0;
-        const size_t length = DecodeSequence(bytes, i, c);
+        const size_t length = DecodeUtf8Sequence(bytes, i, c);
         if (length == 0) {
             return false;
         }
@@ -137,7 +135,7 @@ bool FromUtf8(std::string_view bytes, std::u16string& out) {
 bool IsValidUtf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
         char32_t c = 0;
-        const size_t length = DecodeSequence(bytes, i, c);
+        const size_t length = DecodeUtf8Sequence(bytes, i, c);
         if (length == 0) {
             return false;
         }

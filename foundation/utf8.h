@@ -2,6 +2,7 @@
 // text that leaves as UTF-8 (what quorlen-dump prints).
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,11 @@ std::string ToUtf8(std::u16string_view text);
 // Strict decoding: false (and `out` unspecified) for bytes that are not well-formed UTF-8, so
 // that a path is never turned into the name of another file.
 bool FromUtf8(std::string_view bytes, std::u16string& out);
+// The code point as one UTF-16 unit or a surrogate pair.
+void AppendUtf16(char32_t c, std::u16string& out);
+// Decodes the UTF-8 sequence that starts at `i` into `c` and answers its length; 0 when the
+// bytes there are not a well-formed sequence (overlong, a surrogate, beyond U+10FFFF, cut off).
+size_t DecodeUtf8Sequence(std::string_view bytes, size_t i, char32_t& c);
 // True when the bytes are well-formed UTF-8 (ASCII included), by the rules FromUtf8 applies.
 bool IsValidUtf8(std::string_view bytes);
 

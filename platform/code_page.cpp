@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/utf8.h"
 #include "platform/locale.h"
 
 namespace platform {
@@ -155,24 +156,28 @@ constexpr std::array<char16_t, 32> kWindows1252From80 = {
     0x2039, 0x0152, 0xFFFD, 0x017D, 0xFFFD, 0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178};
 
-void AppendUtf16(char32_t c, std::u16string& out) {
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-        return;
-    }
-    c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+// Whether `text` ends inside a sequence that it begins: a lead byte and nothing but trail
+// bytes after it, fewer than the lead announces. iconv measures five- and six-byte forms too,
+// only to refuse them once they are read whole.
+bool EndsInsideSequence(std::string_view text) {
+    const auto lead = static_cast<unsigned char>(text.front());
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2
+                               : (lead & 0xF0) == 0xE0      ? 3
+                               : (lead & 0xF8) == 0xF0      ? 4
+                               : (lead & 0xFC) == 0xF8      ? 5
+                               : (lead & 0xFE) == 0xFC      ? 6
+                                                            : 0;
+    return text.size() < length && std::all_of(text.begin() + 1, text.end(), [](char c) {
+               return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+           });
 }
 
 // UTF-8 read as glibc's iconv reads it and DecodeWithIconv answers for it: a sequence that is
-// not well-formed (overlong, a surrogate, beyond U+10FFFF, a missing trail byte) gives U+FFFD
-// for its first byte and the reading goes on at the next byte; a sequence the text ends inside
-// gives one U+FFFD and ends the text.
+// not well-formed gives U+FFFD for its first byte and the reading goes on at the next byte; a
+// sequence the text ends inside gives one U+FFFD and ends the text.
 void AppendUtf8AsWide(std::string_view src, std::u16string& out) {
-    const std::size_t n = src.size();
     std::size_t i = 0;
-    while (i < n) {
+    while (i < src.size()) {
         const std::size_t ascii = AsciiRunLength(src.substr(i));
         if (ascii > 0) {
             out.append(src.begin() + static_cast<std::ptrdiff_t>(i),
@@ -180,40 +185,17 @@ void AppendUtf8AsWide(std::string_view src, std::u16string& out) {
             i += ascii;
             continue;
         }
-        const auto lead = static_cast<unsigned char>(src[i]);
-        // iconv measures five- and six-byte forms too, only to refuse them once read whole.
-        const std::size_t length = lead >= 0xC2 && lead <= 0xDF ? 2
-                                   : (lead & 0xF0) == 0xE0      ? 3
-                                   : (lead & 0xF8) == 0xF0      ? 4
-                                   : (lead & 0xFC) == 0xF8      ? 5
-                                   : (lead & 0xFE) == 0xFC      ? 6
-                                                                : 0;
-        std::size_t trail = 1;
-        while (length != 0 && trail < length && i + trail < n &&
-               (static_cast<unsigned char>(src[i + trail]) & 0xC0) == 0x80) {
-            ++trail;
-        }
-        if (length != 0 && trail < length && i + trail == n) {
-            out.push_back(kReplacement);
-            return;
-        }
         char32_t c = 0;
-        bool wellFormed = length != 0 && trail == length;
-        if (wellFormed) {
-            c = lead & (0x7F >> length);
-            for (std::size_t k = 1; k < length; ++k) {
-                c = (c << 6) | (static_cast<unsigned char>(src[i + k]) & 0x3F);
-            }
-            const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-            wellFormed = length <= 4 && c >= least && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-        }
-        if (!wellFormed) {
-            out.push_back(kReplacement);
-            ++i;
+        if (const std::size_t length = quorlen::DecodeUtf8Sequence(src, i, c); length > 0) {
+            quorlen::AppendUtf16(c, out);
+            i += length;
             continue;
         }
-        AppendUtf16(c, out);
-        i += length;
+        out.push_back(kReplacement);
+        if (EndsInsideSequence(src.substr(i))) {
+            return;
+        }
+        ++i;
     }
 }
 
