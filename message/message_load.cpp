@@ -8,6 +8,7 @@
 
 #include "codecs/content_field.h"
 #include "codecs/mime_encode.h"
+#include "datasource/write_only_destination.h"
 #include "foundation/result_codes.h"
 #include "foundation/text_helpers.h"
 #include "message/charset_name.h"
@@ -92,7 +93,7 @@ std::unique_ptr<char[]> BodyBufferFor(std::string_view text, int32_t minimum) {
 
 // Where a codec writes a body: memory that grows with what is written, so that a body of any
 // size that fits in memory is kept whole.
-class BodyDestination : public CKV_DataSource {
+class BodyDestination : public WriteOnlyDestination {
   public:
     std::unique_ptr<CKV_DataSource> Clone() override { return nullptr; }
     int32_t Open(int32_t mode) override {
@@ -102,21 +103,6 @@ class BodyDestination : public CKV_DataSource {
         return mode == ReadMode ? kSourceFailure : 0;
     }
     int32_t Close() override { return 0; }
-    int32_t ReadLine(char*, int32_t) override { return kSourceFailure; }
-    int32_t WriteLine(const char* text) override {
-        if (text == nullptr) {
-            return kSourceFailure;
-        }
-        const std::size_t length = std::strlen(text);
-        if (Write(text, static_cast<uint32_t>(length)) < 0) {
-            return kSourceFailure;
-        }
-        if (EndsWithLineBreak(text) == 0) {
-            text_.append("\r\n");
-        }
-        return static_cast<int32_t>(length);
-    }
-    int32_t Read(char*, uint32_t) override { return kSourceFailure; }
     int32_t Write(const char* buffer, uint32_t count) override {
         if (buffer == nullptr) {
             return kSourceFailure;

@@ -27,14 +27,6 @@ int32_t DigestDestination::Close() {
     return 0;
 }
 
-int32_t DigestDestination::ReadLine(char*, int32_t) {
-    return 0;
-}
-
-int32_t DigestDestination::Read(char*, uint32_t) {
-    return -1;
-}
-
 int32_t DigestDestination::Seek(int32_t, int32_t) {
     return -1;
 }
@@ -51,18 +43,4 @@ int32_t DigestDestination::Write(const char* buffer, uint32_t count) {
 }
 
 // As a file destination writes a line: the text, and CR LF when it does not end a line itself.
-int32_t DigestDestination::WriteLine(const char* text) {
-    if (text == nullptr) {
-        return -1;
-    }
-    const size_t length = std::strlen(text);
-    const int32_t written =
-        length > 0 ? Write(text, static_cast<uint32_t>(std::min<size_t>(length, UINT32_MAX))) : 0;
-    const char last = length > 0 ? text[length - 1] : '\0';
-    if (last != '\r' && last != '\n') {
-        Write("\r\n", 2);
-    }
-    return written;
-}
-
 }  // namespace dump

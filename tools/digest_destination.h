@@ -6,20 +6,17 @@
 #include <memory>
 #include <string>
 
-#include "datasource/data_source.h"
+#include "datasource/write_only_destination.h"
 #include "tools/sha256.h"
 
 namespace dump {
 
-class DigestDestination : public CKV_DataSource {
+class DigestDestination : public WriteOnlyDestination {
   public:
     std::unique_ptr<CKV_DataSource> Clone() override;
     // Opening for writing starts a new count and digest; reading is refused.
     int32_t Open(int32_t mode) override;
     int32_t Close() override;
-    int32_t ReadLine(char* buffer, int32_t size) override;
-    int32_t WriteLine(const char* text) override;
-    int32_t Read(char* buffer, uint32_t count) override;
     int32_t Write(const char* buffer, uint32_t count) override;
     int32_t Seek(int32_t offset, int32_t origin) override;
 

@@ -86,33 +86,6 @@ uint32_t BufferedDestination::SureWriteRoom() const {
     return static_cast<uint32_t>(kBlockSize - held_);
 }
 
-int32_t BufferedDestination::WriteLine(const char* text) {
-    if (text == nullptr) {
-        return -1;
-    }
-    const std::string_view line(text);
-    const int32_t result =
-        line.empty() ? 0 : Write(line.data(), static_cast<uint32_t>(line.size()));
-    if (line.empty() || (line.back() != '\r' && line.back() != '\n')) {
-        Write("\r\n", 2);
-    }
-    return result;
-}
-
-int32_t BufferedDestination::ReadLine(char* buffer, int32_t size) {
-    if (buffer == nullptr) {
-        return -1;
-    }
-    if (size > 0) {
-        buffer[0] = '\0';
-    }
-    return 0;
-}
-
-int32_t BufferedDestination::Read(char*, uint32_t) {
-    return -1;
-}
-
 int32_t BufferedDestination::Seek(int32_t offset, int32_t origin) {
     if (!Flush()) {
         return -1;

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "datasource/data_source.h"
+#include "datasource/write_only_destination.h"
 #include "platform/file_api.h"
 
-class BufferedDestination : public CKV_DataSource {
+class BufferedDestination : public WriteOnlyDestination {
   public:
     static constexpr size_t kBlockSize = 64 * 1024;
 
@@ -25,9 +25,6 @@ class BufferedDestination : public CKV_DataSource {
     int32_t Open(int32_t mode) override;
     // Hands over what is held; -1 when that, or an earlier write, failed. The file stays open.
     int32_t Close() override;
-    int32_t ReadLine(char* buffer, int32_t size) override;
-    int32_t WriteLine(const char* text) override;
-    int32_t Read(char* buffer, uint32_t count) override;
     int32_t Write(const char* buffer, uint32_t count) override;
     int32_t Seek(int32_t offset, int32_t origin) override;
     // What still fits in the block: writes within it are only copied.
