@@ -251,11 +251,13 @@ int32_t CKV_MimeEncode::ExtractBody(CKV_DataSource* destination, int32_t append)
     if (record == nullptr) {
         return quorlen::kSuccess;
     }
-    // Text is shown with the line ends the loader reads, except text spelt with NUL bytes
-    // (UTF-16, UTF-32), where a CR put before a stored LF would split a character.
+    // Text is shown with the line ends the loader reads, except stored text spelt with NUL
+    // bytes (UTF-16, UTF-32), where a CR put before a stored LF would split a character. Base64
+    // keeps no stored line ends, so its charset need not be asked about.
     const char* charset = record->charset.get();
     const bool fileLineEnds =
-        decodeSource != nullptr && decodeSource->WidenedFromBareLf() && HasText(charset) &&
+        decodeSource != nullptr && decodeSource->WidenedFromBareLf() &&
+        record->transferEncoding != kEncodingBase64 && HasText(charset) &&
         platform::CodePageHoldsNulBytes(platform::CodePageOfCharsetName(charset));
     const int32_t result = ExtractRecord(*record, destination, append, fileLineEnds);
     const char* type = record->contentType.get();

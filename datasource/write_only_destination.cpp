@@ -19,10 +19,10 @@ int32_t WriteOnlyDestination::WriteLine(const char* text) {
         return -1;
     }
     const std::size_t length = std::strlen(text);
-    const int32_t written =
-        length > 0 ? Write(text, static_cast<uint32_t>(std::min<std::size_t>(
-                                     length, std::numeric_limits<uint32_t>::max())))
-                   : 0;
+    const int32_t written = length > 0
+                                ? Write(text, static_cast<uint32_t>(std::min<std::size_t>(
+                                                  length, std::numeric_limits<uint32_t>::max())))
+                                : 0;
     const char last = length > 0 ? text[length - 1] : '\0';
     if (last != '\r' && last != '\n') {
         Write("\r\n", 2);
