@@ -16,7 +16,23 @@ bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-void AppendCodePoint(char32_t c, std::string& out) {
+// Appends the run of ASCII units at `i` in one step and answers where it ends.
+size_t AppendAsciiRun(std::u16string_view text, size_t i, std::string& out) {
+    size_t end = i;
+    while (end < text.size() && text[end] < 0x80) {
+        ++end;
+    }
+    const size_t at = out.size();
+    out.resize(at + (end - i));
+    for (size_t k = i; k < end; ++k) {
+        out[at + (k - i)] = static_cast<char>(text[k]);
+    }
+    return end;
+}
+
+}  // namespace
+
+void AppendUtf8CodePoint(char32_t c, std::string& out) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
     } else if (c < 0x800) {
@@ -33,22 +49,6 @@ void AppendCodePoint(char32_t c, std::string& out) {
         out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
     }
 }
-
-// Appends the run of ASCII units at `i` in one step and answers where it ends.
-size_t AppendAsciiRun(std::u16string_view text, size_t i, std::string& out) {
-    size_t end = i;
-    while (end < text.size() && text[end] < 0x80) {
-        ++end;
-    }
-    const size_t at = out.size();
-    out.resize(at + (end - i));
-    for (size_t k = i; k < end; ++k) {
-        out[at + (k - i)] = static_cast<char>(text[k]);
-    }
-    return end;
-}
-
-}  // namespace
 
 void AppendUtf16(char32_t c, std::u16string& out) {
     if (c < 0x10000) {
@@ -102,11 +102,11 @@ void AppendUtf8(std::u16string_view text, std::string& out) {
         } else if (IsHighSurrogate(c) && i + 1 < size && IsLowSurrogate(text[i + 1])) {
             char32_t high = c - 0xD800;
             char32_t low = text[++i] - 0xDC00;
-            AppendCodePoint(0x10000 + (high << 10) + low, out);
+            AppendUtf8CodePoint(0x10000 + (high << 10) + low, out);
         } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
-            AppendCodePoint(kReplacement, out);
+            AppendUtf8CodePoint(kReplacement, out);
         } else {
-            AppendCodePoint(c, out);
+            AppendUtf8CodePoint(c, out);
         }
     }
 }

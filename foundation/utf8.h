@@ -14,6 +14,8 @@ std::string ToUtf8(std::u16string_view text);
 // Strict decoding: false (and `out` unspecified) for bytes that are not well-formed UTF-8, so
 // that a path is never turned into the name of another file.
 bool FromUtf8(std::string_view bytes, std::u16string& out);
+// The code point (at most U+10FFFF) in its UTF-8 form.
+void AppendUtf8CodePoint(char32_t c, std::string& out);
 // The code point as one UTF-16 unit or a surrogate pair.
 void AppendUtf16(char32_t c, std::u16string& out);
 // Decodes the UTF-8 sequence that starts at `i` into `c` and answers its length; 0 when the

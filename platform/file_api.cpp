@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "foundation/utf8.h"
+
 namespace platform {
 
 namespace {
@@ -36,21 +38,7 @@ std::optional<std::string> ToUtf8Path(std::u16string_view path) {
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
             return std::nullopt;
         }
-        if (unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
-        } else if (unit < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        } else if (unit < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (unit >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((unit >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-        }
+        quorlen::AppendUtf8CodePoint(unit, out);
     }
     return out;
 }
