@@ -50,14 +50,20 @@ void AppendUtf8CodePoint(char32_t c, std::string& out) {
     }
 }
 
-void AppendUtf16(char32_t c, std::u16string& out) {
+size_t WriteUtf16(char32_t c, char16_t* to) {
     if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-        return;
+        to[0] = static_cast<char16_t>(c);
+        return 1;
     }
     c -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    to[0] = static_cast<char16_t>(0xD800 + (c >> 10));
+    to[1] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    return 2;
+}
+
+void AppendUtf16(char32_t c, std::u16string& out) {
+    char16_t units[2];
+    out.append(units, WriteUtf16(c, units));
 }
 
 size_t DecodeUtf8Sequence(std::string_view bytes, size_t i, char32_t& c) {

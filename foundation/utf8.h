@@ -18,6 +18,8 @@ bool FromUtf8(std::string_view bytes, std::u16string& out);
 void AppendUtf8CodePoint(char32_t c, std::string& out);
 // The code point as one UTF-16 unit or a surrogate pair.
 void AppendUtf16(char32_t c, std::u16string& out);
+// The same written at `to`, which has room for two units; the number of units written.
+size_t WriteUtf16(char32_t c, char16_t* to);
 // Decodes the UTF-8 sequence that starts at `i` into `c` and answers its length; 0 when the
 // bytes there are not a well-formed sequence (overlong, a surrogate, beyond U+10FFFF, cut off).
 size_t DecodeUtf8Sequence(std::string_view bytes, size_t i, char32_t& c);

@@ -176,27 +176,34 @@ bool EndsInsideSequence(std::string_view text) {
 // not well-formed gives U+FFFD for its first byte and the reading goes on at the next byte; a
 // sequence the text ends inside gives one U+FFFD and ends the text.
 void AppendUtf8AsWide(std::string_view src, std::u16string& out) {
+    // No byte gives more than one unit (a four-byte sequence gives two), so room for one unit
+    // per byte is made once and the text written into it.
+    const std::size_t start = out.size();
+    out.resize(start + src.size());
+    char16_t* const to = out.data() + start;
+    std::size_t used = 0;
     std::size_t i = 0;
     while (i < src.size()) {
         const std::size_t ascii = AsciiRunLength(src.substr(i));
         if (ascii > 0) {
-            out.append(src.begin() + static_cast<std::ptrdiff_t>(i),
-                       src.begin() + static_cast<std::ptrdiff_t>(i + ascii));
+            std::copy_n(src.begin() + static_cast<std::ptrdiff_t>(i), ascii, to + used);
+            used += ascii;
             i += ascii;
             continue;
         }
         char32_t c = 0;
         if (const std::size_t length = quorlen::DecodeUtf8Sequence(src, i, c); length > 0) {
-            quorlen::AppendUtf16(c, out);
+            used += quorlen::WriteUtf16(c, to + used);
             i += length;
             continue;
         }
-        out.push_back(kReplacement);
+        to[used++] = kReplacement;
         if (EndsInsideSequence(src.substr(i))) {
-            return;
+            break;
         }
         ++i;
     }
+    out.resize(start + used);
 }
 
 class Converter {
