@@ -35,6 +35,9 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
+    if (a == b) {
+        return true;  // the common case, compared a word at a time
+    }
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (quorlen::AsciiLower(a[i]) != quorlen::AsciiLower(b[i])) {
             return false;

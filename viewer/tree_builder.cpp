@@ -75,22 +75,22 @@ size_t HashBytes(std::string_view text, uint8_t fold = 0) {
     return static_cast<size_t>(hash ^ (hash >> 33));
 }
 
-// Numbers texts so that equal ones (by `equal`) share a number, counted from 0 in the order of
-// first appearance, through one open-addressed table: no allocation per distinct text.
-template <typename Text, typename Hash, typename Equal>
-std::vector<uint32_t> NumberTexts(std::span<const Text> texts, Hash hash, Equal equal,
-                                  uint32_t& distinct) {
+// Numbers `count` texts so that equal ones (by `equalAt(i, j)`) share a number, counted from 0
+// in the order of first appearance, through one open-addressed table: no allocation per
+// distinct text. `hashOf(i)` hashes text i.
+template <typename Hash, typename Equal>
+std::vector<uint32_t> NumberTexts(size_t count, Hash hashOf, Equal equalAt, uint32_t& distinct) {
     size_t slots = 16;
-    while (slots < 2 * texts.size()) {
+    while (slots < 2 * count) {
         slots *= 2;
     }
     constexpr uint32_t kFree = UINT32_MAX;
     std::vector<uint32_t> table(slots, kFree);  // the index of a text that holds each number
-    std::vector<uint32_t> numbers(texts.size());
+    std::vector<uint32_t> numbers(count);
     distinct = 0;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        size_t slot = hash(texts[i]) & (slots - 1);
-        while (table[slot] != kFree && !equal(texts[table[slot]], texts[i])) {
+    for (size_t i = 0; i < count; ++i) {
+        size_t slot = hashOf(i) & (slots - 1);
+        while (table[slot] != kFree && !equalAt(table[slot], i)) {
             slot = (slot + 1) & (slots - 1);
         }
         if (table[slot] == kFree) {
@@ -103,21 +103,27 @@ std::vector<uint32_t> NumberTexts(std::span<const Text> texts, Hash hash, Equal 
     return numbers;
 }
 
-// Records laid out by group, each group's records together and in list order.
+// The records that have a name laid out by group, each group's records together and in list
+// order.
 class RecordGroups {
   public:
     RecordGroups(std::span<HeaderField* const> records, std::span<const uint32_t> numbers,
                  uint32_t groups)
-        : start_(groups + 1, 0), records_(records.size()) {
-        for (uint32_t number : numbers) {
-            ++start_[number + 1];
+        : start_(groups + 1, 0) {
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (records[i]->name != nullptr) {
+                ++start_[numbers[i] + 1];
+            }
         }
         for (uint32_t g = 0; g < groups; ++g) {
             start_[g + 1] += start_[g];
         }
+        records_.resize(start_[groups]);
         std::vector<uint32_t> next(start_.begin(), start_.end() - 1);
         for (size_t i = 0; i < records.size(); ++i) {
-            records_[next[numbers[i]]++] = records[i];
+            if (records[i]->name != nullptr) {
+                records_[next[numbers[i]]++] = records[i];
+            }
         }
     }
     std::span<HeaderField* const> Of(uint32_t group) const {
@@ -145,9 +151,7 @@ class HeaderGroups {
             ++fields;
         }
         std::vector<HeaderField*> named;
-        std::vector<std::string_view> names;
         named.reserve(fields);
-        names.reserve(fields);
         for (HeaderField* field = message.headerList; field != nullptr; field = field->next) {
             if (field->type >= kFieldMessageId && field->type <= kLastKnownField) {
                 byType_[static_cast<std::size_t>(field->type)].push_back(field);
@@ -155,82 +159,81 @@ class HeaderGroups {
             // A custom record without a name reads the records named "", as an empty name.
             if (field->name != nullptr || field->type == kFieldCustom) {
                 named.push_back(field);
-                names.push_back(NameOf(field));
             }
         }
-        const std::span<const std::string_view> nameSpan(names);
+        auto name = [&named](size_t i) { return NameOf(named[i]); };
         uint32_t exactCount = 0;
         uint32_t foldedCount = 0;
         // The name queries compare names with ASCII letters folded.
         const std::vector<uint32_t> exact = NumberTexts(
-            nameSpan, [](std::string_view n) { return HashBytes(n); }, std::equal_to<>(),
-            exactCount);
+            named.size(), [&](size_t i) { return HashBytes(name(i)); },
+            [&](size_t i, size_t j) { return name(i) == name(j); }, exactCount);
         const std::vector<uint32_t> folded = NumberTexts(
-            nameSpan, [](std::string_view n) { return HashBytes(n, 0x20); },
-            [](std::string_view a, std::string_view b) { return platform::EqualsIgnoreCase(a, b); },
+            named.size(), [&](size_t i) { return HashBytes(name(i), 0x20); },
+            [&](size_t i, size_t j) { return platform::EqualsIgnoreCase(name(i), name(j)); },
             foldedCount);
-        // The groups hold only records that have a name.
-        std::vector<HeaderField*> members;
-        std::vector<uint32_t> exactOfMember;
-        std::vector<uint32_t> foldedOfMember;
-        members.reserve(named.size());
-        exactOfMember.reserve(named.size());
-        foldedOfMember.reserve(named.size());
-        for (size_t i = 0; i < named.size(); ++i) {
-            if (named[i]->name != nullptr) {
-                members.push_back(named[i]);
-                exactOfMember.push_back(exact[i]);
-                foldedOfMember.push_back(folded[i]);
-            }
-        }
-        exact_.emplace(members, exactOfMember, exactCount);
-        folded_.emplace(members, foldedOfMember, foldedCount);
+        exact_.emplace(named, exact, exactCount);
+        folded_.emplace(named, folded, foldedCount);
         AddCustomNames(named, exact, folded, exactCount);
     }
 
     const std::vector<HeaderField*>& OfType(FieldType type) const {
         return byType_[static_cast<std::size_t>(type)];
     }
-    std::vector<CustomName>& Customs() { return customs_; }
+    size_t CustomCount() const { return customs_.size(); }
+    // Custom name k: its shown text, the records of exactly its name and of the name compared
+    // ignoring case.
+    CustomName Custom(size_t k) const {
+        const CustomEntry& custom = customs_[k];
+        return {ShownName(custom.shown), exact_->Of(custom.exactGroup),
+                folded_->Of(custom.foldedGroup)};
+    }
 
   private:
+    // Kept as numbers: a message of many custom names keeps a few bytes for each.
+    struct CustomEntry {
+        uint32_t shown;  // the shown name's index
+        uint32_t exactGroup;
+        uint32_t foldedGroup;
+    };
+
+    std::u16string_view ShownName(size_t k) const {
+        const size_t begin = k == 0 ? 0 : shownEnds_[k - 1];
+        return {shownText_.data() + begin, shownEnds_[k] - begin};
+    }
+
     // Custom names in list order; exact comparison, so names that differ only in letter case
     // get items of their own, and a name whose shown text another one has gets none.
     void AddCustomNames(std::span<HeaderField* const> named, std::span<const uint32_t> exact,
                         std::span<const uint32_t> folded, uint32_t exactCount) {
         std::vector<bool> seen(exactCount, false);
-        std::vector<size_t> firstOfName;
+        std::vector<uint32_t> firstOfName;
         for (size_t i = 0; i < named.size(); ++i) {
             if (named[i]->type == kFieldCustom && !seen[exact[i]]) {
                 seen[exact[i]] = true;
-                firstOfName.push_back(i);
+                firstOfName.push_back(static_cast<uint32_t>(i));
             }
         }
         // The shown names, converted into one text that the items' views point into.
-        std::vector<size_t> ends;
-        ends.reserve(firstOfName.size());
+        shownEnds_.reserve(firstOfName.size());
         size_t nameBytes = 0;
-        for (size_t i : firstOfName) {
+        for (uint32_t i : firstOfName) {
             nameBytes += NameOf(named[i]).size();
         }
         shownText_.reserve(nameBytes);  // a byte never widens to more than one unit
-        for (size_t i : firstOfName) {
+        for (uint32_t i : firstOfName) {
             platform::AppendMultiByteAsWide(platform::kCpAcp, NameOf(named[i]), shownText_);
-            ends.push_back(shownText_.size());
-        }
-        std::vector<std::u16string_view> wideNames;
-        wideNames.reserve(ends.size());
-        for (size_t k = 0, begin = 0; k < ends.size(); begin = ends[k++]) {
-            wideNames.emplace_back(shownText_.data() + begin, ends[k] - begin);
+            shownEnds_.push_back(shownText_.size());
         }
         uint32_t distinctShown = 0;
         const std::vector<uint32_t> shown = NumberTexts(
-            std::span<const std::u16string_view>(wideNames),
-            [](std::u16string_view n) {
+            firstOfName.size(),
+            [this](size_t k) {
+                const std::u16string_view n = ShownName(k);
                 return HashBytes(
                     {reinterpret_cast<const char*>(n.data()), n.size() * sizeof(char16_t)});
             },
-            std::equal_to<>(), distinctShown);
+            [this](size_t k, size_t m) { return ShownName(k) == ShownName(m); }, distinctShown);
         customs_.reserve(distinctShown);
         std::vector<bool> taken(distinctShown, false);
         for (size_t k = 0; k < firstOfName.size(); ++k) {
@@ -238,8 +241,8 @@ class HeaderGroups {
                 continue;
             }
             taken[shown[k]] = true;
-            const size_t i = firstOfName[k];
-            customs_.push_back({wideNames[k], exact_->Of(exact[i]), folded_->Of(folded[i])});
+            const uint32_t i = firstOfName[k];
+            customs_.push_back({static_cast<uint32_t>(k), exact[i], folded[i]});
         }
     }
 
@@ -247,7 +250,8 @@ class HeaderGroups {
     std::optional<RecordGroups> exact_;
     std::optional<RecordGroups> folded_;
     std::u16string shownText_;
-    std::vector<CustomName> customs_;
+    std::vector<size_t> shownEnds_;  // where each shown name ends in shownText_
+    std::vector<CustomEntry> customs_;
 };
 
 // One decoding pass over the records that may still change: a record drops out once its value
@@ -282,8 +286,9 @@ void AddKnownFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charse
 // Each custom name decodes the records of exactly its name, then shows the values of every
 // record of the name compared ignoring case, joined.
 void AddCustomFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charset,
-                     HeaderGroups& groups) {
-    for (CustomName& custom : groups.Customs()) {
+                     const HeaderGroups& groups) {
+    for (size_t k = 0; k < groups.CustomCount(); ++k) {
+        const CustomName custom = groups.Custom(k);
         Item item = tree.InsertItem(custom.wideName, headers, Position::Sort);
         for (HeaderField* field : custom.sameName) {
             message.DecodeRecord(field, charset);
