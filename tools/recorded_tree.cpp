@@ -3,67 +3,85 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "foundation/utf8.h"
 
 namespace dump {
 
-RecordedTree::RecordedTree(Texts texts) : texts_(texts), nodes_(1) {}
+RecordedTree::RecordedTree(Texts texts) : texts_(texts), entries_(1) {}
 
 TreeSink::Item RecordedTree::InsertItem(std::u16string_view text, Item parent, Position position) {
-    if (parent < 0 || static_cast<size_t>(parent) >= nodes_.size()) {
+    if (parent < 0 || static_cast<size_t>(parent) >= entries_.size()) {
         parent = kRoot;
     }
-    Item item = static_cast<Item>(nodes_.size());
-    const size_t level = parent == kRoot ? 0 : nodes_[parent].level + 1;
-    nodes_.push_back(
-        Node{texts_ == Texts::Borrowed ? text : copies_.Keep(text), {}, 0, level, false});
+    const Item item = static_cast<Item>(entries_.size());
+    const Entry& above = entries_[static_cast<size_t>(parent)];
+    const uint16_t level =
+        parent == kRoot ? 0 : static_cast<uint16_t>(std::min<int>(above.level + 1, UINT16_MAX));
+    entries_.push_back({texts_ == Texts::Borrowed ? text : copies_.Keep(text),
+                        static_cast<uint32_t>(parent), level, position, false});
     // The printed line of an ASCII text: indent, mark, text and line end.
-    renderSizeHint_ += 2 * level + 3 + text.size();
-    Node& parentNode = nodes_[parent];
-    std::vector<Item>& siblings = parentNode.children;
-    if (position == Position::Sort && parentNode.childrenInOrder) {
-        // Sorted insertions in a row are sorted once, when the order is next needed: the
-        // same order as inserting each before the first sibling that compares greater.
-        siblings.push_back(item);
-        return item;
-    }
-    SortChildren(parentNode);
-    if (position != Position::Sort) {
-        parentNode.childrenInOrder = false;
-        siblings.push_back(item);
-        parentNode.sortedCount = siblings.size();
-        return item;
-    }
-    // Before the first sibling whose text compares greater.
-    siblings.insert(std::find_if(siblings.begin(), siblings.end(),
-                                 [this, text](Item sibling) {
-                                     return CompareIgnoringCase(nodes_[sibling].text, text) > 0;
-                                 }),
-                    item);
-    parentNode.sortedCount = siblings.size();
+    renderSizeHint_ += 2 * size_t{level} + 3 + text.size();
     return item;
 }
 
-void RecordedTree::SortChildren(const Node& node) const {
-    std::vector<Item>& children = node.children;
-    if (node.sortedCount == children.size()) {
-        return;
+void RecordedTree::Expand(Item item) {
+    if (item > kRoot && static_cast<size_t>(item) < entries_.size()) {
+        entries_[static_cast<size_t>(item)].expanded = true;
     }
-    // A stable sort of the newcomers merged after their equals among the sorted ones.
-    auto less = [this](Item a, Item b) {
-        return CompareIgnoringCase(nodes_[a].text, nodes_[b].text) < 0;
-    };
-    const auto newcomers = children.begin() + static_cast<std::ptrdiff_t>(node.sortedCount);
-    std::stable_sort(newcomers, children.end(), less);
-    std::inplace_merge(children.begin(), newcomers, children.end(), less);
-    node.sortedCount = children.size();
 }
 
-void RecordedTree::Expand(Item item) {
-    if (item > kRoot && static_cast<size_t>(item) < nodes_.size()) {
-        nodes_[item].expanded = true;
+bool RecordedTree::Greater(uint32_t a, uint32_t b) const {
+    return CompareIgnoringCase(entries_[a].text, entries_[b].text) > 0;
+}
+
+RecordedTree::Order RecordedTree::WorkOutOrder() const {
+    // The children of each parent gathered together, in the order of their insertion.
+    Order order;
+    order.start.assign(entries_.size() + 1, 0);
+    for (size_t i = 1; i < entries_.size(); ++i) {
+        ++order.start[entries_[i].parent + 1];
+    }
+    for (size_t i = 1; i < order.start.size(); ++i) {
+        order.start[i] += order.start[i - 1];
+    }
+    order.children.resize(entries_.size() - 1);
+    std::vector<uint32_t> next(order.start.begin(), order.start.end() - 1);
+    for (size_t i = 1; i < entries_.size(); ++i) {
+        order.children[next[entries_[i].parent]++] = static_cast<uint32_t>(i);
+    }
+    for (size_t parent = 0; parent < entries_.size(); ++parent) {
+        const std::span<uint32_t> siblings(order.children.data() + order.start[parent],
+                                           order.start[parent + 1] - order.start[parent]);
+        if (siblings.size() > 1) {
+            OrderSiblings(siblings);
+        }
+    }
+    return order;
+}
+
+void RecordedTree::OrderSiblings(std::span<uint32_t> siblings) const {
+    // The list after k insertions is a reordering of the first k, so it is built in place.
+    // A sorted insertion goes before the first sibling whose text compares greater; while
+    // every child came in sorted, that is a stable sort of them, which keeps equals in the
+    // order they came in.
+    auto sorted = [this](uint32_t item) { return entries_[item].position == Position::Sort; };
+    const auto firstLast = std::find_if_not(siblings.begin(), siblings.end(), sorted);
+    std::stable_sort(siblings.begin(), firstLast,
+                     [this](uint32_t a, uint32_t b) { return Greater(b, a); });
+    // After that, a child that came in last stays after those before it, and a sorted one
+    // moves before the first greater one.
+    for (auto next = firstLast; next != siblings.end(); ++next) {
+        const uint32_t item = *next;
+        if (sorted(item)) {
+            const auto before = std::find_if(
+                siblings.begin(), next, [&](uint32_t sibling) { return Greater(sibling, item); });
+            std::rotate(before, next, next + 1);
+        }
     }
 }
 
@@ -77,30 +95,30 @@ std::string RecordedTree::Render() const {
 void RecordedTree::RenderTo(const std::function<void(std::string_view)>& write) const {
     // Lines go out in pieces of about this size, so a large tree needs no copy of its own.
     constexpr size_t kPiece = 32 * 1024;
+    const Order order = WorkOutOrder();
     std::string out;
     out.reserve(std::min(renderSizeHint_, 2 * kPiece));
-    // Depth-first without recursion: a stack of (item, level), children pushed in reverse.
-    std::vector<std::pair<Item, size_t>> pending;
-    SortChildren(nodes_[kRoot]);
-    const std::vector<Item>& top = nodes_[kRoot].children;
-    for (auto it = top.rbegin(); it != top.rend(); ++it) {
-        pending.emplace_back(*it, 0);
-    }
+    // Depth-first without recursion: for each level, the next child to print and the end of
+    // its siblings; the stack's height less one is the level printed.
+    std::vector<std::pair<uint32_t, uint32_t>> pending{{order.start[0], order.start[1]}};
     while (!pending.empty()) {
-        auto [item, level] = pending.back();
-        pending.pop_back();
-        const Node& node = nodes_[item];
-        SortChildren(node);
-        out.append(2 * level, ' ');
-        out.append(node.expanded ? "+ " : "- ");
-        AppendEscapedUtf8(node.text, out);
+        auto& [next, end] = pending.back();
+        if (next == end) {
+            pending.pop_back();
+            continue;
+        }
+        const uint32_t item = order.children[next++];
+        const Entry& entry = entries_[item];
+        out.append(2 * (pending.size() - 1), ' ');
+        out.append(entry.expanded ? "+ " : "- ");
+        AppendEscapedUtf8(entry.text, out);
         out.push_back('\n');
         if (out.size() >= kPiece) {
             write(out);
             out.clear();
         }
-        for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) {
-            pending.emplace_back(*it, level + 1);
+        if (order.start[item] < order.start[item + 1]) {
+            pending.emplace_back(order.start[item], order.start[item + 1]);
         }
     }
     if (!out.empty()) {
@@ -152,20 +170,71 @@ bool IsPlainAscii(char16_t c) {
     return c < kDelete && kPlainAscii[c];
 }
 
+namespace {
+
+constexpr uint64_t kLanes = 0x0001000100010001u;  // one in each of four 16-bit lanes
+constexpr uint64_t kLaneBit7 = 0x80 * kLanes;
+
+// Whether the four units in `word` are all printable ASCII other than the backslash (a tab,
+// though it prints as it stands, is left to the unit-by-unit test). Each test lifts a lane's
+// seventh bit, and no lane below 0x80 carries into the next.
+bool AllPrintable(uint64_t word) {
+    if ((word & (0xFF80 * kLanes)) != 0) {
+        return false;  // beyond ASCII
+    }
+    const uint64_t isDelete = word + 1 * kLanes;      // 0x7F reaches 0x80
+    const uint64_t fromSpace = word + 0x60 * kLanes;  // 0x20 and up reach 0x80
+    const uint64_t notBackslash = (word ^ (u'\\' * kLanes)) + 0x7F * kLanes;  // 0 stays below
+    return (isDelete & kLaneBit7) == 0 && (fromSpace & notBackslash & kLaneBit7) == kLaneBit7;
+}
+
+// The length of the leading run of `text` that prints as it stands, four units at a time.
+size_t PlainRunLength(std::u16string_view text) {
+    size_t n = 0;
+    while (n < text.size()) {
+        if (uint64_t word; n + 4 <= text.size()) {
+            std::memcpy(&word, text.data() + n, sizeof word);
+            if (AllPrintable(word)) {
+                n += 4;
+                continue;
+            }
+        }
+        if (!IsPlainAscii(text[n])) {
+            break;
+        }
+        ++n;
+    }
+    return n;
+}
+
+// Appends ASCII units as bytes, four at a time where the byte order lets lanes be packed.
+void AppendNarrowed(std::u16string_view ascii, std::string& out) {
+    const size_t at = out.size();
+    out.resize(at + ascii.size());
+    char* const to = out.data() + at;
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 4 <= ascii.size(); i += 4) {
+            uint64_t word;
+            std::memcpy(&word, ascii.data() + i, sizeof word);
+            word = (word | (word >> 8)) & 0x0000FFFF0000FFFFu;  // units 0 and 1, then 2 and 3
+            const auto bytes = static_cast<uint32_t>(word | (word >> 16));
+            std::memcpy(to + i, &bytes, sizeof bytes);
+        }
+    }
+    for (; i < ascii.size(); ++i) {
+        to[i] = static_cast<char>(ascii[i]);
+    }
+}
+
+}  // namespace
+
 void AppendEscapedUtf8(std::u16string_view text, std::string& out) {
     for (size_t i = 0; i < text.size();) {
-        // A run of ASCII that needs no escape goes over unit by unit, into room made for all.
-        const size_t at = out.size();
-        out.resize(at + text.size() - i);
-        char* const to = out.data() + at;
-        size_t end = i;
-        for (; end < text.size() && IsPlainAscii(text[end]); ++end) {
-            to[end - i] = static_cast<char>(text[end]);
-        }
-        out.resize(at + (end - i));
-        i = end;
-        if (i == text.size()) {
-            break;
+        if (const size_t plain = PlainRunLength(text.substr(i)); plain > 0) {
+            AppendNarrowed(text.substr(i, plain), out);
+            i += plain;
+            continue;
         }
         if (NeedsEscape(text[i])) {
             out.append(EscapeOf(text[i]));
@@ -173,6 +242,7 @@ void AppendEscapedUtf8(std::u16string_view text, std::string& out) {
             continue;
         }
         // Beyond ASCII: the run keeps a surrogate pair together.
+        size_t end = i + 1;
         while (end < text.size() && !IsPlainAscii(text[end]) && !NeedsEscape(text[end])) {
             ++end;
         }

@@ -1,8 +1,10 @@
 // A tree model in memory that the structure tree is built into, printed one item per line.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,23 +31,29 @@ class RecordedTree : public TreeSink {
     void RenderTo(const std::function<void(std::string_view)>& write) const;
 
   private:
-    struct Node {
+    // One entry per item, in the order of insertion. The order of the children follows from
+    // their insertions, and is worked out when the tree is printed.
+    struct Entry {
         std::u16string_view text;
-        // In tree order up to sortedCount; the sorted insertions after it are put in order
-        // when the order is next read.
-        mutable std::vector<Item> children;
-        mutable size_t sortedCount = 0;
-        size_t level = 0;  // 0 for the items under the root
+        uint32_t parent = 0;  // 0 for the items under the root
+        uint16_t level = 0;   // 0 under the root, held at its largest; only for the size hint
+        Position position = Position::Last;
         bool expanded = false;
-        // While every child came in sorted, the children's order is their sorted order.
-        bool childrenInOrder = true;
+    };
+    // Every item's children in tree order: those of item i at [start[i], start[i + 1]).
+    struct Order {
+        std::vector<uint32_t> start;
+        std::vector<uint32_t> children;
     };
 
-    void SortChildren(const Node& node) const;
+    Order WorkOutOrder() const;
+    // Puts one parent's children, given in the order of their insertion, in tree order.
+    void OrderSiblings(std::span<uint32_t> siblings) const;
+    bool Greater(uint32_t a, uint32_t b) const;
 
     Texts texts_;
     TextStore copies_;           // the texts when they are copied
-    std::deque<Node> nodes_;     // nodes_[kRoot] is the invisible root; nodes never move
+    std::deque<Entry> entries_;  // entries_[kRoot] is the invisible root; never moved
     size_t renderSizeHint_ = 0;  // the printed size, were every text ASCII
 };
 
