@@ -2,19 +2,30 @@
 #include "codecs/mime_line_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace {
 
 constexpr uint32_t kBlockSize = 64 * 1024;
 
+// The kept bytes of a line without its line end, which they hold unless the line was cut at
+// the cap.
+std::string_view TextOfLine(std::string_view kept, bool endsInLf, int32_t breakLength) {
+    if (endsInLf && !kept.empty() && kept.back() == '\n') {
+        kept.remove_suffix(1);
+        if (breakLength == 2 && !kept.empty() && kept.back() == '\r') {
+            kept.remove_suffix(1);
+        }
+    }
+    return kept;
+}
+
 }  // namespace
 
 MimeLineReader::MimeLineReader(CKV_DataSource& source, int32_t start, int32_t end)
-    : source_(source),
-      block_(std::make_unique_for_overwrite<char[]>(kBlockSize + 1)),
-      position_(std::max(start, 0)),
-      limit_(end) {
+    : source_(source), position_(std::max(start, 0)), limit_(end) {
     ended_ = source_.Seek(position_, SeekFromStart) < 0;
 }
 
@@ -22,15 +33,33 @@ bool MimeLineReader::Fill() {
     if (ended_) {
         return false;
     }
-    uint32_t wanted = kBlockSize;
-    if (limit_ >= 0) {
-        wanted = static_cast<uint32_t>(std::clamp<int64_t>(limit_ - position_, 0, kBlockSize));
+    // Bytes read in place cost no copy, so they are asked for all at once.
+    const int64_t left = limit_ >= 0 ? std::max<int64_t>(limit_ - position_, 0) : INT32_MAX;
+    if (left == 0) {
+        ended_ = true;
+        return false;
     }
-    const int32_t count = wanted == 0 ? 0 : source_.Read(block_.get(), wanted);
+    if (const std::optional<std::string_view> bytes =
+            source_.ReadInPlace(static_cast<uint32_t>(left))) {
+        if (bytes->empty()) {
+            ended_ = true;
+            return false;
+        }
+        block_ = bytes->data();
+        begin_ = 0;
+        end_ = bytes->size();
+        return true;
+    }
+    const auto wanted = static_cast<uint32_t>(std::min<int64_t>(left, kBlockSize));
+    if (!copy_) {
+        copy_ = std::make_unique_for_overwrite<char[]>(kBlockSize + 1);
+    }
+    const int32_t count = source_.Read(copy_.get(), wanted);
     if (count <= 0) {
         ended_ = true;
         return false;
     }
+    block_ = copy_.get();
     begin_ = 0;
     end_ = std::min(static_cast<size_t>(count), static_cast<size_t>(wanted));
     return true;
@@ -41,11 +70,23 @@ bool MimeLineReader::Next(Line& line) {
         return false;
     }
     line.start = position_;
+    const char* from = block_ + begin_;
+    if (const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_))) {
+        // The whole line lies in the block: its text is read where it lies.
+        const size_t taken = static_cast<size_t>(lf - from) + 1;
+        begin_ += taken;
+        position_ += static_cast<int32_t>(taken);
+        line.next = position_;
+        const bool crBefore = lf > from && lf[-1] == '\r';
+        line.breakLength = crBefore && line.next - line.start >= 2 ? 2 : 1;
+        line.text = TextOfLine({from, std::min(taken, kKeptBytes)}, true, line.breakLength);
+        return true;
+    }
     kept_.clear();
     bool endsInLf = false;
     char before = 0;  // the byte before the LF
     for (;;) {
-        const char* from = block_.get() + begin_;
+        from = block_ + begin_;
         const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
         const size_t taken = lf != nullptr ? static_cast<size_t>(lf - from) + 1 : end_ - begin_;
         if (kept_.size() < kKeptBytes) {
@@ -67,14 +108,6 @@ bool MimeLineReader::Next(Line& line) {
     }
     line.next = position_;
     line.breakLength = endsInLf ? (before == '\r' && line.next - line.start >= 2 ? 2 : 1) : 0;
-    std::string_view text(kept_);
-    // The kept bytes end with the line end unless the line was cut at the cap.
-    if (endsInLf && !text.empty() && text.back() == '\n') {
-        text.remove_suffix(1);
-        if (line.breakLength == 2 && !text.empty() && text.back() == '\r') {
-            text.remove_suffix(1);
-        }
-    }
-    line.text = text;
+    line.text = TextOfLine(kept_, endsInLf, line.breakLength);
     return true;
 }

@@ -32,11 +32,13 @@ class MimeLineReader {
     bool Fill();
 
     CKV_DataSource& source_;
-    std::unique_ptr<char[]> block_;
-    size_t begin_ = 0;  // next unread byte of the block
-    size_t end_ = 0;    // bytes held in the block
-    int32_t position_;  // position of block_[begin_]
-    int32_t limit_;     // -1 for none
+    // The bytes read: the source's own where it holds them in one piece, else copied in.
+    const char* block_ = nullptr;
+    std::unique_ptr<char[]> copy_;  // made on the first copying read
+    size_t begin_ = 0;              // next unread byte of the block
+    size_t end_ = 0;                // bytes held in the block
+    int32_t position_;              // position of block_[begin_]
+    int32_t limit_;                 // -1 for none
     bool ended_ = false;
     std::string kept_;
 };

@@ -88,6 +88,13 @@ int32_t CKV_BufferDataSource::Read(char* buffer, uint32_t count) {
     return n;
 }
 
+std::optional<std::string_view> CKV_BufferDataSource::ReadInPlace(uint32_t count) {
+    const int32_t n = Bounded(count, static_cast<int64_t>(end) - position);
+    const std::string_view bytes(data + position, static_cast<std::size_t>(n));
+    position += n;
+    return bytes;
+}
+
 int32_t CKV_BufferDataSource::Write(const char* buffer, uint32_t count) {
     if (buffer == nullptr) {
         return -1;

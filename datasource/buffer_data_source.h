@@ -26,6 +26,7 @@ class CKV_BufferDataSource : public CKV_DataSource {
     int32_t WriteLine(const char* text) override;
     // Places a terminator after the bytes read: the buffer holds count + 1 bytes.
     int32_t Read(char* buffer, uint32_t count) override;
+    std::optional<std::string_view> ReadInPlace(uint32_t count) override;
     int32_t Write(const char* buffer, uint32_t count) override;
     int32_t Seek(int32_t offset, int32_t origin) override;
     bool WidenedFromBareLf() const override { return widenedFromBareLf_; }

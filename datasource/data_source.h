@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 inline constexpr int32_t ReadMode = 0;
 inline constexpr int32_t WriteMode = 1;
@@ -32,6 +34,10 @@ class CKV_DataSource {
     // The number of bytes of the text written; a line end is added when the text lacks one.
     virtual int32_t WriteLine(const char* text) = 0;
     virtual int32_t Read(char* buffer, uint32_t count) = 0;
+    // The bytes Read would give, read where they lie instead of copied: a view valid until the
+    // source is next written, moved or closed; empty at the end. Nothing for a source that
+    // holds no such bytes, which is then read with Read.
+    virtual std::optional<std::string_view> ReadInPlace(uint32_t /*count*/) { return std::nullopt; }
     virtual int32_t Write(const char* buffer, uint32_t count) = 0;
     virtual int32_t Seek(int32_t offset, int32_t origin) = 0;
     // Position of the first match of `pattern` at or after `start`, searched in windows of 4095

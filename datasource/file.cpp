@@ -85,6 +85,21 @@ int32_t CKV_File::Read(void* buffer, uint32_t count) {
     return platform::ReadFile(handle, buffer, count);
 }
 
+std::string_view CKV_File::ReadInPlace(uint32_t count) {
+    if (!ImageOpen()) {
+        return {};
+    }
+    const std::string_view bytes = image_->Bytes();
+    const auto position = static_cast<size_t>(imagePosition_);
+    if (position >= bytes.size()) {
+        return {};
+    }
+    const size_t wanted = count > kMaxPosition ? kMaxPosition : count;
+    const std::string_view got = bytes.substr(position, wanted);
+    imagePosition_ += static_cast<int64_t>(got.size());
+    return got;
+}
+
 int32_t CKV_File::Write(const void* buffer, uint32_t count) {
     if (handle == platform::kInvalidFileHandle) {  // an image is never written
         return -1;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "datasource/file_image.h"
 #include "platform/file_api.h"
@@ -22,6 +23,8 @@ class CKV_File {
                          int32_t appendMode);
     virtual void Close();
     virtual int32_t Read(void* buffer, uint32_t count);
+    // While the image is open: the bytes Read would copy, as a view of the image.
+    std::string_view ReadInPlace(uint32_t count);
     virtual int32_t Write(const void* buffer, uint32_t count);
     virtual int32_t Seek(int32_t distance, int32_t method);
     virtual int32_t Size();

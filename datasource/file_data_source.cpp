@@ -260,6 +260,14 @@ int32_t CKV_FileDataSource::Read(char* buffer, uint32_t count) {
     return file.Read(buffer, count);
 }
 
+std::optional<std::string_view> CKV_FileDataSource::ReadInPlace(uint32_t count) {
+    if (!file.ImageOpen()) {
+        return std::nullopt;
+    }
+    DropReadAhead();
+    return file.ReadInPlace(count);
+}
+
 int32_t CKV_FileDataSource::Write(const char* buffer, uint32_t count) {
     if (buffer == nullptr) {
         return -1;

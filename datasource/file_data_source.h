@@ -39,6 +39,7 @@ class CKV_FileDataSource : public CKV_DataSource {
     int32_t ReadLine(char* buffer, int32_t size) override;
     int32_t WriteLine(const char* text) override;
     int32_t Read(char* buffer, uint32_t count) override;
+    std::optional<std::string_view> ReadInPlace(uint32_t count) override;
     int32_t Write(const char* buffer, uint32_t count) override;
     int32_t Seek(int32_t offset, int32_t origin) override;
     // Over the bytes read once the search runs in place, with the answer and the position after
