@@ -163,7 +163,8 @@ TEST(MimeLineReaderTest, MatchesThePlainSplitOnRandomData) {
         }
         const auto size = static_cast<int32_t>(data.size());
         const auto start = static_cast<int32_t>(random() % (data.size() / 2 + 1));
-        const int32_t end = round % 3 == 0 ? -1 : start + static_cast<int32_t>(random() % (size - start + 1));
+        const int32_t end =
+            round % 3 == 0 ? -1 : start + static_cast<int32_t>(random() % (size - start + 1));
         SCOPED_TRACE(testing::Message() << "round " << round);
         ExpectModelLines(data, start, end);
     }

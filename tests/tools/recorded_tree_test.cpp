@@ -59,8 +59,9 @@ class EagerTree {
 
 // Texts that compare equal ignoring case, and that differ only past a common start, so that
 // the stable order of equals and the place among greater ones both show.
-const std::u16string kTexts[] = {u"a", u"A", u"b", u"B", u"ab", u"aB", u"", u"\u00C9", u"\u00E9",
-                                 u"z", u"Subject", u"subject", u"X-Mailer", u"x-mailer"};
+const std::u16string kTexts[] = {u"a",       u"A",       u"b",        u"B",       u"ab",
+                                 u"aB",      u"",        u"\u00C9",   u"\u00E9",  u"z",
+                                 u"Subject", u"subject", u"X-Mailer", u"x-mailer"};
 
 TEST(RecordedTreeTest, PrintsTheOrderOfInsertingEachInTurn) {
     std::mt19937 random(20261225);
@@ -72,7 +73,8 @@ TEST(RecordedTreeTest, PrintsTheOrderOfInsertingEachInTurn) {
         const size_t items = 1 + random() % 60;
         for (size_t item = 1; item <= items; ++item) {
             // Most items go under a few parents, so that siblings are many.
-            const size_t parent = random() % 3 == 0 ? random() % item : random() % std::min<size_t>(item, 3);
+            const size_t parent =
+                random() % 3 == 0 ? random() % item : random() % std::min<size_t>(item, 3);
             const Position position =
                 lastEvery != 0 && random() % lastEvery == 0 ? Position::Last : Position::Sort;
             const std::u16string& text = kTexts[random() % std::size(kTexts)];
@@ -108,12 +110,13 @@ TEST(RecordedTreeTest, UnknownParentsAndItemsAndPieces) {
 std::string EscapedOneByOne(std::u16string_view text) {
     std::string out;
     size_t run = 0;
-    auto flush = [&](size_t end) {
-        quorlen::AppendUtf8(text.substr(run, end - run), out);
-    };
+    auto flush = [&](size_t end) { quorlen::AppendUtf8(text.substr(run, end - run), out); };
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        const char* escape = c == u'\r' ? "\\r" : c == u'\n' ? "\\n" : c == u'\\' ? "\\\\" : nullptr;
+        const char* escape = c == u'\r'   ? "\\r"
+                             : c == u'\n' ? "\\n"
+                             : c == u'\\' ? "\\\\"
+                                          : nullptr;
         char hex[16] = {};
         if (escape == nullptr && ((c < 0x20 && c != u'\t') || c == 0x7F)) {
             std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
@@ -133,19 +136,25 @@ std::string EscapedOneByOne(std::u16string_view text) {
 }
 
 TEST(RecordedTreeTest, EscapesExactlyTheUnitsThatNeedIt) {
-    const std::u16string plain[] = {u"", u"abcd", u"Subject: Hello there", u"tab\there",
-                                    u"caf\u00E9 \u65E5\u672C", u"\U0001F600 smile"};
+    const std::u16string plain[] = {u"",
+                                    u"abcd",
+                                    u"Subject: Hello there",
+                                    u"tab\there",
+                                    u"caf\u00E9 \u65E5\u672C",
+                                    u"\U0001F600 smile"};
     for (const std::u16string& text : plain) {
-        EXPECT_EQ([&] {
-            std::string out;
-            dump::AppendEscapedUtf8(text, out);
-            return out;
-        }(), EscapedOneByOne(text));
+        EXPECT_EQ(
+            [&] {
+                std::string out;
+                dump::AppendEscapedUtf8(text, out);
+                return out;
+            }(),
+            EscapedOneByOne(text));
     }
     // Every awkward unit at every place of a text a few units long, across the runs of four
     // that are tested at once.
-    const char16_t awkward[] = {u'\\', u'\r', u'\n', u'\t', 0x00, 0x1F, u' ', u'~', 0x7F,
-                                0x80, 0x9F, 0xA0, 0xFF, 0x100, 0xD83D, 0xDE00, 0xFFFF};
+    const char16_t awkward[] = {u'\\', u'\r', u'\n', u'\t', 0x00,  0x1F,   u' ',   u'~',  0x7F,
+                                0x80,  0x9F,  0xA0,  0xFF,  0x100, 0xD83D, 0xDE00, 0xFFFF};
     for (char16_t unit : awkward) {
         for (size_t length = 1; length <= 9; ++length) {
             for (size_t at = 0; at < length; ++at) {
