@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -172,57 +171,41 @@ bool IsPlainAscii(char16_t c) {
 
 namespace {
 
-constexpr uint64_t kLanes = 0x0001000100010001u;  // one in each of four 16-bit lanes
-constexpr uint64_t kLaneBit7 = 0x80 * kLanes;
+// Eight units tested at once with the compiler's vector types (SSE2 on x86-64; plain code where
+// the target has none).
+using Units8 = uint16_t __attribute__((vector_size(16)));
+constexpr size_t kBlockUnits = sizeof(Units8) / sizeof(char16_t);
 
-// Whether the four units in `word` are all printable ASCII other than the backslash (a tab,
-// though it prints as it stands, is left to the unit-by-unit test). Each test lifts a lane's
-// seventh bit, and no lane below 0x80 carries into the next.
-bool AllPrintable(uint64_t word) {
-    if ((word & (0xFF80 * kLanes)) != 0) {
-        return false;  // beyond ASCII
-    }
-    const uint64_t isDelete = word + 1 * kLanes;      // 0x7F reaches 0x80
-    const uint64_t fromSpace = word + 0x60 * kLanes;  // 0x20 and up reach 0x80
-    const uint64_t notBackslash = (word ^ (u'\\' * kLanes)) + 0x7F * kLanes;  // 0 stays below
-    return (isDelete & kLaneBit7) == 0 && (fromSpace & notBackslash & kLaneBit7) == kLaneBit7;
+// Whether every unit of a block prints as it stands.
+bool BlockIsPlain(const char16_t* units) {
+    Units8 v;
+    std::memcpy(&v, units, sizeof v);
+    auto splat = [](char16_t c) { return Units8{} + static_cast<uint16_t>(c); };
+    const auto escaped =
+        ((v < splat(u' ')) & (v != splat(u'\t'))) | (v >= splat(kDelete)) | (v == splat(u'\\'));
+    uint64_t halves[2];
+    std::memcpy(halves, &escaped, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
 }
 
-// The length of the leading run of `text` that prints as it stands, four units at a time.
+// The length of the leading run of `text` that prints as it stands, a block at a time.
 size_t PlainRunLength(std::u16string_view text) {
     size_t n = 0;
-    while (n < text.size()) {
-        if (uint64_t word; n + 4 <= text.size()) {
-            std::memcpy(&word, text.data() + n, sizeof word);
-            if (AllPrintable(word)) {
-                n += 4;
-                continue;
-            }
-        }
-        if (!IsPlainAscii(text[n])) {
-            break;
-        }
+    while (n + kBlockUnits <= text.size() && BlockIsPlain(text.data() + n)) {
+        n += kBlockUnits;
+    }
+    while (n < text.size() && IsPlainAscii(text[n])) {
         ++n;
     }
     return n;
 }
 
-// Appends ASCII units as bytes, four at a time where the byte order lets lanes be packed.
+// Appends ASCII units as bytes; a loop the compiler packs into vector instructions.
 void AppendNarrowed(std::u16string_view ascii, std::string& out) {
     const size_t at = out.size();
     out.resize(at + ascii.size());
     char* const to = out.data() + at;
-    size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 4 <= ascii.size(); i += 4) {
-            uint64_t word;
-            std::memcpy(&word, ascii.data() + i, sizeof word);
-            word = (word | (word >> 8)) & 0x0000FFFF0000FFFFu;  // units 0 and 1, then 2 and 3
-            const auto bytes = static_cast<uint32_t>(word | (word >> 16));
-            std::memcpy(to + i, &bytes, sizeof bytes);
-        }
-    }
-    for (; i < ascii.size(); ++i) {
+    for (size_t i = 0; i < ascii.size(); ++i) {
         to[i] = static_cast<char>(ascii[i]);
     }
 }
