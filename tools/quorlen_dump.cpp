@@ -241,10 +241,11 @@ int DumpFile(const dump::DumpCommandLine& commandLine, Extractors& extractors,
     }
 
     // The initial update of both views, then the body pane becomes the active view. The tree
-    // is built into the model of the form that prints it.
-    dump::RecordedTree tree(dump::RecordedTree::Texts::Borrowed);
+    // is built straight into the model of the form that prints it: no other window will ask
+    // for it, so it is not recorded for one.
+    dump::RecordedTree tree;
     dump::JsonTree jsonTree;
-    TreeBuilder::OnInitialUpdate(*document, report ? static_cast<TreeSink&>(jsonTree) : tree);
+    TreeBuilder::Build(document->message, report ? static_cast<TreeSink&>(jsonTree) : tree);
     dump::RecordedTextPane pane(*document);
     dump::CollectedStatus collected;
     StderrStatusLine toStderr(output);

@@ -11,9 +11,17 @@
 
 namespace dump {
 
-RecordedTree::RecordedTree(Texts texts) : texts_(texts), entries_(1) {}
+RecordedTree::RecordedTree() : entries_(1) {}
 
 TreeSink::Item RecordedTree::InsertItem(std::u16string_view text, Item parent, Position position) {
+    return Insert(texts_.Keep(text), parent, position);
+}
+
+TreeSink::Item RecordedTree::InsertTakenItem(std::u16string text, Item parent, Position position) {
+    return Insert(texts_.Take(std::move(text)), parent, position);
+}
+
+TreeSink::Item RecordedTree::Insert(std::u16string_view text, Item parent, Position position) {
     if (parent < 0 || static_cast<size_t>(parent) >= entries_.size()) {
         parent = kRoot;
     }
@@ -21,8 +29,7 @@ TreeSink::Item RecordedTree::InsertItem(std::u16string_view text, Item parent, P
     const Entry& above = entries_[static_cast<size_t>(parent)];
     const uint16_t level =
         parent == kRoot ? 0 : static_cast<uint16_t>(std::min<int>(above.level + 1, UINT16_MAX));
-    entries_.push_back({texts_ == Texts::Borrowed ? text : copies_.Keep(text),
-                        static_cast<uint32_t>(parent), level, position, false});
+    entries_.push_back({text, static_cast<uint32_t>(parent), level, position, false});
     // The printed line of an ASCII text: indent, mark, text and line end.
     renderSizeHint_ += 2 * size_t{level} + 3 + text.size();
     return item;

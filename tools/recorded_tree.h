@@ -16,12 +16,10 @@ namespace dump {
 
 class RecordedTree : public TreeSink {
   public:
-    // Borrowed: the texts handed over stay valid for as long as the tree (a recording's copies
-    // do), so none is copied again. Copied: each is copied.
-    enum class Texts { Copied, Borrowed };
-    explicit RecordedTree(Texts texts = Texts::Copied);
+    RecordedTree();
 
     Item InsertItem(std::u16string_view text, Item parent, Position position) override;
+    Item InsertTakenItem(std::u16string text, Item parent, Position position) override;
     void Expand(Item item) override;
 
     // One line per item in tree order: two spaces per level, "+ " for an expanded item or "- ",
@@ -46,13 +44,14 @@ class RecordedTree : public TreeSink {
         std::vector<uint32_t> children;
     };
 
+    // Records an item of a text kept in texts_.
+    Item Insert(std::u16string_view text, Item parent, Position position);
     Order WorkOutOrder() const;
     // Puts one parent's children, given in the order of their insertion, in tree order.
     void OrderSiblings(std::span<uint32_t> siblings) const;
     bool Greater(uint32_t a, uint32_t b) const;
 
-    Texts texts_;
-    TextStore copies_;           // the texts when they are copied
+    TextStore texts_;            // the items' texts, copied or taken over
     std::deque<Entry> entries_;  // entries_[kRoot] is the invisible root; never moved
     size_t renderSizeHint_ = 0;  // the printed size, were every text ASCII
 };

@@ -92,7 +92,7 @@ TEST(RecordedTreeTest, PrintsTheOrderOfInsertingEachInTurn) {
 }
 
 TEST(RecordedTreeTest, UnknownParentsAndItemsAndPieces) {
-    dump::RecordedTree recorded(dump::RecordedTree::Texts::Borrowed);
+    dump::RecordedTree recorded;
     const TreeSink::Item first = recorded.InsertItem(u"first", TreeSink::kRoot, Position::Last);
     recorded.InsertItem(u"orphan", 99, Position::Last);  // an unknown parent is the root
     recorded.InsertItem(u"child", first, Position::Sort);
