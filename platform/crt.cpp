@@ -35,11 +35,9 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
-    if (a == b) {
-        return true;  // the common case, compared a word at a time
-    }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (quorlen::AsciiLower(a[i]) != quorlen::AsciiLower(b[i])) {
+        // Equal bytes, the common case, need no folding.
+        if (a[i] != b[i] && quorlen::AsciiLower(a[i]) != quorlen::AsciiLower(b[i])) {
             return false;
         }
     }
