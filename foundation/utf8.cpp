@@ -2,6 +2,7 @@
 #include "foundation/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace quorlen {
 
@@ -138,8 +139,28 @@ bool FromUtf8(std::string_view bytes, std::u16string& out) {
     return true;
 }
 
+size_t AsciiRunLength(std::string_view text) {
+    constexpr uint64_t kHighBits = 0x8080808080808080u;
+    size_t n = 0;
+    for (; n + sizeof(uint64_t) <= text.size(); n += sizeof(uint64_t)) {
+        uint64_t word;
+        std::memcpy(&word, text.data() + n, sizeof word);
+        if ((word & kHighBits) != 0) {
+            break;
+        }
+    }
+    while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80) {
+        ++n;
+    }
+    return n;
+}
+
 bool IsValidUtf8(std::string_view bytes) {
-    for (size_t i = 0; i < bytes.size();) {
+    for (size_t i = 0;;) {
+        i += AsciiRunLength(bytes.substr(i));
+        if (i == bytes.size()) {
+            return true;
+        }
         char32_t c = 0;
         const size_t length = DecodeUtf8Sequence(bytes, i, c);
         if (length == 0) {
@@ -147,7 +168,6 @@ bool IsValidUtf8(std::string_view bytes) {
         }
         i += length;
     }
-    return true;
 }
 
 }  // namespace quorlen

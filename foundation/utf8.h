@@ -23,6 +23,8 @@ size_t WriteUtf16(char32_t c, char16_t* to);
 // Decodes the UTF-8 sequence that starts at `i` into `c` and answers its length; 0 when the
 // bytes there are not a well-formed sequence (overlong, a surrogate, beyond U+10FFFF, cut off).
 size_t DecodeUtf8Sequence(std::string_view bytes, size_t i, char32_t& c);
+// The length of the leading run of 7-bit bytes of `text`, read eight bytes at a time.
+size_t AsciiRunLength(std::string_view text);
 // True when the bytes are well-formed UTF-8 (ASCII included), by the rules FromUtf8 applies.
 bool IsValidUtf8(std::string_view bytes);
 

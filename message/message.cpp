@@ -26,9 +26,8 @@ constexpr std::array<const char*, kFieldCustom + 1> kFieldNames = {
 // Bytes with at least one above 0x7F that form well-formed UTF-8: plain ASCII keeps the
 // message's code page, which may give it a meaning of its own (ISO-2022-JP escapes, UTF-7).
 bool IsEightBitUtf8(std::string_view text) {
-    const bool eightBit = std::any_of(text.begin(), text.end(),
-                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    return eightBit && quorlen::IsValidUtf8(text);
+    const size_t ascii = quorlen::AsciiRunLength(text);
+    return ascii < text.size() && quorlen::IsValidUtf8(text.substr(ascii));
 }
 
 const CharsetInfo* MessageRow(const CharsetInfo* row) {

@@ -132,23 +132,6 @@ void DecodeWithIconv(iconv_t cd, std::string_view src, std::u16string& out) {
     out.resize(used);
 }
 
-// The length of the leading run of 7-bit bytes of `text`, read eight bytes at a time.
-std::size_t AsciiRunLength(std::string_view text) {
-    constexpr uint64_t kHighBits = 0x8080808080808080u;
-    std::size_t n = 0;
-    for (; n + sizeof(uint64_t) <= text.size(); n += sizeof(uint64_t)) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + n, sizeof word);
-        if ((word & kHighBits) != 0) {
-            break;
-        }
-    }
-    while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80) {
-        ++n;
-    }
-    return n;
-}
-
 // Windows-1252 is ISO-8859-1 but for 0x80 to 0x9F, where it has the typographic characters;
 // the five bytes it leaves unassigned read as U+FFFD, as iconv's CP1252 reads them.
 constexpr std::array<char16_t, 32> kWindows1252From80 = {
@@ -184,7 +167,7 @@ void AppendUtf8AsWide(std::string_view src, std::u16string& out) {
     std::size_t used = 0;
     std::size_t i = 0;
     while (i < src.size()) {
-        const std::size_t ascii = AsciiRunLength(src.substr(i));
+        const std::size_t ascii = quorlen::AsciiRunLength(src.substr(i));
         if (ascii > 0) {
             std::copy_n(src.begin() + static_cast<std::ptrdiff_t>(i), ascii, to + used);
             used += ascii;
@@ -280,7 +263,7 @@ class Converter {
         if (!asciiDirect_) {
             return 0;
         }
-        return AsciiRunLength(src);
+        return quorlen::AsciiRunLength(src);
     }
 
     // `src.size()` units into `dst`, eight ASCII bytes at a time where the table keeps ASCII.

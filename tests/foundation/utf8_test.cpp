@@ -1,0 +1,56 @@
+// UTF-8 checks read ASCII eight bytes at a time; a sequence must be judged the same wherever it
+// falls against those words.
+#include "foundation/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace {
+
+TEST(Utf8Test, AsciiRunStopsAtTheFirstEightBitByte) {
+    for (size_t length = 0; length <= 20; ++length) {
+        const std::string ascii(length, 'a');
+        EXPECT_EQ(quorlen::AsciiRunLength(ascii), length);
+        for (size_t at = 0; at < length; ++at) {
+            std::string text = ascii;
+            text[at] = '\x80';
+            EXPECT_EQ(quorlen::AsciiRunLength(text), at) << at << " of " << length;
+        }
+    }
+}
+
+TEST(Utf8Test, ValidityOfSequencesAtEveryOffset) {
+    struct Case {
+        const char* name;
+        std::string_view sequence;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"two bytes", "\xC3\xA9", true},
+        {"three bytes", "\xE2\x82\xAC", true},
+        {"four bytes", "\xF0\x9F\x98\x80", true},
+        {"lone trail byte", "\x80", false},
+        {"overlong", "\xC0\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"cut off", "\xE2\x82", false},
+        {"Latin-1 byte", "caf\xE9", false},
+    };
+    for (const Case& c : cases) {
+        for (size_t before = 0; before <= 17; ++before) {
+            for (size_t after : {0, 1, 9}) {
+                const std::string text =
+                    std::string(before, 'x') + std::string(c.sequence) + std::string(after, 'y');
+                EXPECT_EQ(quorlen::IsValidUtf8(text), c.valid)
+                    << c.name << " after " << before << " bytes, before " << after;
+            }
+        }
+    }
+    EXPECT_TRUE(quorlen::IsValidUtf8(""));
+    EXPECT_TRUE(quorlen::IsValidUtf8("plain ASCII only, longer than one word"));
+    EXPECT_FALSE(quorlen::IsValidUtf8("\xC3\xA9 fine, then \xFF"));
+}
+
+}  // namespace
