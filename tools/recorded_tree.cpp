@@ -70,6 +70,94 @@ RecordedTree::Order RecordedTree::WorkOutOrder() const {
     return order;
 }
 
+namespace {
+
+// A sibling to be put in order: its text, its item, which orders equal texts, and the chunk
+// of its text being compared.
+struct SortKey {
+    std::u16string_view text;
+    uint32_t item = 0;
+    uint64_t chunk = 0;
+};
+
+constexpr size_t kChunkUnits = 3;
+constexpr unsigned kChunkUnitBits = 21;  // a folded unit plus one, or 0 past the end
+constexpr uint64_t kLastUnitOfChunk = (uint64_t{1} << kChunkUnitBits) - 1;
+
+// The units of a text from `depth` on, folded, so that chunks compare as their texts do: a
+// unit past the end reads 0, before every unit, and a text before the longer ones it begins.
+uint64_t ChunkAt(std::u16string_view text, size_t depth) {
+    auto unit = [&text](size_t i) { return uint64_t{TreeSink::FoldCase(text[i])} + 1; };
+    if (text.size() >= depth + kChunkUnits) {
+        return unit(depth) << (2 * kChunkUnitBits) | unit(depth + 1) << kChunkUnitBits |
+               unit(depth + 2);
+    }
+    uint64_t chunk = 0;
+    for (size_t i = depth; i < depth + kChunkUnits; ++i) {
+        chunk <<= kChunkUnitBits;
+        if (i < text.size()) {
+            chunk |= unit(i);
+        }
+    }
+    return chunk;
+}
+
+// Puts keys in order of their texts ignoring case, equal texts in order of their items: a
+// radix sort from the first unit on, which sorts a range by one chunk of units and then each
+// run of equal chunks by the next, so that a long shared start is read once per key rather
+// than once per comparison.
+void SortKeys(std::span<SortKey> keys) {
+    struct Range {
+        size_t begin;
+        size_t end;
+        size_t depth;  // every key of the range is equal ignoring case before this unit
+    };
+    const auto byChunk = [](const SortKey& a, const SortKey& b) { return a.chunk < b.chunk; };
+    const auto byItem = [](const SortKey& a, const SortKey& b) { return a.item < b.item; };
+    if (keys.size() < 2) {
+        return;
+    }
+    std::vector<Range> pending{{0, keys.size(), 0}};
+    while (!pending.empty()) {
+        const Range range = pending.back();
+        pending.pop_back();
+        const std::span<SortKey> part = keys.subspan(range.begin, range.end - range.begin);
+        // Units every key has alike need no sorting: the chunk is taken after them.
+        const std::u16string_view first = part.front().text.substr(range.depth);
+        size_t shared = first.size();
+        for (const SortKey& key : part.subspan(1)) {
+            shared = std::min(shared, TreeSink::SharedStart(first, key.text.substr(range.depth)));
+        }
+        const size_t depth = range.depth + shared;
+        for (SortKey& key : part) {
+            key.chunk = ChunkAt(key.text, depth);
+        }
+        const auto differs = [](const SortKey& a, const SortKey& b) { return a.chunk != b.chunk; };
+        if (std::adjacent_find(part.begin(), part.end(), differs) != part.end()) {
+            std::sort(part.begin(), part.end(), byChunk);
+        }
+        // A run of equal chunks whose texts end within them is equal to the end, which leaves
+        // the items to order it; any other run goes on to the next chunk.
+        for (size_t run = 0; run < part.size();) {
+            size_t runEnd = run + 1;
+            while (runEnd < part.size() && part[runEnd].chunk == part[run].chunk) {
+                ++runEnd;
+            }
+            if (runEnd - run > 1) {
+                if ((part[run].chunk & kLastUnitOfChunk) == 0) {
+                    std::sort(part.begin() + run, part.begin() + runEnd, byItem);
+                } else {
+                    pending.push_back(
+                        {range.begin + run, range.begin + runEnd, depth + kChunkUnits});
+                }
+            }
+            run = runEnd;
+        }
+    }
+}
+
+}  // namespace
+
 void RecordedTree::OrderSiblings(std::span<uint32_t> siblings) const {
     // The list after k insertions is a reordering of the first k, so it is built in place.
     // A sorted insertion goes before the first sibling whose text compares greater; while
@@ -77,8 +165,14 @@ void RecordedTree::OrderSiblings(std::span<uint32_t> siblings) const {
     // order they came in.
     auto sorted = [this](uint32_t item) { return entries_[item].position == Position::Sort; };
     const auto firstLast = std::find_if_not(siblings.begin(), siblings.end(), sorted);
-    std::stable_sort(siblings.begin(), firstLast,
-                     [this](uint32_t a, uint32_t b) { return Greater(b, a); });
+    std::vector<SortKey> keys;
+    keys.reserve(static_cast<size_t>(firstLast - siblings.begin()));
+    for (auto it = siblings.begin(); it != firstLast; ++it) {
+        keys.push_back({entries_[*it].text, *it});
+    }
+    SortKeys(keys);
+    std::transform(keys.begin(), keys.end(), siblings.begin(),
+                   [](const SortKey& key) { return key.item; });
     // After that, a child that came in last stays after those before it, and a sorted one
     // moves before the first greater one.
     for (auto next = firstLast; next != siblings.end(); ++next) {

@@ -5,16 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
-namespace {
-
-char16_t FoldCase(char16_t c) {
-    bool asciiCapital = c >= u'A' && c <= u'Z';
-    bool latin1Capital = c >= 0x00C0 && c <= 0x00DE && c != 0x00D7;
-    return asciiCapital || latin1Capital ? static_cast<char16_t>(c + 0x20) : c;
-}
-
-// Where a and b first differ within their first `common` units, four units at a time.
-size_t FirstDifference(std::u16string_view a, std::u16string_view b, size_t common) {
+size_t TreeSink::SharedStart(std::u16string_view a, std::u16string_view b) {
+    // Four units at a time while they match.
+    const size_t common = std::min(a.size(), b.size());
     size_t i = 0;
     for (; i + 4 <= common; i += 4) {
         uint64_t x;
@@ -31,12 +24,10 @@ size_t FirstDifference(std::u16string_view a, std::u16string_view b, size_t comm
     return i;
 }
 
-}  // namespace
-
 int TreeSink::CompareIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    size_t common = std::min(a.size(), b.size());
+    const size_t common = std::min(a.size(), b.size());
     // Equal units fold alike: only the units from the first difference on need folding.
-    const size_t first = FirstDifference(a, b, common);
+    const size_t first = SharedStart(a, b);
     for (size_t i = first; i < common; ++i) {
         char16_t x = FoldCase(a[i]);
         char16_t y = FoldCase(b[i]);

@@ -26,4 +26,14 @@ class TreeSink {
     // code unit by code unit after folding ASCII and Latin-1 capitals to small letters; <0, 0
     // or >0.
     static int CompareIgnoringCase(std::u16string_view a, std::u16string_view b);
+    // How many units a and b share from their start, compared exactly.
+    static size_t SharedStart(std::u16string_view a, std::u16string_view b);
+    // The unit as that order reads it: ASCII and Latin-1 capitals (but U+00D7) as small letters.
+    static constexpr char16_t FoldCase(char16_t c) {
+        // Bitwise rather than short-circuit, so that folding a text takes no branches.
+        const bool asciiCapital = static_cast<char16_t>(c - u'A') <= u'Z' - u'A';
+        const bool latin1Capital =
+            (static_cast<char16_t>(c - 0x00C0) <= 0x00DE - 0x00C0) & (c != 0x00D7);
+        return static_cast<char16_t>(c + ((asciiCapital | latin1Capital) ? 0x20 : 0));
+    }
 };

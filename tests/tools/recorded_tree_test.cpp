@@ -91,6 +91,44 @@ TEST(RecordedTreeTest, PrintsTheOrderOfInsertingEachInTurn) {
     }
 }
 
+// Hundreds of siblings under one parent, so that the order is worked out by splitting them
+// many times: short texts over few units, with long shared starts, many equal ignoring case,
+// and shapes that split unevenly (runs in order, in reverse, all alike).
+TEST(RecordedTreeTest, ManySiblingsPrintTheOrderOfInsertingEachInTurn) {
+    const char16_t units[] = {u'a', u'A', u'b', u'B', 0x00C9, 0x00E9, u'-'};
+    std::mt19937 random(1225);
+    for (int round = 0; round < 40; ++round) {
+        dump::RecordedTree recorded;
+        EagerTree eager;
+        const size_t siblings = 100 + random() % 700;
+        const std::u16string start = round % 2 == 0 ? u"" : u"X-Header-";
+        for (size_t item = 1; item <= siblings; ++item) {
+            std::u16string text = start;
+            switch (round % 4) {
+                case 0:  // random
+                    for (size_t n = random() % 7; n > 0; --n) {
+                        text.push_back(units[random() % std::size(units)]);
+                    }
+                    break;
+                case 1:  // in order, with a few alike
+                    text += std::u16string(item / 3, u'a');
+                    break;
+                case 2:  // in reverse
+                    text.push_back(static_cast<char16_t>(0x4000 - item));
+                    break;
+                default:  // all alike but for case
+                    text += random() % 2 == 0 ? u"same" : u"SAME";
+                    break;
+            }
+            const Position position =
+                round % 5 == 4 && random() % 9 == 0 ? Position::Last : Position::Sort;
+            recorded.InsertItem(text, TreeSink::kRoot, position);
+            eager.Insert(text, 0, position);
+        }
+        ASSERT_EQ(recorded.Render(), eager.Render()) << "round " << round;
+    }
+}
+
 TEST(RecordedTreeTest, UnknownParentsAndItemsAndPieces) {
     dump::RecordedTree recorded;
     const TreeSink::Item first = recorded.InsertItem(u"first", TreeSink::kRoot, Position::Last);
