@@ -2,7 +2,6 @@
 #include "foundation/utf8.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace quorlen {
 
@@ -140,14 +139,9 @@ bool FromUtf8(std::string_view bytes, std::u16string& out) {
 }
 
 size_t AsciiRunLength(std::string_view text) {
-    constexpr uint64_t kHighBits = 0x8080808080808080u;
     size_t n = 0;
-    for (; n + sizeof(uint64_t) <= text.size(); n += sizeof(uint64_t)) {
-        uint64_t word;
-        std::memcpy(&word, text.data() + n, sizeof word);
-        if ((word & kHighBits) != 0) {
-            break;
-        }
+    while (n + 8 <= text.size() && EightBytesAreAscii(text.data() + n)) {
+        n += 8;
     }
     while (n < text.size() && static_cast<unsigned char>(text[n]) < 0x80) {
         ++n;

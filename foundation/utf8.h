@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,12 @@ size_t WriteUtf16(char32_t c, char16_t* to);
 // Decodes the UTF-8 sequence that starts at `i` into `c` and answers its length; 0 when the
 // bytes there are not a well-formed sequence (overlong, a surrogate, beyond U+10FFFF, cut off).
 size_t DecodeUtf8Sequence(std::string_view bytes, size_t i, char32_t& c);
+// Whether the eight bytes at `bytes` are all 7-bit.
+inline bool EightBytesAreAscii(const char* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return (word & 0x8080808080808080u) == 0;
+}
 // The length of the leading run of 7-bit bytes of `text`, read eight bytes at a time.
 size_t AsciiRunLength(std::string_view text);
 // True when the bytes are well-formed UTF-8 (ASCII included), by the rules FromUtf8 applies.

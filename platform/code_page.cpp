@@ -268,13 +268,10 @@ class Converter {
 
     // `src.size()` units into `dst`, eight ASCII bytes at a time where the table keeps ASCII.
     void WidenThroughTable(std::string_view src, char16_t* dst, bool shortcut = true) const {
-        constexpr uint64_t kHighBits = 0x8080808080808080u;
         std::size_t i = 0;
         if (asciiDirect_ && shortcut) {
             for (; i + 8 <= src.size(); i += 8) {
-                uint64_t word;
-                std::memcpy(&word, src.data() + i, sizeof word);
-                if ((word & kHighBits) != 0) {
+                if (!quorlen::EightBytesAreAscii(src.data() + i)) {
                     for (std::size_t k = i; k < i + 8; ++k) {
                         dst[k] = byteTable_[static_cast<unsigned char>(src[k])];
                     }
