@@ -183,6 +183,15 @@ void ConvertLoop(benchmark::State& state, uint32_t codePage, const std::string& 
 void BM_RawText1252(benchmark::State& state) {
     ConvertLoop(state, 1252, QuotedPrintableLines(8 * 1024 * 1024));
 }
+// Cyrillic in KOI8-R: words of bytes above 0x7F between ASCII blanks and punctuation.
+void BM_RawTextKoi8r(benchmark::State& state) {
+    const std::string words = "\xF0\xD2\xC9\xD7\xC5\xD4, \xCD\xC9\xD2 \xC9 \xD7\xD3\xC5\xCD.\r\n";
+    std::string text;
+    while (text.size() < 8 * 1024 * 1024) {
+        text += words;
+    }
+    ConvertLoop(state, 20866, text);
+}
 void BM_RawTextUtf8(benchmark::State& state) {
     std::string text;
     while (text.size() < 8 * 1024 * 1024) {
@@ -199,6 +208,7 @@ BENCHMARK(BM_LoadQuotedPrintableAlternative60K)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadUuencoded5M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBase64Attachment10M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawText1252)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawTextKoi8r)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawTextUtf8)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
