@@ -22,6 +22,15 @@ std::string_view TextOfLine(std::string_view kept, bool endsInLf, int32_t breakL
     return kept;
 }
 
+// The length of a line's end: 2 for CR LF, where the byte before the LF is a CR of the same
+// line, 1 for a bare LF, 0 for a line the data ends in.
+int32_t BreakLength(bool endsInLf, char beforeLf, int32_t lineBytes) {
+    if (!endsInLf) {
+        return 0;
+    }
+    return beforeLf == '\r' && lineBytes >= 2 ? 2 : 1;
+}
+
 }  // namespace
 
 MimeLineReader::MimeLineReader(CKV_DataSource& source, int32_t start, int32_t end)
@@ -77,8 +86,7 @@ bool MimeLineReader::Next(Line& line) {
         begin_ += taken;
         position_ += static_cast<int32_t>(taken);
         line.next = position_;
-        const bool crBefore = lf > from && lf[-1] == '\r';
-        line.breakLength = crBefore && line.next - line.start >= 2 ? 2 : 1;
+        line.breakLength = BreakLength(true, lf > from ? lf[-1] : '\0', line.next - line.start);
         line.text = TextOfLine({from, std::min(taken, kKeptBytes)}, true, line.breakLength);
         return true;
     }
@@ -107,7 +115,7 @@ bool MimeLineReader::Next(Line& line) {
         }
     }
     line.next = position_;
-    line.breakLength = endsInLf ? (before == '\r' && line.next - line.start >= 2 ? 2 : 1) : 0;
+    line.breakLength = BreakLength(endsInLf, before, line.next - line.start);
     line.text = TextOfLine(kept_, endsInLf, line.breakLength);
     return true;
 }
