@@ -193,9 +193,14 @@ TEST(FileApiTest, MakeFolderTakesAnExistingFolderButNotAFile) {
 }
 
 TEST(ClockTest, SystemTimeIsTheUtcCalendarNow) {
-    const std::time_t before = std::time(nullptr);
+    // The seconds of the clock GetSystemTime reads: time() may read a coarser one, a tick behind
+    // it, and then both readings can fall in the second before the one GetSystemTime saw.
+    auto seconds = [] {
+        return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    };
+    const std::time_t before = seconds();
     const SystemTime now = GetSystemTime();
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = seconds();
     std::tm expected{};
     gmtime_r(&before, &expected);
     if (before == after) {
