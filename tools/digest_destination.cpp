@@ -17,7 +17,7 @@ int32_t DigestDestination::Open(int32_t mode) {
         return -1;
     }
     if (mode == WriteMode) {
-        digest_ = Sha256();
+        digest_.emplace(quorlen::DigestKind::Sha256);
         size_ = 0;
     }
     return 0;
@@ -37,9 +37,19 @@ int32_t DigestDestination::Write(const char* buffer, uint32_t count) {
     }
     // A count that the answer cannot hold is taken as far as it can.
     const uint32_t taken = std::min<uint32_t>(count, std::numeric_limits<int32_t>::max());
-    digest_.Update(std::string_view(buffer, taken));
+    if (!digest_) {
+        digest_.emplace(quorlen::DigestKind::Sha256);
+    }
+    digest_->Update(std::string_view(buffer, taken));
     size_ += taken;
     return static_cast<int32_t>(taken);
+}
+
+std::string DigestDestination::HexDigest() {
+    if (!digest_) {
+        digest_.emplace(quorlen::DigestKind::Sha256);
+    }
+    return digest_->HexDigest();
 }
 
 // As a file destination writes a line: the text, and CR LF when it does not end a line itself.

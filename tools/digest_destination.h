@@ -4,10 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "datasource/write_only_destination.h"
-#include "tools/sha256.h"
+#include "foundation/digest.h"
 
 namespace dump {
 
@@ -22,10 +23,11 @@ class DigestDestination : public WriteOnlyDestination {
 
     uint64_t Size() const { return size_; }
     // The digest of what was written since the last Open.
-    std::string HexDigest() { return digest_.HexDigest(); }
+    std::string HexDigest();
 
   private:
-    Sha256 digest_;
+    // Made afresh by each Open, so that every attachment gets a digest of its own.
+    std::optional<quorlen::Digest> digest_;
     uint64_t size_ = 0;
 };
 
