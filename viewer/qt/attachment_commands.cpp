@@ -5,12 +5,12 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include "codecs/encode.h"
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
+#include "message/message.h"
 #include "platform/code_page.h"
 #include "viewer/attachment_extractor.h"
 #include "viewer/qt/file_copy.h"
@@ -38,9 +38,9 @@ const char* const kExecutableTypes[] = {
     "application/vnd.microsoft.portable-executable",
 };
 
-QString Wide(const char* narrow) {
+QString Wide(const char* narrow, uint32_t codePage) {
     std::u16string wide;
-    platform::AppendMultiByteAsWide(platform::kCpAcp, narrow, wide);
+    platform::AppendMultiByteAsWide(codePage, narrow, wide);
     return QString::fromStdU16String(wide);
 }
 
@@ -51,45 +51,28 @@ bool Info(CKV_Msg& message, int32_t index, char (&name)[kInfoSize], char (&type)
                quorlen::kSuccess;
 }
 
-// Copies `source` into `target` through a save file, so the target is whole or untouched.
-bool CopyInto(const QString& source, const QString& target, QString& error) {
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        error = out.errorString();
-        return false;
-    }
-    if (!CopyFileBytes(source, out, &error)) {
-        out.cancelWriting();
-        return false;
-    }
-    if (!out.commit()) {
-        error = out.errorString();
-        return false;
-    }
-    return true;
-}
+// What the extractor did with one attachment, from its line "index result bytes path".
+struct Extracted {
+    int32_t result = quorlen::kFailedToOpenDataSource;
+    QString path;
+    QString failure;  // why the file is not whole; empty when it is
+};
 
-// Claims "name.ext", else "name (1).ext", "name (2).ext", ... by creating it empty and
-// exclusively (an existing file or link, even a dangling one, is passed over), so that a file
-// that is there is never replaced; the save then puts its bytes in the claimed place.
-QString ClaimFreePath(const QDir& folder, const QString& fileName) {
-    const QFileInfo info(fileName);
-    const bool split = !info.completeBaseName().isEmpty() && !info.suffix().isEmpty();
-    const QString base = split ? info.completeBaseName() : fileName;
-    const QString ending = split ? QStringLiteral(".") + info.suffix() : QString();
-    constexpr int kMaxTries = 1000;
-    QString path = folder.filePath(fileName);
-    for (int n = 1; n <= kMaxTries; ++n) {
-        QFile claim(path);
-        if (claim.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            return path;
-        }
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
-            return {};  // not taken, yet not creatable: the folder is not writable
-        }
-        path = folder.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(ending));
+Extracted Extract(AttachmentExtractor& extractor, CKV_Encode& codec, int32_t index) {
+    const AttachmentExtractor::Outcome outcome = extractor.Extract(codec, index);
+    const QString line = QString::fromStdString(outcome.line);
+    Extracted extracted;
+    extracted.result = line.section(QLatin1Char(' '), 1, 1).toInt();
+    // The path runs to the line's end and may itself hold blanks.
+    extracted.path = line.section(QLatin1Char(' '), 3);
+    extracted.path.chop(1);
+    extracted.failure = QString::fromStdString(outcome.failure);
+    if (extracted.failure.isEmpty() && extracted.result != quorlen::kSuccess) {
+        extracted.failure =
+            extracted.path + QStringLiteral(": ") +
+            QString::fromStdU16String(std::u16string(CKV_ERR::GetErrorString(extracted.result)));
     }
-    return {};
+    return extracted;
 }
 
 }  // namespace
@@ -107,13 +90,15 @@ int32_t AttachmentCommands::Count(CKV_Msg& message) {
 QString AttachmentCommands::Name(CKV_Msg& message, int32_t index) {
     char name[kInfoSize] = {};
     char type[kInfoSize] = {};
-    return Info(message, index, name, type) ? Wide(name) : QString();
+    // The name as the tree shows it: UTF-8 when its bytes are, as decoded names are.
+    return Info(message, index, name, type) ? Wide(name, CKV_Msg::AttachmentNameCodePage(name))
+                                            : QString();
 }
 
 QString AttachmentCommands::Type(CKV_Msg& message, int32_t index) {
     char name[kInfoSize] = {};
     char type[kInfoSize] = {};
-    return Info(message, index, name, type) ? Wide(type) : QString();
+    return Info(message, index, name, type) ? Wide(type, platform::kCpAcp) : QString();
 }
 
 QString AttachmentCommands::SuggestedName(CKV_Msg& message, int32_t index) {
@@ -168,21 +153,13 @@ QString AttachmentCommands::Decode(CKV_Msg& message, int32_t index, QString& err
         return {};
     }
     // A fresh folder holds no message file, so there is none to keep the extractor from.
-    AttachmentExtractor extractor(subfolder.toStdString(), std::nullopt);
-    // The extractor answers "index result bytes path", and why the file is not whole.
-    const AttachmentExtractor::Outcome outcome = extractor.Extract(*codec, index);
-    if (!outcome.failure.empty()) {
-        error = QString::fromStdString(outcome.failure);
+    AttachmentExtractor extractor(QFile::encodeName(subfolder).toStdString(), std::nullopt);
+    const Extracted extracted = Extract(extractor, *codec, index);
+    if (!extracted.failure.isEmpty()) {
+        error = extracted.failure;
         return {};
     }
-    const QString line = QString::fromStdString(outcome.line).trimmed();
-    const int32_t result = line.section(QLatin1Char(' '), 1, 1).toInt();
-    const QString path = line.section(QLatin1Char(' '), 3);
-    if (result != quorlen::kSuccess) {
-        error = QString::fromStdU16String(std::u16string(CKV_ERR::GetErrorString(result)));
-        return {};
-    }
-    return path;
+    return extracted.path;
 }
 
 bool AttachmentCommands::SaveTo(CKV_Msg& message, int32_t index, const QString& target,
@@ -191,32 +168,38 @@ bool AttachmentCommands::SaveTo(CKV_Msg& message, int32_t index, const QString& 
     if (decoded.isEmpty()) {
         return false;
     }
-    const bool saved = CopyInto(decoded, target, error);
+    const bool saved = ReplaceWithCopy(decoded, target, error);
     QFile::remove(decoded);
     return saved;
 }
 
-QStringList AttachmentCommands::SaveAllTo(CKV_Msg& message, const QString& folder, QString& error) {
+QStringList AttachmentCommands::SaveAllTo(CKV_Msg& message, const QString& folder,
+                                          QStringList& failures) {
     QStringList written;
-    const QDir target(folder);
-    QStringList taken;
+    CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
+    if (codec == nullptr) {
+        return written;
+    }
+    // The extractor names the files (attachment-N for an empty or repeated name), claims each
+    // one exclusively and writes through the descriptor it claimed.
+    AttachmentExtractor extractor(QFile::encodeName(folder).toStdString(), std::nullopt);
+    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     for (int32_t i = 0; i < Count(message); ++i) {
-        QString name = SuggestedName(message, i);
-        // Two attachments of one name: the later one is attachment-N, as --extract names it.
-        if (taken.contains(name)) {
-            name = QStringLiteral("attachment-%1").arg(i);
+        const Extracted extracted = Extract(extractor, *codec, i);
+        if (extracted.failure.isEmpty()) {
+            written << extracted.path;
+            continue;
         }
-        taken << name;
-        const QString path = ClaimFreePath(target, name);
-        if (path.isEmpty()) {
-            error = QStringLiteral("No file could be made for \u201C%1\u201D.").arg(name);
-            return written;
+        // A result other than the failure to open says the file was made and written, not
+        // whole: it goes. A name that could not be made stands for nothing of ours.
+        if (extracted.result != quorlen::kFailedToOpenDataSource) {
+            QFile::remove(extracted.path);
         }
-        if (!SaveTo(message, i, path, error)) {
-            QFile::remove(path);
-            return written;
+        QString line = extracted.failure;
+        if (line.startsWith(prefix)) {
+            line.remove(0, prefix.size());
         }
-        written << path;
+        failures << line;
     }
     return written;
 }
@@ -272,11 +255,26 @@ void AttachmentCommands::SaveAll(CKV_Msg& message, QWidget* parent) {
     if (folder.isEmpty()) {
         return;
     }
-    QString error;
-    const QStringList written = SaveAllTo(message, folder, error);
-    if (written.size() < Count(message)) {
-        QMessageBox::warning(
-            parent, QStringLiteral("Save All Attachments"),
-            QStringLiteral("Not every attachment could be saved in %1.\n\n%2").arg(folder, error));
+    QStringList failures;
+    const QStringList written = SaveAllTo(message, folder, failures);
+    if (failures.isEmpty()) {
+        return;
     }
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save All Attachments"),
+                    QStringLiteral("%1 of %2 attachments could not be saved in %3.")
+                        .arg(failures.size())
+                        .arg(failures.size() + written.size())
+                        .arg(folder),
+                    QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("saveAllFailures"));
+    // A long list would make the box taller than the screen: the first lines show, all of them
+    // are in the details.
+    constexpr int kShownLines = 10;
+    QString shown = failures.mid(0, kShownLines).join(QLatin1Char('\n'));
+    if (failures.size() > kShownLines) {
+        shown += QStringLiteral("\n\u2026 and %1 more").arg(failures.size() - kShownLines);
+        box.setDetailedText(failures.join(QLatin1Char('\n')));
+    }
+    box.setInformativeText(shown);
+    box.exec();
 }

@@ -41,9 +41,12 @@ class AttachmentCommands {
 
     // Writes the decoded attachment to `target` whole or not at all; the reason on failure.
     bool SaveTo(CKV_Msg& message, int32_t index, const QString& target, QString& error);
-    // Writes every attachment into `folder` under its suggested name, never over a file that is
-    // there ("name (1).ext" instead); answers the paths written.
-    QStringList SaveAllTo(CKV_Msg& message, const QString& folder, QString& error);
+    // Writes every attachment into `folder` under its suggested name, never over a file or link
+    // that is there ("name (1).ext" instead) and never through one put there meanwhile: each
+    // file is written through the descriptor that created it, as --extract writes. A failure
+    // leaves no file behind and the others are still tried. Answers the paths written; one line
+    // per failed attachment, "file: reason", goes to `failures`.
+    QStringList SaveAllTo(CKV_Msg& message, const QString& folder, QStringList& failures);
 
     // How a decoded file is handed to the desktop; tests replace it.
     std::function<bool(const QUrl&)> openUrl;

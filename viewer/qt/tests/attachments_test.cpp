@@ -1,13 +1,22 @@
 // Attachments out of a message: the tagged tree items, Save As and Save All with the bytes and
 // names of quorlen-dump --extract, Open through the desktop from a private folder, the
 // context menu, and an attached message in its own window.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <set>
+
 #include <QAction>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
+#include "tests/support/child_process.h"
 #include "viewer/attachment_extractor.h"
 #include "viewer/qt/attachment_commands.h"
+#include "viewer/qt/file_copy.h"
 #include "viewer/qt/resource.h"
 #include "viewer/qt/tests/shell_fixture.h"
 #include "viewer/tree_builder.h"
@@ -99,14 +108,97 @@ TEST_F(AttachmentsTest, SaveAllNeverReplacesWhatIsThere) {
     WriteBytes(folder + "/notes.txt", "keep me");
     // A link that leads nowhere yet is not written through either.
     ASSERT_TRUE(QFile::link(TempPath("outside.bin"), folder + "/data.bin"));
-    QString error;
-    const QStringList written = app_->Attachments().SaveAllTo(Message(), folder, error);
+    QStringList failures;
+    const QStringList written = app_->Attachments().SaveAllTo(Message(), folder, failures);
     EXPECT_EQ(written, (QStringList{folder + "/data (1).bin", folder + "/notes (1).txt",
                                     folder + "/forwarded.eml"}));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
     EXPECT_EQ(ReadBytes(folder + "/notes.txt"), "keep me");
     EXPECT_FALSE(QFileInfo::exists(TempPath("outside.bin")));
     EXPECT_EQ(ReadBytes(folder + "/data (1).bin"), ExtractedBytes().at(0));
     EXPECT_EQ(ReadBytes(folder + "/notes (1).txt"), ExtractedBytes().at(1));
+}
+
+// Save All goes on past a file it cannot write, leaves nothing of that file, and names each one
+// with the system's reason. The files are cut by a limit on file size (in a child process, so
+// that the limit ends with it): data.bin and forwarded.eml are longer than it, notes.txt is not.
+TEST_F(AttachmentsTest, SaveAllGoesOnPastFailuresAndNamesEach) {
+    QDir(home_.path()).mkdir("cut");
+    const QString folder = TempPath("cut");
+    const QString report = TempPath("report.txt");
+    const auto end = quorlen::test::RunInChild(
+        [&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{64, RLIM_INFINITY};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            QStringList failures;
+            const QStringList written = app_->Attachments().SaveAllTo(Message(), folder, failures);
+            const rlimit none{RLIM_INFINITY, RLIM_INFINITY};  // for the report
+            setrlimit(RLIMIT_FSIZE, &none);
+            QFile out(report);
+            if (!out.open(QIODevice::WriteOnly)) {
+                return 1;
+            }
+            out.write((written.join('|') + '\n' + failures.join('|')).toUtf8());
+            return 0;
+        },
+        60);
+    ASSERT_EQ(end.exitStatus, 0);
+    const QStringList lines = QString::fromUtf8(ReadBytes(report)).split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), folder + "/notes.txt");
+    EXPECT_EQ(lines.at(1), "data.bin: File too large|forwarded.eml: File too large");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"notes.txt"});
+}
+
+// Save As puts the whole file under the name asked for, a name of the longest length included,
+// and a failure names the system's reason and leaves nothing beside the target.
+TEST_F(AttachmentsTest, SaveAsTakesTheLongestNameAndNamesFailures) {
+    QDir(home_.path()).mkdir("one");
+    const QString folder = TempPath("one");
+    const QString longest = folder + "/" + QString(251, 'n') + ".bin";
+    QString error;
+    ASSERT_TRUE(app_->Attachments().SaveTo(Message(), 0, longest, error)) << error.toStdString();
+    EXPECT_EQ(ReadBytes(longest), ExtractedBytes().at(0));
+    EXPECT_FALSE(app_->Attachments().SaveTo(Message(), 0, folder + "/no/such/x", error));
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_FALSE(app_->Attachments().SaveTo(Message(), 0, folder, error));
+    EXPECT_EQ(error, "Is a folder");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(longest).fileName()});
+}
+
+TEST(ReplaceWithCopy, KeepsPermissionsReplacesLinksAndRefusesOtherFiles) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString source = folder.filePath("source");
+    WriteBytes(source, "new bytes");
+    QString error;
+    // A file there keeps its permissions and gets the new bytes.
+    const QString kept = folder.filePath("kept");
+    WriteBytes(kept, "old");
+    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                      QFileDevice::WriteUser;
+    ASSERT_TRUE(QFile::setPermissions(kept, mode));
+    ASSERT_TRUE(ReplaceWithCopy(source, kept, error)) << error.toStdString();
+    EXPECT_EQ(ReadBytes(kept), "new bytes");
+    EXPECT_EQ(QFileInfo(kept).permissions(), mode);
+    // A link there is replaced by the file; what it names stays as it was.
+    const QString named = folder.filePath("named");
+    WriteBytes(named, "elsewhere");
+    ASSERT_TRUE(QFile::link(named, folder.filePath("link")));
+    ASSERT_TRUE(ReplaceWithCopy(source, folder.filePath("link"), error));
+    EXPECT_FALSE(QFileInfo(folder.filePath("link")).isSymLink());
+    EXPECT_EQ(ReadBytes(named), "elsewhere");
+    // A FIFO is neither opened (which would wait for a writer) nor replaced.
+    const QByteArray fifo = QFile::encodeName(folder.filePath("fifo"));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    EXPECT_FALSE(ReplaceWithCopy(source, folder.filePath("fifo"), error));
+    EXPECT_EQ(error, "Not a regular file");
+    EXPECT_EQ(QDir(folder.path())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"fifo", "kept", "link", "named", "source"}));
 }
 
 // Enter on an attachment item hands a decoded copy in a private folder to the desktop.
@@ -162,6 +254,68 @@ TEST_F(AttachmentsTest, ContextMenuOffersOpenAndSaves) {
     emit tree->customContextMenuRequested(tree->visualItemRect(item).center());
     EXPECT_EQ(texts, (QStringList{"&Open", "Save A&ttachment As...", "Save A&ll Attachments..."}));
     EXPECT_EQ(tree->currentItem(), item);
+}
+
+// Names beyond ASCII, decoded from RFC 2231 or RFC 2047 or sent raw in UTF-8 (the last one in
+// Latin-1), keep their letters in Save As, Save All and the question before a program opens,
+// whatever code page the locale has: the suite runs again under a Latin-1 locale.
+class AttachmentNames : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        Start({FixturePath("names.eml")});
+        ASSERT_NE(Active(), nullptr);
+        app_->Attachments().openUrl = [](const QUrl&) { return true; };
+    }
+    CKV_Msg& Message() { return Active()->Document().document.message; }
+
+    const QStringList expected_{QString::fromUtf8("\u65E5\u672C\u8A9E.txt"),
+                                QString::fromUtf8("R\u00E9sum\u00E9 \u00E9t\u00E9.pdf"),
+                                QString::fromUtf8("\u00DCberweisung.exe"),
+                                QString::fromUtf8("caf\u00E9.txt")};
+};
+
+TEST_F(AttachmentNames, SuggestedAndSavedNamesKeepTheirLetters) {
+    ASSERT_EQ(AttachmentCommands::Count(Message()), expected_.size());
+    for (int i = 0; i < expected_.size(); ++i) {
+        EXPECT_EQ(AttachmentCommands::Name(Message(), i), expected_.at(i)) << i;
+        EXPECT_EQ(AttachmentCommands::SuggestedName(Message(), i), expected_.at(i)) << i;
+    }
+    QDir(home_.path()).mkdir("all");
+    const QString folder = TempPath("all");
+    QStringList failures;
+    const QStringList written = app_->Attachments().SaveAllTo(Message(), folder, failures);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    ASSERT_EQ(written.size(), expected_.size());
+    // The names on disk are the UTF-8 bytes of the names, as --extract writes them.
+    std::set<std::string> onDisk;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(QFile::encodeName(folder).toStdString())) {
+        onDisk.insert(entry.path().filename().string());
+    }
+    std::set<std::string> wanted;
+    for (const QString& name : expected_) {
+        wanted.insert(name.toUtf8().toStdString());
+    }
+    EXPECT_EQ(onDisk, wanted);
+    const QString one = TempPath("one.txt");
+    QString error;
+    ASSERT_TRUE(app_->Attachments().SaveTo(Message(), 0, one, error)) << error.toStdString();
+    EXPECT_EQ(ReadBytes(one), "nihongo");
+}
+
+TEST_F(AttachmentNames, ProgramQuestionNamesTheAttachment) {
+    QString asked;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&asked] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            asked = box->text();
+            box->reject();
+        }
+    });
+    poll.start(10);
+    EXPECT_FALSE(app_->Attachments().Open(Message(), 2, &Frame()));
+    EXPECT_TRUE(asked.contains(expected_.at(2))) << asked.toStdString();
 }
 
 TEST(AttachmentKinds, ExecutablesAndMessagesAreKnownByEndingOrType) {
