@@ -123,7 +123,7 @@ void ViewWholeMessage(benchmark::State& state, const std::string& message) {
         window.body->ShowTextBody();
         window.body->ShowHtmlBody();
         quorlen::test::CountingSink sink;
-        if (CKV_Encode* codec = TreeBuilder::AttachmentCodec(window.document.message)) {
+        if (CKV_Encode* codec = window.document.message.AttachmentCodec()) {
             for (int32_t i = 0; i < codec->AttachmentCount(); ++i) {
                 codec->ExtractAttachment(i, &sink, 0);
             }

@@ -130,6 +130,9 @@ class CKV_Msg {
     int32_t GetHtmlBodyWideAs(uint32_t codePage, uint32_t size, char16_t* out, uint32_t* length);
     int32_t GetAttachmentInfoWide(int32_t index, char16_t* nameOut, char16_t* typeOut,
                                   CKV_TStringList* params);
+    // The codec that holds the attachments: the one that recognised the message, else the
+    // default one; null when that slot is empty. Every list of attachments asks here.
+    CKV_Encode* AttachmentCodec() const;
     // The code page an attachment name shows in: UTF-8 for well-formed UTF-8, else CP_ACP.
     static uint32_t AttachmentNameCodePage(std::string_view name);
 

@@ -285,8 +285,7 @@ int32_t CKV_Msg::GetAttachmentInfoWide(int32_t index, char16_t* nameOut, char16_
     CKV_StringList parameters;
 
     int32_t result = quorlen::kOperationFailed;
-    CKV_Encode* codec =
-        selectedCodec >= 0 && selectedCodec < kCodecSlots ? codecs[selectedCodec].get() : nullptr;
+    CKV_Encode* codec = AttachmentCodec();
     if (codec != nullptr) {
         result = codec->AttachmentInfo(index, name, kAttachmentTextSize, type, kAttachmentTextSize,
                                        &parameters);
@@ -308,4 +307,13 @@ int32_t CKV_Msg::GetAttachmentInfoWide(int32_t index, char16_t* nameOut, char16_
         }
     }
     return result;
+}
+
+CKV_Encode* CKV_Msg::AttachmentCodec() const {
+    auto slot = [this](int32_t index) -> CKV_Encode* {
+        const bool inRange = index >= 0 && index < kCodecSlots;
+        return inRange ? codecs[index].get() : nullptr;
+    };
+    CKV_Encode* selected = decodedByCodec != 0 ? slot(selectedCodec) : nullptr;
+    return selected != nullptr ? selected : slot(defaultCodec);
 }

@@ -11,7 +11,6 @@
 #include "platform/code_page.h"
 #include "tools/digest_destination.h"
 #include "tools/message_info.h"
-#include "viewer/tree_builder.h"
 
 namespace dump {
 
@@ -103,7 +102,7 @@ void AppendHeaders(std::string& out, CKV_Msg& message, const std::vector<std::st
 }
 
 void AppendAttachments(std::string& out, CKV_Msg& message) {
-    CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
+    CKV_Encode* codec = message.AttachmentCodec();
     const int32_t count = codec == nullptr ? 0 : std::max(codec->AttachmentCount(), 0);
     AppendArray(out, static_cast<size_t>(count), [&](size_t at) {
         const auto i = static_cast<int32_t>(at);

@@ -2,7 +2,6 @@
 
 #include "platform/code_page.h"
 #include "tools/recorded_tree.h"
-#include "viewer/tree_builder.h"
 
 namespace dump {
 
@@ -33,7 +32,7 @@ MessageInfo::MessageInfo(CKV_Msg& message)
     if (const CharsetInfo* row = message.charsetInfo; row != nullptr) {
         charsetInfo = CharsetRow{AnsiText(row->name), row->codePage, row->gdiCharset};
     }
-    CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
+    CKV_Encode* codec = message.AttachmentCodec();
     attachmentCount = codec == nullptr ? 0 : codec->AttachmentCount();
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
 #include "foundation/utf8.h"
+#include "mail/attachment_extractor.h"
 #include "platform/file_api.h"
 #include "tools/collected_status.h"
 #include "tools/dump_command_line.h"
@@ -24,7 +25,6 @@
 #include "tools/recorded_tree.h"
 #include "tools/visible_text.h"
 #include "tools/whole_write.h"
-#include "viewer/attachment_extractor.h"
 #include "viewer/body_view_logic.h"
 #include "viewer/quorlen_doc.h"
 #include "viewer/tree_builder.h"
@@ -149,7 +149,7 @@ class Extractors {
 
 // False when an attachment could not be written whole; each such one is reported.
 bool ExtractAll(CQuorlenDoc& document, AttachmentExtractor& extractor, Output& output) {
-    CKV_Encode* codec = TreeBuilder::AttachmentCodec(document.message);
+    CKV_Encode* codec = document.message.AttachmentCodec();
     if (codec == nullptr) {
         return true;
     }

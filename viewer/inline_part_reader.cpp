@@ -6,7 +6,6 @@
 #include "codecs/mime_encode.h"
 #include "datasource/data_source.h"
 #include "foundation/result_codes.h"
-#include "viewer/tree_builder.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ class MemoryDestination : public CKV_DataSource {
 }  // namespace
 
 std::optional<std::string> InlinePartReader::Read(CKV_Msg& message, std::string_view contentId) {
-    auto* codec = dynamic_cast<CKV_MimeEncode*>(TreeBuilder::AttachmentCodec(message));
+    auto* codec = dynamic_cast<CKV_MimeEncode*>(message.AttachmentCodec());
     if (codec == nullptr) {
         return std::nullopt;
     }

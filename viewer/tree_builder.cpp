@@ -299,7 +299,7 @@ void AddCustomFields(CKV_Msg& message, TreeSink& tree, Item headers, char* chars
 }
 
 void AddAttachments(CKV_Msg& message, TreeSink& tree, Item attachments) {
-    CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
+    CKV_Encode* codec = message.AttachmentCodec();
     if (codec == nullptr) {
         return;
     }
@@ -320,15 +320,6 @@ void AddAttachments(CKV_Msg& message, TreeSink& tree, Item attachments) {
 }
 
 }  // namespace
-
-CKV_Encode* TreeBuilder::AttachmentCodec(CKV_Msg& message) {
-    auto slot = [&message](int32_t index) -> CKV_Encode* {
-        bool inRange = index >= 0 && index < CKV_Msg::kCodecSlots;
-        return inRange ? message.codecs[index].get() : nullptr;
-    };
-    CKV_Encode* selected = message.decodedByCodec != 0 ? slot(message.selectedCodec) : nullptr;
-    return selected != nullptr ? selected : slot(message.defaultCodec);
-}
 
 void TreeBuilder::OnInitialUpdate(CQuorlenDoc& document, TreeSink& tree) {
     // Building the tree decodes the header values in place, and a decoded text that itself

@@ -14,8 +14,4 @@ class TreeBuilder {
     static void OnInitialUpdate(CQuorlenDoc& document, TreeSink& tree);
     // The tree of a message, built from its header records and its codec's attachments.
     static void Build(CKV_Msg& message, TreeSink& tree);
-
-    // The codec whose attachments the tree lists: the one that recognised the message, else the
-    // default one; null when that slot is empty.
-    static CKV_Encode* AttachmentCodec(CKV_Msg& message);
 };

@@ -76,7 +76,7 @@ Shown OpenAsTheViewerDoes(const fs::path& path) {
     PaneRecorder pane;
     const fuzz::PaneTexts texts = fuzz::ShowEveryReading(document, &tree, pane, status);
     shown.treeItems = tree.items;
-    if (CKV_Encode* codec = TreeBuilder::AttachmentCodec(document.message)) {
+    if (CKV_Encode* codec = document.message.AttachmentCodec()) {
         shown.attachments = codec->AttachmentCount();
         if (shown.attachments > 0) {
             mimetest::Sink sink;

@@ -24,7 +24,7 @@ std::vector<std::string> Reading(CKV_Msg& message) {
     }
     out.push_back(std::string("text|") + message.textBody.get());
     out.push_back(std::string("html|") + (message.htmlBody ? message.htmlBody.get() : ""));
-    if (CKV_Encode* codec = TreeBuilder::AttachmentCodec(message)) {
+    if (CKV_Encode* codec = message.AttachmentCodec()) {
         for (int32_t i = 0; i < codec->AttachmentCount(); ++i) {
             quorlen::test::LimitedDestination sink;
             const int32_t result = codec->ExtractAttachment(i, &sink, 0);

@@ -125,7 +125,7 @@ void Build(CKV_Msg& message, TreeSink& tree) {
         tree.Expand(item);
     }
     tree.Expand(attributes);
-    CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
+    CKV_Encode* codec = message.AttachmentCodec();
     int32_t attachmentCount = codec != nullptr ? codec->AttachmentCount() : 0;
     CKV_TStringList parameters;
     for (int32_t i = 0; i < attachmentCount; ++i) {

@@ -10,12 +10,11 @@
 #include "codecs/encode.h"
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
+#include "mail/attachment_extractor.h"
 #include "message/message.h"
 #include "platform/code_page.h"
-#include "viewer/attachment_extractor.h"
 #include "viewer/qt/file_copy.h"
 #include "viewer/qt/quorlen_app.h"
-#include "viewer/tree_builder.h"
 
 namespace {
 
@@ -45,7 +44,7 @@ QString Wide(const char* narrow, uint32_t codePage) {
 }
 
 bool Info(CKV_Msg& message, int32_t index, char (&name)[kInfoSize], char (&type)[kInfoSize]) {
-    CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
+    CKV_Encode* codec = message.AttachmentCodec();
     return codec != nullptr && index >= 0 && index < codec->AttachmentCount() &&
            codec->AttachmentInfo(index, name, kInfoSize, type, kInfoSize, nullptr) ==
                quorlen::kSuccess;
@@ -83,7 +82,7 @@ AttachmentCommands::AttachmentCommands(CQuorlenApp& app)
 AttachmentCommands::~AttachmentCommands() = default;
 
 int32_t AttachmentCommands::Count(CKV_Msg& message) {
-    CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
+    CKV_Encode* codec = message.AttachmentCodec();
     return codec != nullptr ? std::max<int32_t>(0, codec->AttachmentCount()) : 0;
 }
 
@@ -135,7 +134,7 @@ bool AttachmentCommands::IsExecutable(const QString& fileName, const QString& ty
 // Each decode gets a folder of its own, so that names never meet; the folder is private to the
 // user (QTemporaryDir makes it so) and goes when the viewer ends.
 QString AttachmentCommands::Decode(CKV_Msg& message, int32_t index, QString& error) {
-    CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
+    CKV_Encode* codec = message.AttachmentCodec();
     if (codec == nullptr || index < 0 || index >= codec->AttachmentCount()) {
         error = QStringLiteral("The message has no such attachment.");
         return {};
@@ -176,7 +175,7 @@ bool AttachmentCommands::SaveTo(CKV_Msg& message, int32_t index, const QString& 
 QStringList AttachmentCommands::SaveAllTo(CKV_Msg& message, const QString& folder,
                                           QStringList& failures) {
     QStringList written;
-    CKV_Encode* codec = TreeBuilder::AttachmentCodec(message);
+    CKV_Encode* codec = message.AttachmentCodec();
     if (codec == nullptr) {
         return written;
     }

@@ -13,8 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "mail/attachment_extractor.h"
 #include "tests/support/child_process.h"
-#include "viewer/attachment_extractor.h"
 #include "viewer/qt/attachment_commands.h"
 #include "viewer/qt/file_copy.h"
 #include "viewer/qt/resource.h"
@@ -43,7 +43,7 @@ class AttachmentsTest : public ShellTest {
         const QString folder = TempPath("extracted");
         AttachmentExtractor extractor(folder.toStdString(), std::nullopt);
         QList<QByteArray> bytes;
-        CKV_Encode* codec = TreeBuilder::AttachmentCodec(Message());
+        CKV_Encode* codec = Message().AttachmentCodec();
         for (int32_t i = 0; i < codec->AttachmentCount(); ++i) {
             const QString line =
                 QString::fromStdString(extractor.Extract(*codec, i).line).trimmed();

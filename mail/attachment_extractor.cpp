@@ -1,14 +1,14 @@
 // Extraction of attachments into a folder, never outside it.
-#include "viewer/attachment_extractor.h"
+#include "mail/attachment_extractor.h"
 
 #include <algorithm>
 #include <utility>
 
+#include "datasource/buffered_destination.h"
 #include "foundation/result_codes.h"
 #include "foundation/utf8.h"
 #include "message/message.h"
 #include "platform/code_page.h"
-#include "viewer/buffered_destination.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The numbered form a taken attachment name gets: the number before the extension, the whole
 // within the room the path leaves.
-#include "viewer/attachment_extractor.h"
+#include "mail/attachment_extractor.h"
 
 #include <gtest/gtest.h>
 

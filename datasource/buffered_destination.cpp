@@ -1,4 +1,4 @@
-#include "viewer/buffered_destination.h"
+#include "datasource/buffered_destination.h"
 
 #include <cerrno>
 #include <cstring>
