@@ -257,6 +257,7 @@ AttachmentExtractor::Outcome AttachmentExtractor::Extract(CKV_Encode& codec, int
         result = Write(codec, index, created, written);
     }
     outcome.failure = created.failure;
+    outcome.path = created.path;
     outcome.line = std::to_string(index) + " " + std::to_string(result) + " " +
                    std::to_string(written) + " " + created.path + "\n";
     return outcome;

@@ -22,6 +22,7 @@ class AttachmentExtractor {
 
     struct Outcome {
         std::string line;     // index, result code, bytes written, path
+        std::string path;     // the file written (or that could not be)
         std::string failure;  // why the attachment is not in the folder whole; empty when it is
     };
 

@@ -128,6 +128,30 @@ FileHandle OpenFile(std::u16string_view path, uint32_t access, uint32_t disposit
     return fd;
 }
 
+FileHandle OpenForReading(std::string_view path, int& error) {
+    if (path.empty() || path.find('\0') != std::string_view::npos) {
+        error = path.empty() ? ENOENT : EINVAL;
+        return kInvalidFileHandle;
+    }
+    const int fd = OpenRetrying(std::string(path), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
+    if (fd < 0) {
+        error = errno;
+        return kInvalidFileHandle;
+    }
+    struct stat info {};
+    error = ::fstat(fd, &info) != 0       ? errno
+            : S_ISDIR(info.st_mode)       ? EISDIR
+            : !S_ISREG(info.st_mode)      ? ENODEV
+            : info.st_size > kMaxPosition ? EFBIG
+            : !ClearNonBlocking(fd)       ? errno
+                                          : 0;
+    if (error != 0) {
+        ::close(fd);
+        return kInvalidFileHandle;
+    }
+    return fd;
+}
+
 void CloseFile(FileHandle handle) {
     if (handle != kInvalidFileHandle) {
         ::close(handle);

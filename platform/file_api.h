@@ -29,6 +29,10 @@ inline constexpr int32_t kFileEnd = 2;
 // valid UTF-16 is refused. Answers
 // kInvalidFileHandle on failure.
 FileHandle OpenFile(std::u16string_view path, uint32_t access, uint32_t disposition);
+// Opens `path`, any bytes but NUL and of any length, for reading, as OpenFile does (only a
+// regular file below 2 GiB); on failure answers kInvalidFileHandle with the system's error number
+// in `error` (EISDIR for a folder, ENODEV for a pipe or a device, EFBIG for a file too large).
+FileHandle OpenForReading(std::string_view path, int& error);
 void CloseFile(FileHandle handle);
 // Closes and tells whether the system took every byte written (a file system may report a
 // failed write only now); on false `error` holds the system's error number.

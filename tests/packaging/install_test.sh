@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and uses it as a stranger would: the example client
-# built with find_package(Quorlen) and with pkg-config, the manual pages read with man, the
-# desktop entry validated, and no icon or type definition laid over shared desktop types.
+# and the first example of docs/library.md built with find_package(Quorlen) and with pkg-config,
+# the manual pages read with man, the desktop entry and the AppStream metainfo validated, the
+# shell completions in place, and no icon or type definition laid over shared desktop types.
 #
 # usage: install_test.sh BUILD_DIR SOURCE_DIR CXX [EXTRA_FLAGS]
 set -euo pipefail
@@ -25,16 +26,22 @@ while IFS= read -r header; do
 done < <(find "$prefix/include/quorlen" -name '*.h')
 
 expected="Subject: Welcome to Quorlen ✉
-Attachment 0: notes.txt (text/plain)
-Attachment 1: dot.png (image/png)"
+Attachment 0: notes.txt (text/plain, 118 bytes)
+Attachment 1: dot.png (image/png, 69 bytes)
+Saved ./notes.txt"
 message="$source/examples/welcome.eml"
+# Runs a client in a folder of its own, which it saves an attachment into.
+run_client() {
+    rm -rf "$work/run" && mkdir "$work/run"
+    (cd "$work/run" && "$1" "$message")
+}
 
 # The CMake package.
 cmake -S "$source/examples/client" -B "$work/client" -G Ninja -DCMAKE_CXX_COMPILER="$cxx" \
       -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
       >/dev/null || fail "the client does not configure against the package"
 cmake --build "$work/client" >/dev/null || fail "the client does not build against the package"
-got="$("$work/client/subject_and_attachments" "$message")"
+got="$(run_client "$work/client/subject_and_attachments")"
 [[ "$got" == "$expected" ]] || fail "client through find_package printed: $got"
 
 # pkg-config, the file found wherever the prefix is.
@@ -44,8 +51,31 @@ read -r -a pcflags <<<"$(PKG_CONFIG_PATH="$libdir" pkg-config --cflags --libs qu
 # shellcheck disable=SC2086
 "$cxx" -std=c++20 $flags "$source/examples/client/subject_and_attachments.cpp" "${pcflags[@]}" \
        -o "$work/pc-client" || fail "the client does not build with pkg-config"
-got="$("$work/pc-client" "$message")"
+got="$(run_client "$work/pc-client")"
 [[ "$got" == "$expected" ]] || fail "client through pkg-config printed: $got"
+mkdir "$work/extracted"
+"$prefix/bin/quorlen-dump" --extract "$work/extracted" "$message" >/dev/null
+cmp -s "$work/run/notes.txt" "$work/extracted/notes.txt" || fail "the client saved other bytes than --extract"
+
+# The first C++ example of docs/library.md: at most 12 lines besides its includes, the body of a
+# main(argc, argv), built with pkg-config.
+python3 - "$source/docs/library.md" "$work/doc.cpp" <<'PY' || fail "the first example of docs/library.md"
+import re, sys
+code = re.search(r"```cpp\n(.*?)```", open(sys.argv[1]).read(), re.S).group(1)
+lines = [l for l in code.splitlines() if l.strip() and not l.strip().startswith("#include")]
+if len(lines) > 12:
+    sys.exit("%d lines" % len(lines))
+includes = [l for l in code.splitlines() if l.startswith("#include")]
+body = [l for l in code.splitlines() if not l.startswith("#include")]
+open(sys.argv[2], "w").write("\n".join(includes + ["int main(int argc, char** argv) {"] + body + ["}"]))
+PY
+# shellcheck disable=SC2086
+"$cxx" -std=c++20 $flags "$work/doc.cpp" "${pcflags[@]}" -o "$work/doc-example" ||
+    fail "the first example of docs/library.md does not build"
+got="$(run_client "$work/doc-example")"
+[[ "$got" == *"Welcome to Quorlen ✉"* && "$got" == *notes.txt* && "$got" == *dot.png* ]] ||
+    fail "the first example of docs/library.md printed: $got"
+[[ -s "$work/run/notes.txt" ]] || fail "the first example of docs/library.md saved nothing"
 
 # The installed quorlen-dump and its manual page.
 "$prefix/bin/quorlen-dump" --version | grep -q "^quorlen-dump (Quorlen) " || fail "installed quorlen-dump"

@@ -1,0 +1,351 @@
+// quorlen::Message over CKV_Msg: loading from a file's bytes read once, texts turned into UTF-8,
+// attachments listed from the codec that holds them.
+#include "mail/message.h"
+
+#include <new>
+#include <utility>
+
+#include "datasource/file_data_source.h"
+#include "datasource/file_image.h"
+#include "datasource/write_only_destination.h"
+#include "foundation/err.h"
+#include "foundation/result_codes.h"
+#include "foundation/text_helpers.h"
+#include "foundation/utf8.h"
+#include "headerencoding/header_encoding.h"
+#include "mail/attachment_extractor.h"
+#include "message/charset_table.h"
+#include "message/message.h"
+#include "platform/code_page.h"
+#include "platform/file_api.h"
+
+namespace quorlen {
+
+struct MessageState {
+    CKV_Msg message;
+    std::shared_ptr<const FileImage> image;
+    std::optional<platform::FileIdentity> file;  // the file it was read from, if any
+    std::vector<Field> fields;
+    std::vector<Attachment> attachments;
+};
+
+namespace {
+
+// The data source reads the bytes already read; the name only labels them.
+constexpr char16_t kSourceLabel[] = u"message";
+constexpr int32_t kReadAhead = 4096;
+
+class ResultCodeCategory : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "quorlen"; }
+    std::string message(int code) const override { return ToUtf8(CKV_ERR::GetErrorString(code)); }
+};
+
+// Closes the file however the reading ends.
+class ClosingHandle {
+  public:
+    explicit ClosingHandle(platform::FileHandle handle) : handle_(handle) {}
+    ClosingHandle(const ClosingHandle&) = delete;
+    ClosingHandle& operator=(const ClosingHandle&) = delete;
+    ~ClosingHandle() { platform::CloseFile(handle_); }
+
+  private:
+    platform::FileHandle handle_;
+};
+
+// Collects what an attachment decodes to, or only counts it.
+class MemoryDestination : public WriteOnlyDestination {
+  public:
+    explicit MemoryDestination(std::string* bytes) : bytes_(bytes) {}
+    std::unique_ptr<CKV_DataSource> Clone() override { return nullptr; }
+    int32_t Open(int32_t) override {
+        size_ = 0;
+        if (bytes_ != nullptr) {
+            bytes_->clear();
+        }
+        return 0;
+    }
+    int32_t Close() override { return 0; }
+    int32_t Write(const char* buffer, uint32_t count) override {
+        if (bytes_ != nullptr) {
+            bytes_->append(buffer, count);
+        }
+        size_ += count;
+        return static_cast<int32_t>(count);
+    }
+    int32_t Seek(int32_t, int32_t) override { return -1; }
+    uint64_t Size() const { return size_; }
+
+  private:
+    std::string* bytes_;
+    uint64_t size_ = 0;
+};
+
+std::string Widened(uint32_t codePage, std::string_view bytes) {
+    std::u16string wide;
+    platform::AppendMultiByteAsWide(codePage, bytes, wide);
+    return ToUtf8(wide);
+}
+
+// A field name without its colon and the blanks after it.
+std::string_view BareName(std::string_view name) {
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == ':')) {
+        name.remove_suffix(1);
+    }
+    return name;
+}
+
+bool IsFoldedLine(const char* value) {
+    return value[0] == ' ' || value[0] == '\t';
+}
+
+// The value of a whole field: its lines unfolded, encoded words decoded and read in their own
+// character set, other text in the header's.
+std::string WholeValue(const std::string& joined, uint32_t headerCodePage) {
+    CKV_HeaderEncoding encoding;
+    char charset[CKV_HeaderEncoding::kCharsetNameSize] = {};
+    const char* decoded = encoding.HoldsEncodedWords(joined.c_str()) != 0
+                              ? encoding.DecodeWords(joined.c_str(), charset)
+                              : nullptr;
+    if (decoded == nullptr) {
+        return Widened(headerCodePage, joined);
+    }
+    const uint32_t codePage = charset[0] != '\0'
+                                  ? static_cast<uint32_t>(LookupCharset(charset)->codePage)
+                                  : headerCodePage;
+    return Widened(codePage, decoded);
+}
+
+std::vector<Field> WholeFields(const CKV_Msg& message) {
+    std::vector<Field> fields;
+    const uint32_t codePage = message.HeaderCodePage();
+    for (const HeaderField* record = message.headerList; record != nullptr;) {
+        Field field;
+        field.name = BareName(record->name.get());
+        std::string joined = record->value.get();
+        field.lines.push_back(field.name + ": " + joined);
+        const FieldType type = record->type;
+        for (record = record->next;
+             record != nullptr && record->type == type && IsFoldedLine(record->value.get());
+             record = record->next) {
+            joined += record->value.get();
+            field.lines.emplace_back(record->value.get());
+        }
+        field.value = WholeValue(joined, codePage);
+        fields.push_back(std::move(field));
+    }
+    return fields;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return AsciiLowered(a) == AsciiLowered(b);
+}
+
+// An attachment's name and type as its codec keeps them, asked for with room that grows until
+// both are whole: the codec cuts a text to the room it is given.
+void AttachmentTexts(CKV_Encode& codec, int32_t index, std::string& name, std::string& type) {
+    constexpr int32_t kLargestRoom = 1 << 28;
+    for (int32_t size = 1024;; size *= 4) {
+        name.assign(static_cast<size_t>(size), '\0');
+        type.assign(static_cast<size_t>(size), '\0');
+        if (codec.AttachmentInfo(index, name.data(), size, type.data(), size, nullptr) !=
+            kSuccess) {
+            name.clear();
+            type.clear();
+            return;
+        }
+        name.resize(std::char_traits<char>::length(name.c_str()));
+        type.resize(std::char_traits<char>::length(type.c_str()));
+        const auto whole = static_cast<size_t>(size - 1);
+        if ((name.size() < whole && type.size() < whole) || size >= kLargestRoom) {
+            return;
+        }
+    }
+}
+
+using BodyWide = int32_t (CKV_Msg::*)(uint32_t, char16_t*, uint32_t*);
+
+std::u16string WideBody(CKV_Msg& message, BodyWide body) {
+    uint32_t size = 0;
+    if ((message.*body)(0, nullptr, &size) != kBufferTooShort || size == 0) {
+        return {};
+    }
+    std::u16string text(size, u'\0');
+    if ((message.*body)(size, text.data(), &size) != kSuccess) {
+        return {};
+    }
+    text.resize(std::char_traits<char16_t>::length(text.c_str()));
+    return text;
+}
+
+}  // namespace
+
+const std::error_category& ResultCategory() {
+    static const ResultCodeCategory category;
+    return category;
+}
+
+std::error_code ResultError(int32_t code) {
+    return code == kSuccess ? std::error_code() : std::error_code(code, ResultCategory());
+}
+
+std::u16string Attachment::WideName() const {
+    std::u16string wide;
+    FromUtf8(name_, wide);
+    return wide;
+}
+
+Result<std::string> Attachment::Bytes() const {
+    std::string bytes;
+    MemoryDestination destination(&bytes);
+    CKV_Encode* codec = message_->message.AttachmentCodec();
+    try {
+        const int32_t result = codec->ExtractAttachment(index_, &destination, 0);
+        if (result != kSuccess) {
+            return ResultError(result);
+        }
+    } catch (const std::bad_alloc&) {
+        return ResultError(kOutOfMemory);
+    }
+    return bytes;
+}
+
+Result<uint64_t> Attachment::Size() const {
+    MemoryDestination destination(nullptr);
+    const int32_t result =
+        message_->message.AttachmentCodec()->ExtractAttachment(index_, &destination, 0);
+    if (result != kSuccess) {
+        return ResultError(result);
+    }
+    return destination.Size();
+}
+
+Result<std::string> Attachment::SaveTo(std::string_view folder) const {
+    AttachmentExtractor extractor{std::string(folder), message_->file};
+    const AttachmentExtractor::Outcome outcome =
+        extractor.Extract(*message_->message.AttachmentCodec(), index_);
+    if (!outcome.failure.empty()) {
+        return Error{ResultError(kFailedToWriteDataSource), outcome.failure};
+    }
+    return outcome.path;
+}
+
+Message::Message(std::unique_ptr<MessageState> state) : state_(std::move(state)) {}
+Message::Message(Message&&) noexcept = default;
+Message& Message::operator=(Message&&) noexcept = default;
+Message::~Message() = default;
+
+Result<Message> Message::Open(std::string_view path) {
+    int error = 0;
+    const platform::FileHandle handle = platform::OpenForReading(path, error);
+    if (handle == platform::kInvalidFileHandle) {
+        return Error{SystemError(error), std::string(path) + ": " + platform::ErrorText(error)};
+    }
+    ClosingHandle closer(handle);
+    std::unique_ptr<MessageState> state(new (std::nothrow) MessageState);
+    if (!state) {
+        return ResultError(kOutOfMemory);
+    }
+    platform::FileIdentity identity;
+    if (platform::IdentifyFile(handle, identity)) {
+        state->file = identity;
+    }
+    state->image = FileImage::Read(handle);
+    if (!state->image) {
+        return Error{SystemError(EIO), std::string(path) + ": the file could not be read whole"};
+    }
+    return Load(std::move(state));
+}
+
+Result<Message> Message::FromBytes(std::string_view bytes) {
+    std::unique_ptr<MessageState> state(new (std::nothrow) MessageState);
+    if (!state || !(state->image = FileImage::Of(bytes.data(), bytes.size()))) {
+        return ResultError(kOutOfMemory);
+    }
+    return Load(std::move(state));
+}
+
+Result<Message> Message::Load(std::unique_ptr<MessageState> state) {
+    try {
+        CKV_FileDataSource source(kSourceLabel, kReadAhead, state->image);
+        const int32_t code = state->message.LoadMessage(&source);
+        if (code != kSuccess) {
+            return ResultError(code);
+        }
+        state->fields = WholeFields(state->message);
+        CKV_Encode* codec = state->message.AttachmentCodec();
+        const int32_t count = codec != nullptr ? codec->AttachmentCount() : 0;
+        for (int32_t i = 0; i < count; ++i) {
+            codec->DecodeAttachmentName(i, nullptr);
+            std::string name;
+            std::string type;
+            AttachmentTexts(*codec, i, name, type);
+            name = Widened(CKV_Msg::AttachmentNameCodePage(name), name);
+            type = Widened(platform::kCpAcp, type);
+            state->attachments.push_back(
+                Attachment(state.get(), i, std::move(name), std::move(type)));
+        }
+    } catch (const std::bad_alloc&) {
+        return ResultError(kOutOfMemory);
+    }
+    return Message(std::move(state));
+}
+
+const std::vector<Field>& Message::Fields() const {
+    return state_->fields;
+}
+
+std::optional<std::string> Message::Header(std::string_view name) const {
+    for (const Field& field : state_->fields) {
+        if (SameName(field.name, name)) {
+            return field.value;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> Message::Headers(std::string_view name) const {
+    std::vector<std::string> values;
+    for (const Field& field : state_->fields) {
+        if (SameName(field.name, name)) {
+            values.push_back(field.value);
+        }
+    }
+    return values;
+}
+
+std::u16string Message::WideHeader(std::string_view name) const {
+    std::u16string wide;
+    FromUtf8(Header(name).value_or(std::string()), wide);
+    return wide;
+}
+
+std::u16string Message::WideText() const {
+    return WideBody(state_->message, &CKV_Msg::GetTextBodyWide);
+}
+
+std::u16string Message::WideHtml() const {
+    return WideBody(state_->message, &CKV_Msg::GetHtmlBodyWide);
+}
+
+std::string Message::Text() const {
+    return ToUtf8(WideText());
+}
+
+std::string Message::Html() const {
+    return ToUtf8(WideHtml());
+}
+
+const std::vector<Attachment>& Message::Attachments() const {
+    return state_->attachments;
+}
+
+CKV_Msg& Message::Model() {
+    return state_->message;
+}
+
+const CKV_Msg& Message::Model() const {
+    return state_->message;
+}
+
+}  // namespace quorlen
