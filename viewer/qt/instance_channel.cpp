@@ -1,19 +1,28 @@
 #include "viewer/qt/instance_channel.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTimer>
 
 #include "platform/user_folder.h"
 
 namespace {
 
 // One message is the paths in UTF-8, each ended by a NUL (a file name may hold a line break but
-// never a NUL), then a line break that marks the message complete; the sender then closes.
-// A peer that sends more than this is cut off, so a stray client cannot fill the memory.
-constexpr qsizetype kMaxMessageBytes = 1 << 20;
-const char* const kPendingProperty = "quorlenPending";
+// never a NUL), then a line break that marks the message complete. The listener answers with
+// kTaken once it has the paths, and the sender closes. Paths are absolute, so a NUL followed by
+// a line break is found only at the end.
+const char kTaken[] = "taken\n";
+// How much a connection's socket reads ahead of what the channel has taken from it.
+constexpr qint64 kReadAhead = 64 * 1024;
+
+bool IsComplete(const QByteArray& message) {
+    return message == "\n" || message.endsWith(QByteArray("\0\n", 2));
+}
+
 const char* const kSocketName = "/quorlen-viewer.socket";
 
 bool IsPrivate(const QString& folder) {
@@ -51,8 +60,9 @@ bool InstanceChannel::HandOver(const QStringList& paths, int timeoutMs) {
     if (name_.isEmpty()) {
         return false;
     }
+    const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;
-    socket.connectToServer(name_, QIODevice::WriteOnly);
+    socket.connectToServer(name_, QIODevice::ReadWrite);
     if (!socket.waitForConnected(timeoutMs)) {
         return false;
     }
@@ -70,15 +80,22 @@ bool InstanceChannel::HandOver(const QStringList& paths, int timeoutMs) {
     message += '\n';
     socket.write(message);
     while (socket.bytesToWrite() > 0) {
-        if (!socket.waitForBytesWritten(timeoutMs)) {
+        if (!socket.waitForBytesWritten(static_cast<int>(deadline.remainingTime()))) {
             return false;
         }
     }
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) {
-        socket.waitForDisconnected(timeoutMs);
+    // Only the answer tells that the paths were taken: a listener that takes the bytes and
+    // does nothing else must not swallow this start.
+    QByteArray answer;
+    while (!answer.endsWith('\n') && answer.size() < qsizetype(sizeof kTaken)) {
+        if (socket.bytesAvailable() == 0 &&
+            !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) {
+            break;
+        }
+        answer += socket.read(qint64(sizeof kTaken));
     }
-    return true;
+    socket.abort();
+    return answer == kTaken;
 }
 
 bool InstanceChannel::Listen() {
@@ -103,11 +120,18 @@ bool InstanceChannel::Listen() {
 
 void InstanceChannel::OnNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
-        socket->setProperty(kPendingProperty, QByteArray());
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (pending_.size() >= kMaxConnections) {
+            socket->abort();
+            continue;
+        }
+        socket->setReadBufferSize(kReadAhead);
+        pending_.insert(socket, QByteArray());
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, this,
                 [this, socket] { OnDisconnected(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        // A sender that holds its connection without finishing is cut off.
+        QTimer::singleShot(kMessageTimeMs, socket, [this, socket] { Drop(socket, true); });
         if (socket->bytesAvailable() > 0) {
             OnReadyRead(socket);
         }
@@ -115,24 +139,38 @@ void InstanceChannel::OnNewConnection() {
 }
 
 void InstanceChannel::OnReadyRead(QLocalSocket* socket) {
-    QByteArray pending = socket->property(kPendingProperty).toByteArray();
-    pending += socket->readAll();
-    if (pending.size() > kMaxMessageBytes) {
-        socket->setProperty(kPendingProperty, QByteArray());
-        socket->abort();
+    auto found = pending_.find(socket);
+    if (found == pending_.end()) {
+        socket->readAll();  // taken or dropped already: nothing more is kept
         return;
     }
-    socket->setProperty(kPendingProperty, pending);
+    const QByteArray more = socket->readAll();
+    if (found->size() + more.size() > kMaxMessageBytes ||
+        pendingBytes_ + more.size() > kMaxPendingBytes) {
+        Drop(socket, true);
+        return;
+    }
+    found->append(more);
+    pendingBytes_ += more.size();
+    if (IsComplete(*found)) {
+        const QByteArray message = *found;
+        Drop(socket, false);
+        Take(socket, message);
+    }
 }
 
 void InstanceChannel::OnDisconnected(QLocalSocket* socket) {
-    OnReadyRead(socket);
-    const QByteArray message = socket->property(kPendingProperty).toByteArray();
-    socket->setProperty(kPendingProperty, QByteArray());
-    // A message without its end mark was cut short: it is dropped.
-    if (!message.endsWith('\n')) {
-        return;
+    if (pending_.contains(socket)) {
+        OnReadyRead(socket);
     }
+    // A message without its end mark was cut short: it is dropped.
+    Drop(socket, false);
+}
+
+void InstanceChannel::Take(QLocalSocket* socket, const QByteArray& message) {
+    socket->write(kTaken, qint64(sizeof kTaken - 1));
+    socket->flush();
+    socket->disconnectFromServer();
     QStringList paths;
     for (const QByteArray& path : message.chopped(1).split('\0')) {
         if (!path.isEmpty()) {
@@ -140,4 +178,16 @@ void InstanceChannel::OnDisconnected(QLocalSocket* socket) {
         }
     }
     emit filesReceived(paths);
+}
+
+void InstanceChannel::Drop(QLocalSocket* socket, bool abort) {
+    const auto found = pending_.find(socket);
+    if (found == pending_.end()) {
+        return;
+    }
+    pendingBytes_ -= found->size();
+    pending_.erase(found);
+    if (abort) {
+        socket->abort();
+    }
 }

@@ -421,7 +421,5 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     }
     event->acceptProposedAction();
     BringToFront();
-    for (const QString& file : files) {
-        app_.OpenDocumentFile(file);
-    }
+    app_.OpenDocumentFiles(files);
 }

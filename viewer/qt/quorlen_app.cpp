@@ -68,7 +68,8 @@ class BusyCursor {
     bool busy_;
 };
 
-// Why a file did not open, in words for the person who asked for it.
+// Why a file did not open, in words for the person who asked for it. Found from what the
+// system tells of the name alone: opening a FIFO to ask would wait for a writer for ever.
 QString PlainReason(const QString& path, const QString& readerText) {
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -78,11 +79,13 @@ QString PlainReason(const QString& path, const QString& readerText) {
     if (info.isDir()) {
         return QStringLiteral("This is a folder, not a message file.");
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return file.error() == QFileDevice::PermissionsError
-                   ? QStringLiteral("You do not have permission to read this file.")
-                   : QStringLiteral("The file could not be opened: %1").arg(file.errorString());
+    if (!info.isFile()) {
+        return QStringLiteral(
+            "This is not a regular file (it is a device, a FIFO or a socket), so it is not read "
+            "as a message.");
+    }
+    if (!info.isReadable()) {
+        return QStringLiteral("You do not have permission to read this file.");
     }
     if (readerText.isEmpty()) {
         return QStringLiteral("The file could not be read as a message.");
@@ -202,11 +205,7 @@ bool CQuorlenApp::ProcessShellCommand(const CCommandLineInfo& info) {
             // Each file opens in a window of its own; one that fails leaves the others.
             const QStringList names =
                 info.m_fileNames.isEmpty() ? QStringList{info.m_strFileName} : info.m_fileNames;
-            bool opened = true;
-            for (const QString& name : names) {
-                opened = OpenDocumentFile(name) != nullptr && opened;
-            }
-            return opened;
+            return OpenDocumentFiles(names);
         }
         case CCommandLineInfo::FileNothing:
             break;
@@ -231,6 +230,26 @@ CChildFrame* CQuorlenApp::OpenDocumentFile(const QString& path) {
         ReportOpenFailure(path, reason);
     }
     return frame;
+}
+
+bool CQuorlenApp::OpenDocumentFiles(const QStringList& paths) {
+    QList<OpenFailure> failures;
+    bool opened = true;
+    for (const QString& path : paths) {
+        QString reason;
+        if (TryOpen(path, reason) == nullptr) {
+            opened = false;
+            if (!reason.isEmpty()) {
+                failures.append({path, reason});
+            }
+        }
+    }
+    if (failures.size() == 1) {
+        ReportOpenFailure(failures.first().path, failures.first().reason);
+    } else if (!failures.isEmpty()) {
+        ReportOpenFailures(failures);
+    }
+    return opened;
 }
 
 CChildFrame* CQuorlenApp::TryOpen(const QString& path, QString& reason) {
@@ -338,6 +357,39 @@ void CQuorlenApp::ReportOpenFailure(const QString& path, const QString& reason,
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     // At start-up the main window shows first, then the dialog over it.
+    QMetaObject::invokeMethod(box, &QWidget::show, Qt::QueuedConnection);
+}
+
+// One dialog for all, however many files a drop or a start named: the first lines show, and
+// every file with its reason is in the details.
+void CQuorlenApp::ReportOpenFailures(const QList<OpenFailure>& failures) {
+    if (mainFrame_ == nullptr) {
+        return;
+    }
+    constexpr int kShownFiles = 10;
+    QString shown;
+    QString details;
+    for (int i = 0; i < failures.size(); ++i) {
+        const QFileInfo info(failures.at(i).path);
+        if (i < kShownFiles) {
+            shown +=
+                QStringLiteral("\u201C%1\u201D: %2\n").arg(info.fileName(), failures.at(i).reason);
+        }
+        details += info.absoluteFilePath() + QStringLiteral("\n    ") + failures.at(i).reason +
+                   QLatin1Char('\n');
+    }
+    if (failures.size() > kShownFiles) {
+        shown += QStringLiteral("\u2026 and %1 more.").arg(failures.size() - kShownFiles);
+    }
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, resources::LoadString(AFX_IDS_APP_TITLE),
+                        QStringLiteral("%1 files could not be opened.").arg(failures.size()),
+                        QMessageBox::Ok, mainFrame_.get());
+    box->setObjectName(QStringLiteral("openFailure"));
+    box->setInformativeText(shown.trimmed());
+    box->setDetailedText(details);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
     QMetaObject::invokeMethod(box, &QWidget::show, Qt::QueuedConnection);
 }
 
@@ -466,9 +518,7 @@ void CQuorlenApp::OnViewCharset(std::optional<uint32_t> codePage) {
 
 void CQuorlenApp::OnFilesHandedOver(const QStringList& paths) {
     mainFrame_->BringToFront();
-    for (const QString& path : paths) {
-        OpenDocumentFile(path);
-    }
+    OpenDocumentFiles(paths);
 }
 
 void CQuorlenApp::ShowFailure(const QString& text) {

@@ -54,6 +54,9 @@ class CQuorlenApp : public QObject {
     // Opens a message file in a new document window (or brings forward the window that already
     // shows it); null when it cannot be opened, with the reason in the status bar.
     CChildFrame* OpenDocumentFile(const QString& path);
+    // Opens each file as OpenDocumentFile does; those that fail are told of in one dialog.
+    // False when any failed.
+    bool OpenDocumentFiles(const QStringList& paths);
     // A new empty document, "Quorlen1", "Quorlen2", ...
     CChildFrame* OnFileNew();
     void OnFileOpen();
@@ -93,6 +96,12 @@ class CQuorlenApp : public QObject {
     CChildFrame* TryOpen(const QString& path, QString& reason);
     // A dialog that names the file and the reason, with `note` after it.
     void ReportOpenFailure(const QString& path, const QString& reason, const QString& note = {});
+    struct OpenFailure {
+        QString path;
+        QString reason;
+    };
+    // One dialog that lists several files and why each did not open.
+    void ReportOpenFailures(const QList<OpenFailure>& failures);
     CChildFrame* CreateFrame(std::shared_ptr<OpenDocument> document);
     CChildFrame* FindOpenFrame(const QString& absolutePath) const;
     void OnFilesHandedOver(const QStringList& paths);

@@ -4,7 +4,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocalServer>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -13,7 +15,11 @@
 
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <optional>
+#include <vector>
 
 #include "viewer/qt/about_dlg.h"
 #include "viewer/qt/instance_channel.h"
@@ -23,6 +29,17 @@
 
 namespace shell_test {
 namespace {
+
+// Hands the paths over from a thread of its own, as a second start does from its process, while
+// the event loop of this one answers.
+bool HandOverFromAnotherThread(const QString& name, const QStringList& paths,
+                               int timeoutMs = 2000) {
+    auto answer = std::async(std::launch::async,
+                             [&] { return InstanceChannel(name).HandOver(paths, timeoutMs); });
+    WaitFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            timeoutMs + 5000);
+    return answer.get();
+}
 
 class FilesTest : public ShellTest {
   protected:
@@ -214,8 +231,7 @@ TEST_F(FilesTest, ChannelDropsCutShortMessagesAndTakesCompleteOnes) {
         raw.waitForBytesWritten(2000);
         raw.disconnectFromServer();
     }
-    InstanceChannel client(socket_);
-    ASSERT_TRUE(client.HandOver({"/tmp/one\nline.eml", "/tmp/two.eml"}));
+    ASSERT_TRUE(HandOverFromAnotherThread(socket_, {"/tmp/one\nline.eml", "/tmp/two.eml"}));
     ASSERT_TRUE(WaitFor([&] { return messages > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(messages, 1);
@@ -243,8 +259,70 @@ TEST_F(FilesTest, HandOverGoesOnlyToTheSameUser) {
     }
     // A listener of this very user is handed the paths.
     Start();
-    InstanceChannel client(socket_);
-    EXPECT_TRUE(client.HandOver({}));
+    EXPECT_TRUE(HandOverFromAnotherThread(socket_, {}));
+}
+
+// A listener that takes the bytes and never answers (a viewer that hangs) does not swallow a
+// start: after the wait the start opens its own window, and later starts come to it.
+TEST_F(FilesTest, ListenerThatNeverAnswersLeavesTheStartItsOwnWindow) {
+    QLocalServer silent;
+    ASSERT_TRUE(silent.listen(socket_));
+    std::vector<std::unique_ptr<QLocalSocket>> held;
+    QObject::connect(&silent, &QLocalServer::newConnection, [&] {
+        while (QLocalSocket* socket = silent.nextPendingConnection()) {
+            held.emplace_back(socket);
+        }
+    });
+    EXPECT_FALSE(HandOverFromAnotherThread(socket_, {"/tmp/x.eml"}, 300));
+    Start({ExamplePath("welcome.eml")});
+    ASSERT_TRUE(started_);
+    EXPECT_FALSE(app_->HandedOver());
+    EXPECT_EQ(Frame().ChildFrames().size(), 1);
+    EXPECT_FALSE(held.empty());
+    EXPECT_TRUE(HandOverFromAnotherThread(socket_, {}));
+}
+
+// Connections that send much and never finish are cut once all of them together hold the
+// bound, or once there are too many; a start that sends its paths is still heard.
+TEST_F(FilesTest, ChannelBoundsWhatHeldConnectionsKeep) {
+    Start();
+    std::vector<std::unique_ptr<QLocalSocket>> clients;
+    const QByteArray chunk(900 * 1024, 'x');  // a path without its end
+    for (int i = 0; i < 8; ++i) {
+        auto client = std::make_unique<QLocalSocket>();
+        client->connectToServer(socket_);
+        ASSERT_TRUE(client->waitForConnected(2000));
+        client->write(chunk);
+        client->flush();
+        clients.push_back(std::move(client));
+    }
+    for (int i = 0; i < 50; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_LE(app_->Channel()->PendingBytes(), InstanceChannel::kMaxPendingBytes);
+    }
+    EXPECT_GT(app_->Channel()->PendingBytes(), 0);
+    const auto unconnected = [&clients] {
+        int cut = 0;
+        for (const auto& client : clients) {
+            cut += client->state() == QLocalSocket::UnconnectedState ? 1 : 0;
+        }
+        return cut;
+    };
+    EXPECT_TRUE(WaitFor([&] { return unconnected() >= 4; }));
+    // Idle connections past the count are closed at once.
+    for (int i = 0; i < InstanceChannel::kMaxConnections + 4; ++i) {
+        auto client = std::make_unique<QLocalSocket>();
+        client->connectToServer(socket_);
+        clients.push_back(std::move(client));
+    }
+    EXPECT_TRUE(WaitFor([&] { return unconnected() >= 12; }));
+    clients.clear();
+    QStringList received;
+    QObject::connect(app_->Channel(), &InstanceChannel::filesReceived,
+                     [&](const QStringList& paths) { received = paths; });
+    EXPECT_TRUE(WaitFor([this] { return app_->Channel()->PendingBytes() == 0; }));
+    EXPECT_TRUE(HandOverFromAnotherThread(socket_, {"/tmp/heard.eml"}));
+    EXPECT_EQ(received, QStringList{"/tmp/heard.eml"});
 }
 
 // The socket lies only in a folder that is the user's alone; without one there is no hand-over

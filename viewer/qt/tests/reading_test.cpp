@@ -23,6 +23,8 @@
 #include <QTreeWidgetItemIterator>
 #include <QWheelEvent>
 
+#include <sys/stat.h>
+
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/find_bar.h"
 #include "viewer/qt/html_view.h"
@@ -421,6 +423,8 @@ TEST_F(ReadingTest, TreeItemsCarryTheirWholeTextAsTooltip) {
 // status line as before.
 TEST_F(ReadingTest, FailedOpenShowsDialogNamingTheFileAndReason) {
     QDir(home_.path()).mkdir("folder.eml");
+    // Asking a FIFO why it did not open must not open it: that would wait for a writer.
+    ASSERT_EQ(mkfifo(QFile::encodeName(TempPath("fifo.eml")).constData(), 0600), 0);
     struct Case {
         QString path;
         const char* reason;
@@ -428,6 +432,8 @@ TEST_F(ReadingTest, FailedOpenShowsDialogNamingTheFileAndReason) {
     const Case cases[] = {
         {TempPath("missing.eml"), "does not exist"},
         {TempPath("folder.eml"), "folder"},
+        {TempPath("fifo.eml"), "not a regular file"},
+        {"/dev/null", "not a regular file"},
     };
     for (const Case& c : cases) {
         Start({c.path});
@@ -442,6 +448,28 @@ TEST_F(ReadingTest, FailedOpenShowsDialogNamingTheFileAndReason) {
         EXPECT_FALSE(Frame().PaneText(0).isEmpty());
         EXPECT_TRUE(Frame().ChildFrames().isEmpty());
         app_.reset();
+    }
+}
+
+// Many files that fail at once, from a start, a drop or a hand-over, are told of in one dialog
+// that names every one with its reason.
+TEST_F(ReadingTest, ManyFailedFilesShowOneDialog) {
+    QStringList paths;
+    for (int i = 0; i < 30; ++i) {
+        paths << TempPath("missing-") + QString::number(i) + ".eml";
+    }
+    paths.insert(5, ExamplePath("welcome.eml"));
+    Start(paths);
+    ASSERT_TRUE(started_);
+    EXPECT_EQ(Frame().ChildFrames().size(), 1);
+    const QList<QMessageBox*> boxes = FailureBoxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes.first()->text(), "30 files could not be opened.");
+    EXPECT_TRUE(boxes.first()->informativeText().contains("missing-0.eml"));
+    for (int i = 0; i < 30; ++i) {
+        EXPECT_TRUE(boxes.first()->detailedText().contains(
+            TempPath("missing-") + QString::number(i) + ".eml\n    The file does not exist"))
+            << i;
     }
 }
 
