@@ -144,6 +144,9 @@ int32_t CKV_Msg::JoinContentType(char* out) {
 }
 
 uint32_t CKV_Msg::HeaderCodePage() const {
+    if (!namesCharset_ && unnamedTextCodePage != 0) {
+        return unnamedTextCodePage;
+    }
     return static_cast<uint32_t>(MessageRow(charsetInfo)->codePage);
 }
 
@@ -193,6 +196,10 @@ void CKV_Msg::AppendValuesWide(std::span<const HeaderField* const> records,
 uint32_t CKV_Msg::BodyCodePage(const char* body, const char* partCharset) const {
     if (const CharsetInfo* part = FindCharset(partCharset)) {
         return static_cast<uint32_t>(part->codePage);
+    }
+    // The reader's choice goes before any guess: it is what they know of the sender.
+    if (!namesCharset_ && unnamedTextCodePage != 0) {
+        return unnamedTextCodePage;
     }
     // Text that names no charset anybody knows, here or for the message, and is well-formed
     // 8-bit UTF-8 was written in UTF-8.

@@ -84,6 +84,9 @@ class CKV_Msg {
     char textCharsetName[kCharsetNameSize] = {};
     char htmlCharsetName[kCharsetNameSize] = {};
     char headerCharsetName[kCharsetNameSize] = {};
+    // The code page a reader chose for text that names no charset (quorlen-dump --charset);
+    // 0 leaves such text to the usual rule. Loading keeps it.
+    uint32_t unnamedTextCodePage = 0;
 
     CKV_Msg();
     CKV_Msg(const CKV_Msg&) = delete;

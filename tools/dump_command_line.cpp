@@ -2,8 +2,12 @@
 
 #include <getopt.h>
 
+#include <cstdlib>
+
 #include <string_view>
 #include <utility>
+
+#include "message/charset_table.h"
 
 namespace dump {
 
@@ -18,6 +22,7 @@ enum : int {
     kOptInfo,
     kOptExtract,
     kOptJson,
+    kOptCharset,
     kOptVersion,
 };
 
@@ -29,6 +34,7 @@ constexpr option kLongOptions[] = {
     {"info", no_argument, nullptr, kOptInfo},
     {"extract", required_argument, nullptr, kOptExtract},
     {"json", no_argument, nullptr, kOptJson},
+    {"charset", required_argument, nullptr, kOptCharset},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
@@ -41,7 +47,7 @@ constexpr char kShortOptions[] = ":h";
 
 const char* DumpCommandLine::UsageLine() {
     return "usage: quorlen-dump [--tree] [--text] [--html] [--raw] [--info] [--extract DIR] "
-           "[--json] [FILE]...\n";
+           "[--json] [--charset NAME] [FILE]...\n";
 }
 
 const char* DumpCommandLine::HelpText() {
@@ -64,6 +70,9 @@ const char* DumpCommandLine::HelpText() {
            "                  with the info attributes, every header field raw and decoded,\n"
            "                  the tree, the attachments (name, type, size, sha256) and the\n"
            "                  text and HTML bodies\n"
+           "  --charset NAME  read text that names no charset (or one nobody knows) in NAME,\n"
+           "                  e.g. koi8-r or windows-1251; default: $QUORLEN_CHARSET, else\n"
+           "                  UTF-8 where the bytes are UTF-8, else the locale's code page\n"
            "  -h, --help      print this help and exit\n"
            "      --version   print the version and exit\n"
            "\n"
@@ -71,7 +80,17 @@ const char* DumpCommandLine::HelpText() {
            "Output is UTF-8; status messages of the body commands go to standard error.\n"
            "\n"
            "Exit status: 0 when everything asked was done, 1 when a file could not be read,\n"
-           "2 on wrong usage, 3 when a JSON line could not be written.\n";
+           "2 on wrong usage, 3 when an attachment or the output could not be written\n"
+           "(a folder or file that cannot be made, a full disk, a closed pipe, a JSON line).\n";
+}
+
+bool DumpCommandLine::TakeCharset(const char* name) {
+    const CharsetInfo* row = FindCharset(name);
+    if (row == nullptr) {
+        return false;
+    }
+    unnamedTextCodePage_ = static_cast<uint32_t>(row->codePage);
+    return true;
 }
 
 DumpCommandLine::Outcome DumpCommandLine::Wrong(std::string problem) {
@@ -83,6 +102,8 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
     requests_.clear();
     files_.clear();
     json_ = false;
+    unnamedTextCodePage_ = 0;
+    bool charsetGiven = false;
     problem_.clear();
     opterr = 0;  // the problems are worded here, under the program's own name
     optind = 0;  // 0 starts getopt afresh, so that parsing twice reads the same
@@ -116,6 +137,12 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
             case kOptJson:
                 json_ = true;
                 break;
+            case kOptCharset:
+                charsetGiven = true;
+                if (!TakeCharset(optarg)) {
+                    return Wrong(std::string("unknown character set '") + optarg + "'");
+                }
+                break;
             case 'h':
                 return Outcome::Help;
             case kOptVersion:
@@ -137,6 +164,12 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
                 }
                 return Wrong(std::string("unrecognized option '") + argv[optind - 1] + "'");
         }
+    }
+    const char* fromEnvironment = std::getenv("QUORLEN_CHARSET");
+    if (!charsetGiven && fromEnvironment != nullptr && fromEnvironment[0] != '\0' &&
+        !TakeCharset(fromEnvironment)) {
+        return Wrong(std::string("QUORLEN_CHARSET names an unknown character set '") +
+                     fromEnvironment + "'");
     }
     if (json_ && requests_.size() > 0) {
         return Wrong("--json cannot be combined with the sections");

@@ -2,6 +2,7 @@
 // the files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ class DumpCommandLine {
     // The files in the order given; "-" alone when none was given (standard input).
     const std::vector<std::string>& Files() const { return files_; }
     bool Json() const { return json_; }
+    // The code page of text that names no charset, from --charset NAME or else the
+    // QUORLEN_CHARSET environment variable; 0 when neither is given.
+    uint32_t UnnamedTextCodePage() const { return unnamedTextCodePage_; }
     const std::string& Problem() const { return problem_; }
 
     static const char* UsageLine();
@@ -32,10 +36,13 @@ class DumpCommandLine {
 
   private:
     Outcome Wrong(std::string problem);
+    // Sets the code page of a charset name; false for a name no converter knows.
+    bool TakeCharset(const char* name);
 
     std::vector<Request> requests_;
     std::vector<std::string> files_;
     bool json_ = false;
+    uint32_t unnamedTextCodePage_ = 0;
     std::string problem_;
 };
 

@@ -226,6 +226,7 @@ int DumpFile(const dump::DumpCommandLine& commandLine, Extractors& extractors,
         return kExitCannotOpen;
     }
     auto document = std::make_unique<CQuorlenDoc>();
+    document->message.unnamedTextCodePage = commandLine.UnnamedTextCodePage();
     dump::CollectedStatus openStatus;
     if (!document->OnOpenDocument(input.DocumentPath().c_str(), &openStatus)) {
         const std::u16string_view reason =

@@ -29,6 +29,7 @@ struct DumpOptions {
     double seconds = 0;                    // the run is ended past this time; 0: no limit
     uint64_t fileBytes = 0;  // largest file the tool may write (a write beyond fails); 0: no limit
     bool keepOutput = true;  // false: standard output and error are thrown away
+    std::vector<std::string> environment;  // NAME=VALUE entries added to the child's
 };
 
 // Standard input for a run, as the options that give it.
@@ -93,6 +94,7 @@ inline DumpResult RunDump(const std::vector<std::string>& args, const DumpOption
     std::vector<std::string> argTexts{QUORLEN_DUMP_PATH};
     argTexts.insert(argTexts.end(), args.begin(), args.end());
     std::vector<std::string> envTexts = dump_detail::ChildEnvironment();
+    envTexts.insert(envTexts.end(), options.environment.begin(), options.environment.end());
     const std::vector<char*> argv = dump_detail::Pointers(argTexts);
     const std::vector<char*> envp = dump_detail::Pointers(envTexts);
 

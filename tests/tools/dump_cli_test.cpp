@@ -18,7 +18,7 @@ using quorlen::test::TempDir;
 const std::string kExamples = std::string(QUORLEN_TEST_DATA) + "/../../examples/";
 const std::string kUsage =
     "usage: quorlen-dump [--tree] [--text] [--html] [--raw] [--info] [--extract DIR] [--json] "
-    "[FILE]...\n"
+    "[--charset NAME] [FILE]...\n"
     "Try 'quorlen-dump --help' for more information.\n";
 
 std::string WriteMessage(const TempDir& dir, const std::string& bytes) {
@@ -41,6 +41,8 @@ TEST(DumpCli, WrongUsageNamesTheProblemAndExitsWith2) {
         {{"--extract", "", file}, "--extract needs a folder name"},
         {{"--json", "--tree", file}, "--json cannot be combined with the sections"},
         {{"--tree=1", file}, "option '--tree' takes no argument"},
+        {{"--charset", "no-such-charset", file}, "unknown character set 'no-such-charset'"},
+        {{file, "--charset"}, "option '--charset' needs an argument"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -56,8 +58,9 @@ TEST(DumpCli, HelpDescribesEveryOptionAndVersionIsTheProjects) {
         quorlen::test::DumpResult result = RunDump({help, "no-such-file.eml"});
         EXPECT_EQ(result.exitStatus, 0) << help;
         EXPECT_EQ(result.err, "");
-        for (const char* option : {"--tree", "--text", "--html", "--raw", "--info", "--extract DIR",
-                                   "--json", "--help", "--version", "Exit status"}) {
+        for (const char* option :
+             {"--tree", "--text", "--html", "--raw", "--info", "--extract DIR", "--json",
+              "--charset NAME", "QUORLEN_CHARSET", "--help", "--version", "Exit status"}) {
             EXPECT_NE(result.out.find(option), std::string::npos) << option;
         }
     }
@@ -290,6 +293,46 @@ TEST(DumpCli, TextsComeOutAsUtf8) {
     // The raw text is read in the ANSI code page (1252), whatever the message declares.
     quorlen::test::DumpResult raw = RunDump({"--raw", kExamples + "cyrillic-koi8r.eml"});
     EXPECT_NE(raw.out.find("\xc3\xba\xc3\x84"), std::string::npos);  // 0xFA 0xC4 as 1252
+}
+
+// Text that names no charset reads in the one the reader names, from the option or the
+// environment, the option first; a charset the message names still wins.
+TEST(DumpCli, CharsetOptionReadsTextThatNamesNone) {
+    TempDir dir;
+    const std::string unnamed =
+        WriteMessage(dir,
+                     "From: a@b\r\nSubject: \xf0\xd2\xc9\xd7\xc5\xd4\r\n\r\n"
+                     "\xf0\xd2\xc9\xd7\xc5\xd4\r\n");
+    const std::string named = kExamples + "cyrillic-koi8r.eml";
+    auto withEnvironment = [](std::string value) {
+        quorlen::test::DumpOptions options;
+        options.environment.push_back("QUORLEN_CHARSET=" + value);
+        return options;
+    };
+    struct Case {
+        std::vector<std::string> args;
+        quorlen::test::DumpOptions options;
+        std::string start;  // of the text printed
+    };
+    const std::vector<Case> cases = {
+        {{"--charset", "koi8-r", "--text", unnamed}, {}, "Привет"},
+        {{"--charset", "KOI8-R", "--text", unnamed}, {}, "Привет"},  // names ignore case
+        {{"--text", unnamed}, withEnvironment("koi8-r"), "Привет"},
+        {{"--charset", "windows-1252", "--text", unnamed}, withEnvironment("koi8-r"), "ðÒÉ×ÅÔ"},
+        {{"--charset", "windows-1251", "--text", named}, {}, "Здравствуйте!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        quorlen::test::DumpResult result = RunDump(c.args, c.options);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out.rfind(c.start, 0), 0u) << result.out;
+    }
+    // The header reads in it too.
+    quorlen::test::DumpResult tree = RunDump({"--charset", "koi8-r", "--tree", unnamed});
+    EXPECT_NE(tree.out.find("Привет"), std::string::npos) << tree.out;
+    quorlen::test::DumpResult wrong = RunDump({"--text", unnamed}, withEnvironment("nonsense"));
+    EXPECT_EQ(wrong.exitStatus, 2);
+    EXPECT_NE(wrong.err.find("QUORLEN_CHARSET"), std::string::npos);
 }
 
 TEST(DumpCli, DoubleDashEndsTheOptions) {
