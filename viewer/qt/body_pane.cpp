@@ -1,7 +1,6 @@
 #include "viewer/qt/body_pane.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include "viewer/qt/find_bar.h"
 #include "viewer/qt/html_view.h"
 #include "viewer/qt/quorlen_view.h"
+#include "viewer/qt/viewer_fonts.h"
 
 namespace {
 
@@ -31,17 +31,6 @@ bool FindInView(TextView* view, const QString& text, bool backward) {
     }
     view->setTextCursor(keep);
     return false;
-}
-
-// Each step makes the text a tenth larger or smaller than the one before.
-QFont ZoomedFont(QFont font, int steps) {
-    const double factor = std::pow(1.1, steps);
-    if (font.pixelSize() > 0) {
-        font.setPixelSize(std::max(4, static_cast<int>(std::lround(font.pixelSize() * factor))));
-    } else if (font.pointSizeF() > 0) {
-        font.setPointSizeF(std::max(3.0, font.pointSizeF() * factor));
-    }
-    return font;
 }
 
 }  // namespace
@@ -64,6 +53,7 @@ BodyPane::BodyPane(CQuorlenView* body, QWidget* parent) : QWidget(parent), body_
     setFocusProxy(body_);
 
     connect(rendered_, &HtmlView::remoteContentBlocked, this, &BodyPane::UpdateBlockedBar);
+    connect(rendered_, &HtmlView::linkHovered, this, &BodyPane::linkHovered);
     connect(findBar_, &FindBar::findRequested, this,
             [this](const QString& text, bool backward) { Find(text, backward); });
     connect(findBar_, &FindBar::closed, this,
@@ -157,12 +147,11 @@ void BodyPane::Zoom(int steps) {
         return;
     }
     if (zoomSteps_ == 0) {
-        normalFonts_[0] = body_->font();
-        normalFonts_[1] = rendered_->font();
+        normalRenderedFont_ = rendered_->font();
     }
     zoomSteps_ = wanted;
-    body_->setFont(ZoomedFont(normalFonts_[0], zoomSteps_));
-    rendered_->setFont(ZoomedFont(normalFonts_[1], zoomSteps_));
+    body_->SetZoomSteps(zoomSteps_);
+    rendered_->setFont(ViewerFonts::Zoomed(normalRenderedFont_, zoomSteps_));
 }
 
 bool BodyPane::eventFilter(QObject* watched, QEvent* event) {

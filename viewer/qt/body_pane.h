@@ -42,6 +42,10 @@ class BodyPane : public QWidget {
     void ResetZoom() { Zoom(-zoomSteps_); }
     int ZoomSteps() const { return zoomSteps_; }
 
+  signals:
+    // What the status bar is to say of the link under the pointer; empty when it left.
+    void linkHovered(const QString& description);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -55,6 +59,6 @@ class BodyPane : public QWidget {
     QWidget* blockedBar_ = nullptr;
     FindBar* findBar_ = nullptr;
     int zoomSteps_ = 0;
-    // The fonts of the body view and the rendered view at the normal size.
-    QFont normalFonts_[2];
+    // The rendered view's font at the normal size (the body view keeps its own).
+    QFont normalRenderedFont_;
 };

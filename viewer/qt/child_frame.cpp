@@ -14,6 +14,8 @@
 #include "viewer/qt/html_view.h"
 #include "viewer/qt/left_view.h"
 #include "viewer/qt/quorlen_view.h"
+#include "viewer/qt/resource.h"
+#include "viewer/status_line.h"
 
 namespace {
 
@@ -94,6 +96,12 @@ bool CChildFrame::OnCreateClient() {
         const std::optional<std::string> bytes =
             InlinePartReader::Read(document->document.message, contentId.toStdString());
         return bytes ? QByteArray::fromStdString(*bytes) : QByteArray();
+    });
+    // The target of the link under the pointer, as a browser's status bar tells it.
+    connect(bodyPane_, &BodyPane::linkHovered, this, [this](const QString& description) {
+        const QString text =
+            description.isEmpty() ? resources::LoadString(AFX_IDS_IDLEMESSAGE) : description;
+        status_.SetPaneText(0, text.toStdU16String());
     });
     splitter_->addWidget(leftView_);
     splitter_->addWidget(bodyPane_);

@@ -7,9 +7,14 @@
 #include <QNetworkRequest>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextImageFormat>
+
+#include "viewer/link_check.h"
+#include "viewer/qt/page_resources.h"
+#include "viewer/qt/viewer_fonts.h"
 
 namespace {
 
@@ -28,12 +33,7 @@ bool IsOpenableLink(const QUrl& url) {
 }
 
 bool IsPartReference(const QUrl& url) {
-    return url.scheme().compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0;
-}
-
-bool IsInlineReference(const QUrl& url) {
-    return IsPartReference(url) ||
-           url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0;
+    return PageResources::IsPartAddress(url);
 }
 
 }  // namespace
@@ -45,6 +45,68 @@ HtmlView::HtmlView(QWidget* parent) : QTextBrowser(parent) {
     setOpenLinks(false);
     setOpenExternalLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this, &HtmlView::OnAnchorClicked);
+    connect(this, qOverload<const QUrl&>(&QTextBrowser::highlighted), this,
+            [this](const QUrl& url) { emit linkHovered(LinkDescription(url)); });
+    setFont(ViewerFonts::WithFallbacks(font()));
+}
+
+QString HtmlView::LinkDescription(const QUrl& url) const {
+    if (url.isEmpty()) {
+        return {};
+    }
+    const QString target = url.toDisplayString();
+    if (misleading_.contains(url.toString())) {
+        return QStringLiteral("\u26A0 The link text shows another address than it goes to: %1")
+            .arg(target);
+    }
+    return target;
+}
+
+void HtmlView::MarkMisleadingLinks() {
+    misleading_.clear();
+    QTextDocument* page = document();
+    // A link's text may be cut into fragments by its formats: the runs of one target are joined.
+    struct Run {
+        QString href;
+        QString text;
+        int start = 0;
+        int end = 0;
+    };
+    QList<Run> runs;
+    for (QTextBlock block = page->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.isAnchor() || format.anchorHref().isEmpty()) {
+                continue;
+            }
+            const QString href = format.anchorHref();
+            if (!runs.isEmpty() && runs.last().href == href &&
+                runs.last().end == fragment.position()) {
+                runs.last().text += fragment.text();
+                runs.last().end = fragment.position() + fragment.length();
+            } else {
+                runs.append({href, fragment.text(), fragment.position(),
+                             fragment.position() + fragment.length()});
+            }
+        }
+    }
+    for (const Run& run : std::as_const(runs)) {
+        if (!LinkCheck::Misleading(run.text.toStdU16String(), run.href.toStdU16String())) {
+            continue;
+        }
+        misleading_.insert(QUrl(run.href).toString());
+        QTextCursor cursor(page);
+        cursor.setPosition(run.start);
+        cursor.setPosition(run.end, QTextCursor::KeepAnchor);
+        QTextCharFormat mark;
+        mark.setBackground(QColor(255, 221, 221));
+        mark.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+        mark.setUnderlineColor(Qt::red);
+        mark.setToolTip(QStringLiteral("This link goes to %1, not to the address its text shows.")
+                            .arg(QUrl(run.href).toDisplayString()));
+        cursor.mergeCharFormat(mark);
+    }
 }
 
 // The permission to load remote content is for the message: it lasts while the view shows the
@@ -63,6 +125,7 @@ void HtmlView::ShowHtml(const QString& html) {
     // Setting a page keeps the images given to the last one; clearing drops them.
     document()->clear();
     setHtml(html);
+    MarkMisleadingLinks();
     LoadEveryResource();
 }
 
@@ -80,21 +143,27 @@ void HtmlView::LoadEveryResource() {
     }
 }
 
-QVariant HtmlView::loadResource(int /*type*/, const QUrl& name) {
-    if (IsPartReference(name) && partLoader_) {
+QVariant HtmlView::loadResource(int type, const QUrl& name) {
+    QByteArray bytes;
+    if (IsPartReference(name)) {
         // A cid: address is the Content-ID, %-escaped where it needs to be.
-        return QVariant(partLoader_(name.path(QUrl::FullyDecoded)));
-    }
-    // Parts of the message itself (cid:) and inline data are not outside content: they are
-    // answered empty too, but the bar is not about them.
-    if (!name.isEmpty() && !IsInlineReference(name) && !blocked_.contains(name)) {
+        if (partLoader_) {
+            bytes = partLoader_(name.path(QUrl::FullyDecoded));
+        }
+    } else if (const auto data = PageResources::DataBytes(name)) {
+        bytes = *data;
+    } else if (!name.isEmpty() && !blocked_.contains(name)) {
+        // Whatever else the page names (a file, a relative name, any address) stays outside.
         const bool first = blocked_.isEmpty();
         blocked_.insert(name);
         if (first) {
             emit remoteContentBlocked();
         }
     }
-    return QVariant(QByteArray());
+    if (const auto fetched = fetched_.constFind(name); fetched != fetched_.cend()) {
+        bytes = *fetched;
+    }
+    return PageResources::Answer(type, bytes);
 }
 
 void HtmlView::AllowRemoteContent() {
@@ -137,8 +206,10 @@ void HtmlView::FetchBlocked() {
 void HtmlView::ShowFetched() {
     const int scroll = verticalScrollBar()->value();
     setHtml(html_);
+    MarkMisleadingLinks();
     for (auto it = fetched_.cbegin(); it != fetched_.cend(); ++it) {
-        document()->addResource(QTextDocument::ImageResource, it.key(), it.value());
+        document()->addResource(QTextDocument::ImageResource, it.key(),
+                                PageResources::Answer(QTextDocument::ImageResource, it.value()));
     }
     document()->markContentsDirty(0, document()->characterCount());
     verticalScrollBar()->setValue(scroll);

@@ -32,23 +32,34 @@ class HtmlView : public QTextBrowser {
     // The addresses the page asked for and did not get.
     const QSet<QUrl>& BlockedResources() const { return blocked_; }
 
-    // Nothing is read from outside the message: no file, no network, no other scheme; a cid:
-    // address gets its part's bytes. Otherwise an empty answer, not a null one, so that the
-    // document does not go on to read files itself.
+    // Nothing is read from outside the message: no file, no network, no other scheme. A cid:
+    // address gets its part's picture, a data: address the picture it carries; anything else
+    // an empty picture, since a document that gets no picture reads the name as a file.
     QVariant loadResource(int type, const QUrl& name) override;
+
+    // The targets of the page's links whose text shows another address.
+    const QSet<QString>& MisleadingLinks() const { return misleading_; }
+    // What the status bar says of a link: its target, and a warning where its text shows
+    // another address; empty for no link.
+    QString LinkDescription(const QUrl& url) const;
 
   signals:
     // Sent once a page has asked for content that was refused.
     void remoteContentBlocked();
+    // The pointer is over a link (the text to show of it), or has left it (an empty text).
+    void linkHovered(const QString& description);
 
   private:
     void LoadEveryResource();
+    // Marks the links whose text shows another address than their target.
+    void MarkMisleadingLinks();
     void OnAnchorClicked(const QUrl& url);
     void FetchBlocked();
     void ShowFetched();
 
     QString html_;
     QSet<QUrl> blocked_;
+    QSet<QString> misleading_;
     QHash<QUrl, QByteArray> fetched_;
     bool remoteAllowed_ = false;
     int pendingFetches_ = 0;

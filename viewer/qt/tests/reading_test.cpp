@@ -220,25 +220,22 @@ TEST_F(ReadingTest, RemoteContentLoadsOnlyAfterTheUserAsks) {
 
     pane->BlockedBar()->findChild<QPushButton*>("showRemoteContent")->click();
     EXPECT_FALSE(pane->BlockedBar()->isVisible());
-    EXPECT_TRUE(WaitFor([&] {
-        return !view->document()
-                    ->resource(QTextDocument::ImageResource, url)
-                    .toByteArray()
-                    .isEmpty();
-    }));
+    // What is not let in is a one-pixel stand-in; the fetched picture is the server's.
+    const auto shownSize = [&] {
+        return view->document()->resource(QTextDocument::ImageResource, url).value<QImage>().size();
+    };
+    EXPECT_TRUE(WaitFor([&] { return shownSize() == QSize(2, 2); }));
     EXPECT_EQ(requests, 1);
 
     // The same page again keeps what the user let in, without asking the network again.
     pane->ShowText();
     pane->ShowRendered(page);
     EXPECT_FALSE(pane->BlockedBar()->isVisible());
-    EXPECT_FALSE(
-        view->document()->resource(QTextDocument::ImageResource, url).toByteArray().isEmpty());
+    EXPECT_EQ(shownSize(), QSize(2, 2));
     // Another page starts blocked, with nothing kept from the last one.
     pane->ShowRendered(page + QStringLiteral("<p>more</p>"));
     EXPECT_TRUE(pane->BlockedBar()->isVisible());
-    EXPECT_TRUE(
-        view->document()->resource(QTextDocument::ImageResource, url).toByteArray().isEmpty());
+    EXPECT_EQ(shownSize(), QSize(1, 1));
     EXPECT_FALSE(WaitFor([&] { return requests > 1; }, 300));
 }
 
@@ -447,6 +444,9 @@ TEST_F(ReadingTest, FailedOpenShowsDialogNamingTheFileAndReason) {
             boxes.first()->informativeText().contains(QFileInfo(c.path).absoluteFilePath()));
         EXPECT_FALSE(Frame().PaneText(0).isEmpty());
         EXPECT_TRUE(Frame().ChildFrames().isEmpty());
+        // A later file that opens ends the failure's word in the status bar.
+        ASSERT_NE(app_->OpenDocumentFile(ExamplePath("welcome.eml")), nullptr);
+        EXPECT_EQ(Frame().PaneText(0), resources::LoadString(AFX_IDS_IDLEMESSAGE));
         app_.reset();
     }
 }
