@@ -69,8 +69,8 @@ std::string HostOf(std::string_view address) {
 
 bool LooksLikeMailbox(std::string_view text) {
     const size_t at = text.find('@');
-    return at != std::string_view::npos && at > 0 && text.find('@', at + 1) == std::string_view::npos &&
-           LooksLikeHost(text.substr(at + 1));
+    return at != std::string_view::npos && at > 0 &&
+           text.find('@', at + 1) == std::string_view::npos && LooksLikeHost(text.substr(at + 1));
 }
 
 }  // namespace

@@ -37,8 +37,7 @@ TEST(LinkCheckTest, TextNamingAnotherAddressIsMisleading) {
         {u"v2.0", u"https://evil.example", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LinkCheck::Misleading(c.text, c.target), c.misleading)
-            << quorlen::ToUtf8(c.text);
+        EXPECT_EQ(LinkCheck::Misleading(c.text, c.target), c.misleading) << quorlen::ToUtf8(c.text);
     }
 }
 

@@ -34,7 +34,8 @@ class CChildFrame : public QMdiSubWindow {
     // Gives both views their initial update; the tree pane becomes the active view.
     void InitialUpdateFrame();
 
-    OpenDocument& Document() { return *document_; }
+    // The document is shared by the frame's windows; printing reads it from a const frame.
+    OpenDocument& Document() const { return *document_; }
     const std::shared_ptr<OpenDocument>& SharedDocument() const { return document_; }
     QSplitter* Splitter() const { return splitter_; }
     CLeftView* LeftView() const { return leftView_; }

@@ -2,9 +2,11 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <cstdio>
 
+#include "viewer/qt/pdf_export.h"
 #include "viewer/qt/quorlen_app.h"
 
 #ifndef QUORLEN_VERSION
@@ -27,6 +29,17 @@ int AnswerInformationOptions(int argc, char* argv[]) {
         "takes the files of a second start."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("print-to-pdf"),
+        QStringLiteral("Write the printed pages of FILE to OUT.pdf, without a window, and end."),
+        QStringLiteral("OUT.pdf")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("view"),
+        QStringLiteral("With --print-to-pdf: the view printed (text, html, rendered or raw)."),
+        QStringLiteral("VIEW")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("all-headers"),
+        QStringLiteral("With --print-to-pdf: every header field, not only From to Date.")));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The messages to open."),
                                  QStringLiteral("[FILE...]"));
     parser.parse(QCoreApplication::arguments());
@@ -46,6 +59,16 @@ int AnswerInformationOptions(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
     if (const int answered = AnswerInformationOptions(argc, argv); answered >= 0) {
         return answered;
+    }
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    if (PdfExport::Wanted(arguments)) {
+        // The pages are made without a window, so no display is needed.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication application(argc, argv);
+        return PdfExport::Run(arguments);
     }
     QApplication application(argc, argv);
     CQuorlenApp theApp;

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QMdiArea>
@@ -17,6 +18,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include "viewer/qt/child_frame.h"
 #include "viewer/qt/lock_keys.h"
@@ -158,6 +160,11 @@ void CMainFrame::CreateActions() {
     make(ID_PREV_PANE, QStringLiteral("Previous Pane"));
     actions_.value(ID_VIEW_TOOLBAR)->setCheckable(true);
     actions_.value(ID_VIEW_STATUS_BAR)->setCheckable(true);
+    // The four views show which one the body pane shows; UpdateCommandUI keeps them so.
+    for (const int32_t id : {ID_VIEW_TEXT, ID_VIEW_HTML, ID_VIEW_RENDERED, ID_VIEW_RAW}) {
+        actions_.value(id)->setCheckable(true);
+    }
+    actions_.value(ID_VIEW_WRAP)->setCheckable(true);
     CreateCharsetActions();
 
     for (int i = 0; i < kRecentFileCount; ++i) {
@@ -355,8 +362,17 @@ void CMainFrame::OnFilePrint(CChildFrame& frame) {
     printer.setDocName(frame.windowTitle());
     QPrintDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("Print"));
+    // The header block holds the fields of the header pane, or every field of the message.
+    auto* options = new QWidget;
+    options->setWindowTitle(QStringLiteral("Message"));
+    auto* allFields = new QCheckBox(QStringLiteral("All header fields"), options);
+    allFields->setObjectName(QStringLiteral("printAllHeaderFields"));
+    auto* layout = new QVBoxLayout(options);
+    layout->addWidget(allFields);
+    layout->addStretch(1);
+    dialog.setOptionTabs({options});
     if (dialog.exec() == QDialog::Accepted) {
-        MessagePrinter(frame).Print(printer);
+        MessagePrinter(frame, {allFields->isChecked()}).Print(printer);
     }
 }
 

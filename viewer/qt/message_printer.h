@@ -1,5 +1,7 @@
-// Printing of a document window: a From / To / Subject / Date block, then what the body pane
-// shows (the text, the HTML source, the raw file or the rendered page).
+// Printing of a document window as evidence: a header block (From, To, Cc, Subject, Date, or
+// every header field), what the body pane shows (the text, the HTML source, the raw file or the
+// rendered page) in type sized for paper, the attachments with their sizes and SHA-256, and a
+// footer with the file's name and the page number.
 #pragma once
 
 #include <memory>
@@ -7,17 +9,28 @@
 #include <QString>
 
 class CChildFrame;
-class QPrinter;
+class QPagedPaintDevice;
 class QTextDocument;
 class QTreeWidget;
 
 class MessagePrinter {
   public:
-    explicit MessagePrinter(const CChildFrame& frame) : frame_(frame) {}
+    struct Options {
+        // Every header field of the message in place of the five of the header pane.
+        bool allHeaderFields = false;
+    };
 
-    // The pages' content; it reads no resource from outside the message.
+    // The body type is never printed smaller than this, whatever the screen's zoom.
+    static constexpr double kMinBodyPoints = 9.0;
+
+    explicit MessagePrinter(const CChildFrame& frame) : frame_(frame) {}
+    MessagePrinter(const CChildFrame& frame, Options options) : frame_(frame), options_(options) {}
+
+    // The pages' content, its type in points; it reads no resource from outside the message.
     std::unique_ptr<QTextDocument> BuildDocument() const;
-    void Print(QPrinter& printer) const;
+    // Lays the content out on the device's pages and paints them with their footers; false when
+    // the device could not be painted on.
+    bool Print(QPagedPaintDevice& device) const;
 
     // The values of the header item `name` ("Subject:") of the tree, joined by blanks; empty
     // where the message lacks the field.
@@ -25,4 +38,5 @@ class MessagePrinter {
 
   private:
     const CChildFrame& frame_;
+    Options options_;
 };

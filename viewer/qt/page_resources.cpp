@@ -25,8 +25,8 @@ std::optional<QByteArray> PageResources::DataBytes(const QUrl& url) {
     if (!header.endsWith(";base64")) {
         return payload;
     }
-    auto decoded = QByteArray::fromBase64Encoding(payload.trimmed(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded =
+        QByteArray::fromBase64Encoding(payload.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) {
         return std::nullopt;
     }

@@ -1,0 +1,99 @@
+#include "viewer/attachment_summary.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "datasource/write_only_destination.h"
+#include "foundation/digest.h"
+#include "foundation/result_codes.h"
+
+namespace {
+
+// Counts what the decoder writes and, when asked, hashes it; the bytes themselves go nowhere.
+class CountingDestination : public WriteOnlyDestination {
+  public:
+    explicit CountingDestination(bool digest) {
+        if (digest) {
+            digest_.emplace(quorlen::DigestKind::Sha256);
+        }
+    }
+
+    std::unique_ptr<CKV_DataSource> Clone() override { return nullptr; }
+    int32_t Open(int32_t mode) override {
+        if (mode == ReadMode) {
+            return -1;
+        }
+        if (mode == WriteMode) {
+            size_ = 0;
+            if (digest_) {
+                digest_->HexDigest();  // starts afresh
+            }
+        }
+        return 0;
+    }
+    int32_t Close() override { return 0; }
+    int32_t Write(const char* buffer, uint32_t count) override {
+        if (digest_ && count > 0) {
+            digest_->Update(std::string_view(buffer, count));
+        }
+        size_ += count;
+        return static_cast<int32_t>(count);
+    }
+    int32_t Seek(int32_t /*offset*/, int32_t /*origin*/) override { return -1; }
+
+    int64_t Size() const { return size_; }
+    std::string HexDigest() { return digest_ ? digest_->HexDigest() : std::string(); }
+
+  private:
+    std::optional<quorlen::Digest> digest_;
+    int64_t size_ = 0;
+};
+
+}  // namespace
+
+std::vector<AttachmentSummary> AttachmentSummary::Read(CKV_Msg& message, bool digests) {
+    std::vector<AttachmentSummary> entries;
+    CKV_Encode* codec = message.AttachmentCodec();
+    if (codec == nullptr) {
+        return entries;
+    }
+    const int32_t count = codec->AttachmentCount();
+    CKV_TStringList parameters;
+    for (int32_t i = 0; i < count; ++i) {
+        AttachmentSummary entry;
+        entry.index = i;
+        char16_t name[CKV_Msg::kQueryBufferSize] = {};
+        char16_t type[CKV_Msg::kQueryBufferSize] = {};
+        if (message.GetAttachmentInfoWide(i, name, type, &parameters) == quorlen::kSuccess) {
+            entry.name = name;
+            entry.type = type;
+        }
+        CountingDestination destination(digests);
+        if (codec->ExtractAttachment(i, &destination, 0) == quorlen::kSuccess) {
+            entry.size = destination.Size();
+            entry.sha256 = destination.HexDigest();
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::string AttachmentSummary::ReadableSize(int64_t bytes) {
+    if (bytes < 0) {
+        return "unknown size";
+    }
+    if (bytes < 1024) {
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    }
+    const char* const units[] = {"KB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1024.0;
+    int unit = 0;
+    while (value >= 1024.0 && unit < 3) {
+        value /= 1024.0;
+        ++unit;
+    }
+    char text[32];
+    // One decimal below ten, where it still tells sizes apart.
+    std::snprintf(text, sizeof text, value < 10.0 ? "%.1f %s" : "%.0f %s", value, units[unit]);
+    return text;
+}
