@@ -71,6 +71,7 @@ void BodyViewLogic::ShowHtmlBody() {
 
 void BodyViewLogic::ShowRaw() {
     shown_ = Shown::kRaw;
+    pane_.SetSourceText(true);
     if (codePageOverride_) {
         // A code page that cannot be converted shows nothing, as for the bodies.
         std::u16string text;
@@ -100,13 +101,20 @@ void BodyViewLogic::SetCodePageOverride(std::optional<uint32_t> codePage) {
 }
 
 void BodyViewLogic::ShowBody(Shown which) {
-    if (BodyBytes(document_.message, which == Shown::kHtml).empty()) {
+    // Where the HTML is the only body the reader keeps it as the text body: the HTML command
+    // shows that as the source it is.
+    const CKV_Msg& message = document_.message;
+    const bool htmlInText =
+        which == Shown::kHtml && BodyBytes(message, true).empty() && message.hasHtmlBody != 0;
+    const Shown read = htmlInText ? Shown::kText : which;
+    if (BodyBytes(message, read == Shown::kHtml).empty()) {
         return;
     }
     shown_ = which;
     std::u16string text;
-    const int32_t result = ReadBody(which, text);
+    const int32_t result = ReadBody(read, text);
     if (result == quorlen::kSuccess) {
+        pane_.SetSourceText(which != Shown::kText);
         pane_.SetText(text);
     } else {
         status_.SetPaneText(0, CKV_ERR::GetErrorString(result));

@@ -42,6 +42,9 @@ class BodyViewLogic {
     std::optional<uint32_t> CodePageOverride() const { return codePageOverride_; }
 
     CQuorlenDoc& GetDocument() { return document_; }
+    // What the pane shows now: the HTML source or the raw file rather than the text body.
+    bool ShowsSource() const { return shown_ != Shown::kText; }
+    bool ShowsRaw() const { return shown_ == Shown::kRaw; }
 
   private:
     enum class Shown { kText, kHtml, kRaw };

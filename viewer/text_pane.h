@@ -11,4 +11,7 @@ class TextPane {
     virtual void SetText(std::u16string_view text) = 0;
     virtual void SetFont(int32_t height, int32_t weight, int32_t gdiCharset,
                          std::u16string_view face) = 0;
+    // Source text (the HTML source, the raw file) is shown in a fixed-pitch face, the text body
+    // in the pane's own; told before each SetText.
+    virtual void SetSourceText(bool /*source*/) {}
 };

@@ -277,3 +277,12 @@ void AttachmentCommands::SaveAll(CKV_Msg& message, QWidget* parent) {
     box.setInformativeText(shown);
     box.exec();
 }
+
+bool AttachmentCommands::IsDecodedFile(const QString& path) const {
+    if (!folder_ || !folder_->isValid()) {
+        return false;
+    }
+    const QString root = QDir(folder_->path()).canonicalPath();
+    const QString file = QFileInfo(path).canonicalFilePath();
+    return !root.isEmpty() && file.startsWith(root + QLatin1Char('/'));
+}

@@ -48,6 +48,10 @@ class AttachmentCommands {
     // per failed attachment, "file: reason", goes to `failures`.
     QStringList SaveAllTo(CKV_Msg& message, const QString& folder, QStringList& failures);
 
+    // True for a file that Open decoded into the private folder: such a file goes when the
+    // viewer ends, so it belongs in no list of files to open again.
+    bool IsDecodedFile(const QString& path) const;
+
     // How a decoded file is handed to the desktop; tests replace it.
     std::function<bool(const QUrl&)> openUrl;
 

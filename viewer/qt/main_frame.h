@@ -88,6 +88,8 @@ class CMainFrame : public QMainWindow, public StatusLine {
     QMenu* CreateCharsetMenu(const QString& title);
     // Checks the Character Set row that the active window reads its text in.
     void UpdateCharsetChecks();
+    // Checks the view the active window's body pane shows, and Wrap Lines where it wraps.
+    void UpdateViewChecks();
     bool CreateToolBar();
     bool CreateStatusBar();
     void OnUpdateFrameMenu();

@@ -127,6 +127,10 @@ void CMainFrame::OnCommand(int32_t id) {
         case ID_VIEW_RENDERED:
             app_.OnViewRendered();
             break;
+        case ID_VIEW_WRAP:
+            child->BodyView()->SetWrapLines(child->BodyView()->lineWrapMode() ==
+                                            QPlainTextEdit::NoWrap);
+            break;
         case ID_FILE_PRINT:
             OnFilePrint(*child);
             break;
@@ -217,6 +221,7 @@ bool CMainFrame::IsEnabled(int32_t id) const {
         case ID_VIEW_ZOOM_IN:
         case ID_VIEW_ZOOM_OUT:
         case ID_VIEW_ZOOM_RESET:
+        case ID_VIEW_WRAP:
         case ID_FILE_PRINT:
         case ID_FILE_PRINT_PREVIEW:
             return child != nullptr;
@@ -271,6 +276,25 @@ void CMainFrame::UpdateCommandUI() {
         actions_.value(ID_VIEW_STATUS_BAR)->setChecked(!statusBar()->isHidden());
     }
     UpdateCharsetChecks();
+    UpdateViewChecks();
+}
+
+void CMainFrame::UpdateViewChecks() {
+    const CChildFrame* child = MDIGetActive();
+    int32_t shown = 0;
+    if (child != nullptr) {
+        const BodyViewLogic& logic = child->BodyView()->Logic();
+        shown = child->Body()->ShowsRendered() ? ID_VIEW_RENDERED
+                : logic.ShowsRaw()             ? ID_VIEW_RAW
+                : logic.ShowsSource()          ? ID_VIEW_HTML
+                                               : ID_VIEW_TEXT;
+    }
+    for (const int32_t id : {ID_VIEW_TEXT, ID_VIEW_HTML, ID_VIEW_RENDERED, ID_VIEW_RAW}) {
+        actions_.value(id)->setChecked(id == shown);
+    }
+    actions_.value(ID_VIEW_WRAP)
+        ->setChecked(child != nullptr &&
+                     child->BodyView()->lineWrapMode() != QPlainTextEdit::NoWrap);
 }
 
 void CMainFrame::UpdateCharsetChecks() {

@@ -272,7 +272,12 @@ CChildFrame* CQuorlenApp::TryOpen(const QString& path, QString& reason) {
         reason = PlainReason(absolute, status.Last());
         return nullptr;
     }
-    recentFiles_->Add(absolute);
+    // An attachment opened as a window lives in a folder that goes with the viewer.
+    if (!attachments_->IsDecodedFile(absolute)) {
+        recentFiles_->Add(absolute);
+    }
+    // A failure told earlier is over once a file opens.
+    mainFrame_->SetMessageText(resources::LoadString(AFX_IDS_IDLEMESSAGE));
     return CreateFrame(std::move(document));
 }
 

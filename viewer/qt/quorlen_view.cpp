@@ -4,11 +4,16 @@
 
 #include <QFont>
 
+#include "viewer/qt/viewer_fonts.h"
+
 CQuorlenView::CQuorlenView(CQuorlenDoc& document, StatusLine& status, ViewModeFlags& flags,
                            QWidget* parent)
     : QPlainTextEdit(parent), logic_(document, *this, status, flags) {
     // An edit view scrolls sideways rather than wrapping its lines.
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The message is read, not edited: what is printed or copied is what the file holds.
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setAccessibleName(QStringLiteral("Message text"));
     // Files dropped on the pane go on to the main window, which opens them.
     setAcceptDrops(false);
@@ -29,5 +34,23 @@ void CQuorlenView::SetFont(int32_t height, int32_t weight, int32_t /*gdiCharset*
         font.setPixelSize(height);
     }
     font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 1, 1000)));
-    setFont(font);
+    textFont_ = ViewerFonts::WithFallbacks(font);
+    ApplyFont();
+}
+
+void CQuorlenView::SetSourceText(bool source) {
+    if (source != source_) {
+        source_ = source;
+        ApplyFont();
+    }
+}
+
+void CQuorlenView::SetZoomSteps(int steps) {
+    zoomSteps_ = steps;
+    ApplyFont();
+}
+
+void CQuorlenView::ApplyFont() {
+    const QFont face = source_ ? ViewerFonts::Monospace(textFont_) : textFont_;
+    setFont(ViewerFonts::Zoomed(face, zoomSteps_));
 }

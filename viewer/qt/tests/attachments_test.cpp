@@ -17,6 +17,7 @@
 #include "tests/support/child_process.h"
 #include "viewer/qt/attachment_commands.h"
 #include "viewer/qt/file_copy.h"
+#include "viewer/qt/recent_file_list.h"
 #include "viewer/qt/resource.h"
 #include "viewer/qt/tests/shell_fixture.h"
 #include "viewer/tree_builder.h"
@@ -234,6 +235,9 @@ TEST_F(AttachmentsTest, AttachedMessageOpensInItsOwnWindow) {
     EXPECT_NE(&inner->Document(), &outer->Document());
     EXPECT_TRUE(DumpTree(*inner->LeftView()).contains("The forwarded one"));
     EXPECT_TRUE(inner->BodyView()->toPlainText().startsWith("Inner body text."));
+    // Its file goes with the viewer, so it is no recent file.
+    EXPECT_EQ(app_->RecentFileList()->Files(),
+              QStringList{QFileInfo(FixturePath("attachments.eml")).absoluteFilePath()});
 }
 
 // The context menu of an attachment item holds Open, Save As and Save All.

@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QTest>
 
+#include "viewer/qt/body_pane.h"
 #include "viewer/qt/resource.h"
 #include "viewer/qt/tests/shell_fixture.h"
 
@@ -202,28 +203,28 @@ TEST_F(DocumentWindowTest, OpeningAnOpenFileBringsItsWindowForward) {
     EXPECT_EQ(Frame().ChildFrames().size(), 2);
 }
 
-// The Edit commands act on the body pane while it is the active view, and Copy takes the current
-// item of the tree pane; editing never marks the document, so it closes without asking.
+// The body pane is for reading: Copy takes its selection, Cut, Paste and Undo stay off, and
+// no key changes its text (what Print prints is the message); Copy in the tree pane takes the
+// current item.
 TEST_F(DocumentWindowTest, EditCommandsActOnBodyPane) {
     Start({ExamplePath("welcome.eml")});
     CChildFrame* frame = Active();
     CQuorlenView* body = frame->BodyView();
+    const QString text = body->toPlainText();
     Focus(body);
     EXPECT_FALSE(Enabled(ID_EDIT_COPY));
     body->selectAll();
     QCoreApplication::processEvents();
     EXPECT_TRUE(Enabled(ID_EDIT_COPY));
-    EXPECT_TRUE(Enabled(ID_EDIT_CUT));
     Frame().Action(ID_EDIT_COPY)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), body->toPlainText());
-    Frame().Action(ID_EDIT_CUT)->trigger();
-    EXPECT_TRUE(body->toPlainText().isEmpty());
-    EXPECT_TRUE(Enabled(ID_EDIT_UNDO));
-    EXPECT_TRUE(Enabled(ID_EDIT_PASTE));
-    Frame().Action(ID_EDIT_PASTE)->trigger();
-    EXPECT_EQ(body->toPlainText(), QGuiApplication::clipboard()->text());
-    Frame().Action(ID_EDIT_UNDO)->trigger();
-    EXPECT_TRUE(body->toPlainText().isEmpty());
+    for (int32_t id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_PASTE}) {
+        EXPECT_FALSE(Enabled(id)) << id;
+    }
+    QTest::keyClicks(body, QStringLiteral("typed"));
+    QTest::keyClick(body, Qt::Key_Delete);
+    QTest::keyClick(body, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(body->toPlainText(), text);
 
     Focus(frame->LeftView());
     for (int32_t id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_PASTE}) {
@@ -237,6 +238,42 @@ TEST_F(DocumentWindowTest, EditCommandsActOnBodyPane) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Message headers");
     frame->close();
     EXPECT_TRUE(WaitFor([this] { return Frame().ChildFrames().isEmpty(); }));
+}
+
+// The View menu checks the view the body pane shows; the HTML source and the raw file are in a
+// fixed-pitch face, the text body in the pane's own; Wrap Lines wraps and unwraps.
+TEST_F(DocumentWindowTest, ViewMenuChecksTheShownViewAndSourceIsFixedPitch) {
+    Start({QStringLiteral(QUORLEN_QT_TEST_DATA "/html_remote.eml")});
+    CChildFrame* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    Focus(frame->Body()->CurrentView());
+    const QString textFamily = frame->BodyView()->font().family();
+    struct Case {
+        int32_t command;
+        bool fixedPitch;
+    };
+    for (const Case& c : {Case{ID_VIEW_HTML, true}, Case{ID_VIEW_RAW, true},
+                          Case{ID_VIEW_RENDERED, false}, Case{ID_VIEW_TEXT, false}}) {
+        Frame().Action(c.command)->trigger();
+        QCoreApplication::processEvents();
+        for (int32_t id : {ID_VIEW_TEXT, ID_VIEW_HTML, ID_VIEW_RENDERED, ID_VIEW_RAW}) {
+            EXPECT_EQ(Frame().Action(id)->isChecked(), id == c.command) << c.command << " " << id;
+        }
+        if (c.command != ID_VIEW_RENDERED) {
+            const QFontMetrics metrics(frame->BodyView()->font());
+            EXPECT_EQ(metrics.horizontalAdvance(QStringLiteral("iiii")) ==
+                          metrics.horizontalAdvance(QStringLiteral("MMMM")),
+                      c.fixedPitch)
+                << c.command;
+        }
+    }
+    EXPECT_EQ(frame->BodyView()->font().family(), textFamily);
+    EXPECT_FALSE(Frame().Action(ID_VIEW_WRAP)->isChecked());
+    Frame().Action(ID_VIEW_WRAP)->trigger();
+    EXPECT_NE(frame->BodyView()->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_TRUE(Frame().Action(ID_VIEW_WRAP)->isChecked());
+    Frame().Action(ID_VIEW_WRAP)->trigger();
+    EXPECT_EQ(frame->BodyView()->lineWrapMode(), QPlainTextEdit::NoWrap);
 }
 
 TEST_F(DocumentWindowTest, WindowCommandsArrangeTheWindows) {
