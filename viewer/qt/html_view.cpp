@@ -1,10 +1,13 @@
 #include "viewer/qt/html_view.h"
 
+#include <QBuffer>
 #include <QDesktopServices>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -34,6 +37,23 @@ bool IsOpenableLink(const QUrl& url) {
 
 bool IsPartReference(const QUrl& url) {
     return PageResources::IsPartAddress(url);
+}
+
+// What stands for a picture past the page's budget: a small framed box with a cross, the same
+// one for every such picture.
+QPixmap Placeholder() {
+    static const QPixmap placeholder = [] {
+        constexpr int kSide = 32;
+        QPixmap box(kSide, kSide);
+        box.fill(QColor(0xEE, 0xEE, 0xEE));
+        QPainter painter(&box);
+        painter.setPen(QColor(0x99, 0x99, 0x99));
+        painter.drawRect(0, 0, kSide - 1, kSide - 1);
+        painter.drawLine(0, 0, kSide - 1, kSide - 1);
+        painter.drawLine(0, kSide - 1, kSide - 1, 0);
+        return box;
+    }();
+    return placeholder;
 }
 
 }  // namespace
@@ -121,6 +141,8 @@ void HtmlView::ShowHtml(const QString& html) {
     pendingFetches_ = 0;
     blocked_.clear();
     fetched_.clear();
+    pictures_.clear();
+    pixelsShown_ = 0;
     remoteAllowed_ = false;
     // Setting a page keeps the images given to the last one; clearing drops them.
     document()->clear();
@@ -144,13 +166,19 @@ void HtmlView::LoadEveryResource() {
 }
 
 QVariant HtmlView::loadResource(int type, const QUrl& name) {
-    QByteArray bytes;
+    const bool picture = type == QTextDocument::ImageResource;
     if (IsPartReference(name)) {
-        // A cid: address is the Content-ID, %-escaped where it needs to be.
-        if (partLoader_) {
-            bytes = partLoader_(name.path(QUrl::FullyDecoded));
-        }
-    } else if (const auto data = PageResources::DataBytes(name)) {
+        // A cid: address is the Content-ID, %-escaped where it needs to be; what follows it
+        // (cid:pic?1, cid:pic#2) makes another address of the same part, which shares its
+        // picture.
+        const QString contentId = name.path(QUrl::FullyDecoded);
+        const auto load = [this, &contentId] {
+            return partLoader_ ? partLoader_(contentId) : QByteArray();
+        };
+        return picture ? Picture(QStringLiteral("cid:") + contentId, load) : QVariant(load());
+    }
+    QByteArray bytes;
+    if (const auto data = PageResources::DataBytes(name)) {
         bytes = *data;
     } else if (!name.isEmpty() && !blocked_.contains(name)) {
         // Whatever else the page names (a file, a relative name, any address) stays outside.
@@ -163,7 +191,48 @@ QVariant HtmlView::loadResource(int type, const QUrl& name) {
     if (const auto fetched = fetched_.constFind(name); fetched != fetched_.cend()) {
         bytes = *fetched;
     }
-    return PageResources::Answer(type, bytes);
+    return picture ? Picture(name.toString(), [&bytes] { return bytes; }) : QVariant(bytes);
+}
+
+// The page keeps what it is given for each address: a picture of its own for every one, were
+// it given the bytes. The picture given here is shared by every address of the key.
+QVariant HtmlView::Picture(const QString& key, const std::function<QByteArray()>& bytes) {
+    if (const auto found = pictures_.constFind(key); found != pictures_.cend()) {
+        return *found;
+    }
+    const QByteArray encoded = bytes();
+    // No bytes yet (a blocked address, which may be fetched later): nothing is kept.
+    if (encoded.isEmpty()) {
+        return QVariant(PageResources::Placeholder());
+    }
+    const QPixmap decoded = DecodedWithinBudget(encoded);
+    const QVariant answer =
+        decoded.isNull() ? QVariant(PageResources::Placeholder()) : QVariant(decoded);
+    pictures_.insert(key, answer);
+    return answer;
+}
+
+// The size is read from the picture's header before anything is decoded, so a picture that
+// does not fit costs nothing.
+QPixmap HtmlView::DecodedWithinBudget(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) {
+        return {};
+    }
+    const qint64 pixels = qint64{size.width()} * size.height();
+    if (pixels > pixelBudget_ - pixelsShown_) {
+        return Placeholder();
+    }
+    QImage image = reader.read();
+    if (image.isNull()) {
+        return {};
+    }
+    pixelsShown_ += pixels;
+    return QPixmap::fromImage(std::move(image));
 }
 
 void HtmlView::AllowRemoteContent() {
@@ -202,14 +271,16 @@ void HtmlView::FetchBlocked() {
     }
 }
 
-// The page is laid out again with the fetched images as its own resources.
+// The page is laid out again with the fetched images as its own resources, which share the
+// page's budget with the message's own.
 void HtmlView::ShowFetched() {
     const int scroll = verticalScrollBar()->value();
     setHtml(html_);
     MarkMisleadingLinks();
     for (auto it = fetched_.cbegin(); it != fetched_.cend(); ++it) {
+        const QByteArray& fetched = it.value();
         document()->addResource(QTextDocument::ImageResource, it.key(),
-                                PageResources::Answer(QTextDocument::ImageResource, it.value()));
+                                Picture(it.key().toString(), [&fetched] { return fetched; }));
     }
     document()->markContentsDirty(0, document()->characterCount());
     verticalScrollBar()->setValue(scroll);

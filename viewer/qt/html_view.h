@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QPixmap>
 #include <QSet>
 #include <QTextBrowser>
 #include <QUrl>
@@ -22,6 +23,14 @@ class HtmlView : public QTextBrowser {
 
     // Where cid: addresses are answered from: the parts of the message the page belongs to.
     void SetPartLoader(PartLoader loader) { partLoader_ = std::move(loader); }
+
+    // The pixels the pictures of one page may take once decoded, over all of them (32 bits
+    // each: 128 MB). A part is decoded once however many addresses name it; a picture that
+    // would go past what is left shows as a placeholder.
+    static constexpr qint64 kMaxPagePixels = qint64{32} << 20;
+    void SetPixelBudget(qint64 pixels) { pixelBudget_ = pixels; }
+    // The pixels the pictures of the page shown take.
+    qint64 PixelsShown() const { return pixelsShown_; }
 
     // Shows a page; a new one has its remote content blocked until AllowRemoteContent.
     void ShowHtml(const QString& html);
@@ -53,6 +62,12 @@ class HtmlView : public QTextBrowser {
     void LoadEveryResource();
     // Marks the links whose text shows another address than their target.
     void MarkMisleadingLinks();
+    // The picture for the address `key` (every address of one part shares one key), decoded
+    // once for the page from `bytes`; the one-pixel stand-in when there are no bytes.
+    QVariant Picture(const QString& key, const std::function<QByteArray()>& bytes);
+    // `bytes` decoded, when the picture fits in what is left of the budget; the placeholder
+    // when it does not; a null picture when the bytes are no picture.
+    QPixmap DecodedWithinBudget(const QByteArray& bytes);
     void OnAnchorClicked(const QUrl& url);
     void FetchBlocked();
     void ShowFetched();
@@ -67,4 +82,7 @@ class HtmlView : public QTextBrowser {
     int page_ = 0;
     QNetworkAccessManager* network_ = nullptr;
     PartLoader partLoader_;
+    QHash<QString, QVariant> pictures_;
+    qint64 pixelBudget_ = kMaxPagePixels;
+    qint64 pixelsShown_ = 0;
 };

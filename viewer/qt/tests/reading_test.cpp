@@ -133,6 +133,66 @@ TEST_F(ReadingTest, CidImageComesFromTheMessageAndRemoteOneIsRefused) {
     EXPECT_TRUE(red);
 }
 
+// A part named by many addresses is decoded once, and the page's pictures together stay within
+// the budget of pixels: a picture past it shows as a placeholder, without being decoded.
+TEST(HtmlViewPictures, OnePicturePerPartAndPlaceholdersPastTheBudget) {
+    const auto Png = [](QColor colour) {
+        QImage image(60, 60, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return png;
+    };
+    const QHash<QString, QByteArray> parts{
+        {"a", Png(Qt::red)}, {"b", Png(Qt::green)}, {"c", Png(Qt::blue)}};
+    QHash<QString, int> asked;
+    HtmlView view;
+    view.SetPartLoader([&](const QString& contentId) {
+        ++asked[contentId];
+        return parts.value(contentId);
+    });
+    view.SetPixelBudget(2 * 60 * 60 + 100);  // room for two of the three
+    QString page = "<p>pictures</p>";
+    for (int i = 0; i < 40; ++i) {
+        page += QStringLiteral("<img src=\"cid:a?%1\" width=\"20\" height=\"20\">").arg(i);
+    }
+    page += "<img src=\"cid:b\"><img src=\"cid:c\"><img src=\"cid:missing\">";
+    view.ShowHtml(page);
+    view.resize(600, 400);
+    view.show();
+    view.viewport()->grab();
+
+    EXPECT_EQ(asked.value("a"), 1);
+    EXPECT_EQ(asked.value("b"), 1);
+    EXPECT_EQ(asked.value("c"), 1);
+    EXPECT_EQ(view.PixelsShown(), 2 * 60 * 60);
+    const auto Picture = [&view](const char* address) {
+        return qvariant_cast<QPixmap>(
+            view.document()->resource(QTextDocument::ImageResource, QUrl(address)));
+    };
+    const QPixmap first = Picture("cid:a?0");
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first.toImage().pixelColor(0, 0), QColor(Qt::red));
+    for (int i = 1; i < 40; ++i) {
+        EXPECT_EQ(Picture(qPrintable(QStringLiteral("cid:a?%1").arg(i))).cacheKey(),
+                  first.cacheKey())
+            << i;
+    }
+    EXPECT_EQ(Picture("cid:b").toImage().pixelColor(0, 0), QColor(Qt::green));
+    // The third is the placeholder, not the blue picture.
+    const QPixmap third = Picture("cid:c");
+    ASSERT_FALSE(third.isNull());
+    EXPECT_NE(third.size(), QSize(60, 60));
+    // A part the message lacks gets the one-pixel stand-in.
+    EXPECT_EQ(Picture("cid:missing").size(), QSize(1, 1));
+    // A new page starts with the whole budget again.
+    view.ShowHtml("<img src=\"cid:c\">");
+    EXPECT_EQ(Picture("cid:c").toImage().pixelColor(0, 0), QColor(Qt::blue));
+    EXPECT_EQ(view.PixelsShown(), 60 * 60);
+}
+
 // View > Character Set reads the text, the HTML source, the raw file and the rendered page in
 // the chosen character set, for this window; Automatic goes back to the message's own.
 TEST_F(ReadingTest, CharacterSetChoiceRereadsEveryView) {
