@@ -204,3 +204,12 @@ int32_t CKV_Msg::RemoveFields(FieldType type, const char* name) {
     }
     return 1;
 }
+
+bool CKV_Msg::HoldsHeaderFields() const {
+    for (const HeaderField* field = headerList; field != nullptr; field = field->next) {
+        if (field->type != kFieldCustom || (field->name != nullptr && field->name[0] != '\0')) {
+            return true;
+        }
+    }
+    return false;
+}

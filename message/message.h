@@ -133,6 +133,9 @@ class CKV_Msg {
     int32_t GetHtmlBodyWideAs(uint32_t codePage, uint32_t size, char16_t* out, uint32_t* length);
     int32_t GetAttachmentInfoWide(int32_t index, char16_t* nameOut, char16_t* typeOut,
                                   CKV_TStringList* params);
+    // True when a header line named a field: a file whose lines hold none (an empty file, a
+    // program, a text) may be no message at all.
+    bool HoldsHeaderFields() const;
     // The codec that holds the attachments: the one that recognised the message, else the
     // default one; null when that slot is empty. Every list of attachments asks here.
     CKV_Encode* AttachmentCodec() const;

@@ -26,6 +26,9 @@ BodyViewLogic::BodyViewLogic(CQuorlenDoc& document, TextPane& pane, StatusLine& 
 
 void BodyViewLogic::OnInitialUpdate() {
     CKV_Msg& message = document_.message;
+    if (!message.HoldsHeaderFields()) {
+        status_.SetPaneText(0, kNoHeaderFieldsNote);
+    }
     int32_t gdiCharset =
         message.charsetInfo != nullptr ? message.charsetInfo->gdiCharset : kDefaultGdiCharset;
     pane_.SetFont(kFontHeight, kFontWeight, gdiCharset, kFontFace);

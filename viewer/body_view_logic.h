@@ -18,8 +18,13 @@ class BodyViewLogic {
 
     BodyViewLogic(CQuorlenDoc& document, TextPane& pane, StatusLine& status, ViewModeFlags& flags);
 
+    // What pane 0 of the status line says of a file that holds no header field.
+    static constexpr char16_t kNoHeaderFieldsNote[] =
+        u"no header fields: this may not be a message";
+
     // Sets the font in the message's character set and shows the text body; a body that cannot
-    // be converted leaves the pane empty, and nothing is reported.
+    // be converted leaves the pane empty, and nothing is reported. A file without a single
+    // header field opens, with kNoHeaderFieldsNote in pane 0 of the status line.
     void OnInitialUpdate();
     // Keeps the application's three view-mode flags in step with the pane's activation.
     void OnActivateView(bool activate);

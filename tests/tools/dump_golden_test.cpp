@@ -49,7 +49,10 @@ TEST(DumpGolden, EveryTreeMatchesItsGoldenFile) {
         ASSERT_TRUE(fs::exists(c.tree)) << "no golden tree " << c.tree;
         quorlen::test::DumpResult result = RunDump({c.message.string()});
         EXPECT_EQ(result.exitStatus, 0);
-        EXPECT_EQ(result.err, "");
+        // The empty file is the one fixture without a header field, which the status line notes.
+        EXPECT_EQ(result.err, c.message.filename() == "empty.eml"
+                                  ? "no header fields: this may not be a message\n"
+                                  : "");
         EXPECT_EQ(result.out, ReadWholeFile(c.tree));
     }
 }

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +127,43 @@ TEST(DumpJson, OneLinePerMessageAndNoneForAFileThatCannotBeRead) {
     EXPECT_EQ(lines[0]["attachments"].size(), 1u);
     EXPECT_EQ(lines[1]["file"], "-");
     EXPECT_EQ(lines[1]["text"].get<std::string>().rfind("Здравствуйте!", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A file whose lines name no header field opens, and says it may be no message: in the JSON
+// status, and on standard error for the text forms; a message, however odd, says nothing of it.
+TEST(DumpNoHeaderFields, OpensWithANoteOnStderrAndInJson) {
+    const std::string note = "no header fields: this may not be a message";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"empty", "", true},
+        {"program",
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10),
+         true},
+        {"text", "hello world\r\nno colon here\r\n", true},
+        {"one field", "Subject: hi\r\n\r\nbody\r\n", false},
+        {"custom field only", "X-Thing: 1\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quorlen::test::TempFile file(c.bytes);
+        quorlen::test::DumpResult text = quorlen::test::RunDump({"--text", file.Path().string()});
+        EXPECT_EQ(text.exitStatus, 0);
+        EXPECT_EQ(text.err.find(note) != std::string::npos, c.noted) << text.err;
+        quorlen::test::DumpResult line = quorlen::test::RunDump({"--json", file.Path().string()});
+        ASSERT_EQ(line.exitStatus, 0);
+        const json status = Lines(line.out).at(0).at("status");
+        EXPECT_EQ(std::find(status.begin(), status.end(), note) != status.end(), c.noted);
+    }
 }
 
 }  // namespace

@@ -192,12 +192,13 @@ TEST(BodyView, HtmlBodyTextIsThePageToRender) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         View view(c.bytes);
+        const auto statusBefore = view.status.texts;
         std::u16string page = u"stale";
         EXPECT_EQ(view.body.HtmlBodyText(page), 0);
         EXPECT_EQ(page, c.page);
         EXPECT_EQ(view.body.HtmlIsOnlyBody(), c.onlyHtml);
         // Reading the page leaves the pane and the status line alone.
-        EXPECT_TRUE(view.status.texts.empty());
+        EXPECT_EQ(view.status.texts, statusBefore);
     }
 }
 

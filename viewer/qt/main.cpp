@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "viewer/qt/pdf_export.h"
 #include "viewer/qt/quorlen_app.h"
@@ -15,9 +16,49 @@
 
 namespace {
 
+constexpr int kExitCannotStart = 1;
+constexpr int kExitUsage = 2;
+
+// The options QApplication itself reads (-platform xcb, -style fusion, …): they are the window
+// system's, not wrong usage.
+void AcceptWindowSystemOptions(QCommandLineParser& parser) {
+    for (const char* name : {"platform", "platformpluginpath", "platformtheme", "plugin",
+                             "qwindowgeometry", "qwindowicon", "qwindowtitle", "style",
+                             "stylesheet", "display", "geometry", "session", "title"}) {
+        QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+    for (const char* name : {"reverse", "widgetcount", "nograb", "dograb", "sync"}) {
+        QCommandLineOption option(QString::fromLatin1(name));
+        option.setFlags(QCommandLineOption::HiddenFromHelp);
+        parser.addOption(option);
+    }
+}
+
+// Without a window system Qt ends the process with an abort; a person reads this instead, and
+// the status says the program could not start.
+void ReportFailedWindowSystem(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type != QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        return;
+    }
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool named =
+        (display != nullptr && display[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+    std::fprintf(stderr, "quorlen: cannot open a window: %s\n",
+                 named ? "the display could not be reached"
+                       : "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+    std::fputs("quorlen: run it on a desktop, or read messages in a terminal with quorlen-dump\n",
+               stderr);
+    std::fflush(stderr);
+    std::_Exit(kExitCannotStart);
+}
+
 // --help and --version are answered on standard output before any window system is needed,
-// so that they work in a terminal without a display; -1 when neither was asked for. Every
-// other argument is left to the application, which drops switches it does not know.
+// so that they work in a terminal without a display, and so is an option nobody knows (exit
+// status 2); -1 when the viewer is to start.
 int AnswerInformationOptions(int argc, char* argv[]) {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorlen"));
@@ -42,7 +83,9 @@ int AnswerInformationOptions(int argc, char* argv[]) {
         QStringLiteral("With --print-to-pdf: every header field, not only From to Date.")));
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The messages to open."),
                                  QStringLiteral("[FILE...]"));
-    parser.parse(QCoreApplication::arguments());
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    AcceptWindowSystemOptions(parser);
+    const bool understood = parser.parse(QCoreApplication::arguments());
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         return 0;
@@ -50,6 +93,13 @@ int AnswerInformationOptions(int argc, char* argv[]) {
     if (parser.isSet(version)) {
         std::printf("quorlen (Quorlen) %s\n", QUORLEN_VERSION);
         return 0;
+    }
+    if (!understood) {
+        std::fprintf(stderr,
+                     "quorlen: %s\nusage: quorlen [FILE...]\n"
+                     "Try 'quorlen --help' for more information.\n",
+                     qPrintable(parser.errorText()));
+        return kExitUsage;
     }
     return -1;
 }
@@ -70,7 +120,9 @@ int main(int argc, char* argv[]) {
         QApplication application(argc, argv);
         return PdfExport::Run(arguments);
     }
+    const QtMessageHandler previous = qInstallMessageHandler(ReportFailedWindowSystem);
     QApplication application(argc, argv);
+    qInstallMessageHandler(previous);
     CQuorlenApp theApp;
     if (!theApp.InitInstance(QCoreApplication::arguments().mid(1))) {
         // A start that handed its file to the running viewer has done its work.

@@ -1,4 +1,5 @@
-// --help and --version answer in a terminal without starting the window system.
+// --help and --version answer in a terminal without starting the window system, an unknown
+// option is wrong usage, and a start without a display says so and fails.
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -48,8 +49,31 @@ TEST(ViewerCommandLine, HelpAndVersionNeedNoDisplay) {
         EXPECT_EQ(answer.exitCode, 0) << version;
         EXPECT_EQ(answer.out, QStringLiteral("quorlen (Quorlen) " QUORLEN_VERSION "\n")) << version;
     }
-    // Without either, the viewer does need its display: the same start fails here.
-    EXPECT_NE(RunViewer({QStringLiteral("x.eml")}).exitCode, 0);
+}
+
+TEST(ViewerCommandLine, UnknownOptionIsWrongUsage) {
+    for (const char* option : {"--bogus", "-x", "--bogus=1", "--open"}) {
+        const Answer answer = RunViewer({QString::fromLatin1(option), QStringLiteral("x.eml")});
+        EXPECT_EQ(answer.exitCode, 2) << option;
+        EXPECT_TRUE(answer.err.startsWith(QStringLiteral("quorlen: Unknown option"))) << option;
+        EXPECT_TRUE(answer.err.contains(QStringLiteral("quorlen --help"))) << option;
+        EXPECT_TRUE(answer.out.isEmpty()) << option;
+    }
+}
+
+// Without a display the viewer cannot start: a sentence and status 1, not an abort. The window
+// system's own options (-style) are no wrong usage, so they meet the same answer.
+TEST(ViewerCommandLine, NoDisplayIsAClearFailure) {
+    for (const QStringList& arguments :
+         {QStringList{QStringLiteral("x.eml")}, QStringList{},
+          QStringList{QStringLiteral("-style"), QStringLiteral("fusion"), QStringLiteral("x.eml")},
+          QStringList{QStringLiteral("--"), QStringLiteral("--bogus")}}) {
+        const Answer answer = RunViewer(arguments);
+        EXPECT_EQ(answer.exitCode, 1) << qPrintable(arguments.join(u' '));
+        EXPECT_TRUE(
+            answer.err.contains(QStringLiteral("quorlen: cannot open a window: no display")))
+            << qPrintable(answer.err);
+    }
 }
 
 }  // namespace

@@ -476,6 +476,19 @@ TEST_F(ReadingTest, TreeItemsCarryTheirWholeTextAsTooltip) {
     EXPECT_FALSE(Active()->Body()->Rendered()->accessibleName().isEmpty());
 }
 
+// A file without a single header field (an empty file, a program) opens, and the status line
+// says it may be no message; a message says nothing of the kind.
+TEST_F(ReadingTest, FileWithoutHeaderFieldsOpensWithANote) {
+    QTemporaryDir folder;
+    const QString empty = folder.filePath(QStringLiteral("empty.eml"));
+    QFile(empty).open(QIODevice::WriteOnly);
+    Start({empty});
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_EQ(Frame().PaneText(0), QStringLiteral("no header fields: this may not be a message"));
+    Start({QStringLiteral(QUORLEN_TEST_DATA "/viewer/long_values.eml")});
+    EXPECT_NE(Frame().PaneText(0), QStringLiteral("no header fields: this may not be a message"));
+}
+
 // A failed open that the user asked for shows a dialog naming the file and the reason, and the
 // status line as before.
 TEST_F(ReadingTest, FailedOpenShowsDialogNamingTheFileAndReason) {
