@@ -94,7 +94,8 @@ int AnswerInformationOptions(int argc, char* argv[]) {
         std::printf("quorlen (Quorlen) %s\n", QUORLEN_VERSION);
         return 0;
     }
-    if (!understood) {
+    // The PDF export words the problems of its own options itself.
+    if (!understood && !PdfExport::Wanted(QCoreApplication::arguments().mid(1))) {
         std::fprintf(stderr,
                      "quorlen: %s\nusage: quorlen [FILE...]\n"
                      "Try 'quorlen --help' for more information.\n",
