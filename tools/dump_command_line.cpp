@@ -2,8 +2,8 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cstdlib>
-
 #include <string_view>
 #include <utility>
 
@@ -35,25 +35,28 @@ constexpr option kLongOptions[] = {
     {"extract", required_argument, nullptr, kOptExtract},
     {"json", no_argument, nullptr, kOptJson},
     {"charset", required_argument, nullptr, kOptCharset},
+    {"recursive", no_argument, nullptr, 'r'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
 };
 
 // A leading ':' makes a missing argument answer ':' rather than '?'.
-constexpr char kShortOptions[] = ":h";
+constexpr char kShortOptions[] = ":hr";
 
 }  // namespace
 
 const char* DumpCommandLine::UsageLine() {
     return "usage: quorlen-dump [--tree] [--text] [--html] [--raw] [--info] [--extract DIR] "
-           "[--json] [--charset NAME] [FILE]...\n";
+           "[--json] [--charset NAME] [-r] [FILE]...\n";
 }
 
 const char* DumpCommandLine::HelpText() {
     return "Usage: quorlen-dump [OPTION]... [FILE]...\n"
            "Print what the Quorlen viewer shows of each e-mail message FILE (.eml).\n"
-           "With no FILE, or when FILE is -, read standard input (a pipe too).\n"
+           "An mbox FILE (told by its content) is read as its messages, a Maildir folder\n"
+           "(cur/ and new/) as its files. With no FILE, or when FILE is -, read standard\n"
+           "input (a pipe too).\n"
            "\n"
            "Sections, printed in the order given (default --tree):\n"
            "  --tree          the structure tree, one item per line, two spaces per level,\n"
@@ -69,7 +72,10 @@ const char* DumpCommandLine::HelpText() {
            "  --json          instead of the sections: one JSON object per message per line,\n"
            "                  with the info attributes, every header field raw and decoded,\n"
            "                  the tree, the attachments (name, type, size, sha256) and the\n"
-           "                  text and HTML bodies\n"
+           "                  text and HTML bodies; with --extract DIR the attachments are\n"
+           "                  written as well and each entry names its file\n"
+           "  -r, --recursive read the messages, mboxes and Maildirs in FOLDER arguments\n"
+           "                  and every folder under them\n"
            "  --charset NAME  read text that names no charset (or one nobody knows) in NAME,\n"
            "                  e.g. koi8-r or windows-1251; default: $QUORLEN_CHARSET, else\n"
            "                  UTF-8 where the bytes are UTF-8, else the locale's code page\n"
@@ -81,7 +87,14 @@ const char* DumpCommandLine::HelpText() {
            "\n"
            "Exit status: 0 when everything asked was done, 1 when a file could not be read,\n"
            "2 on wrong usage, 3 when an attachment or the output could not be written\n"
-           "(a folder or file that cannot be made, a full disk, a closed pipe, a JSON line).\n";
+           "(a folder or file that cannot be made, a full disk, a closed pipe, a JSON line).\n"
+           "On a terminal a progress line shows on standard error; after a run through\n"
+           "mailboxes or folders, the failures are summed up there.\n";
+}
+
+bool DumpCommandLine::Extracts() const {
+    return std::any_of(requests_.begin(), requests_.end(),
+                       [](const Request& request) { return request.section == Section::Extract; });
 }
 
 bool DumpCommandLine::TakeCharset(const char* name) {
@@ -104,6 +117,7 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
     json_ = false;
     unnamedTextCodePage_ = 0;
     bool charsetGiven = false;
+    recursive_ = false;
     problem_.clear();
     opterr = 0;  // the problems are worded here, under the program's own name
     optind = 0;  // 0 starts getopt afresh, so that parsing twice reads the same
@@ -143,6 +157,9 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
                     return Wrong(std::string("unknown character set '") + optarg + "'");
                 }
                 break;
+            case 'r':
+                recursive_ = true;
+                break;
             case 'h':
                 return Outcome::Help;
             case kOptVersion:
@@ -171,7 +188,9 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
         return Wrong(std::string("QUORLEN_CHARSET names an unknown character set '") +
                      fromEnvironment + "'");
     }
-    if (json_ && requests_.size() > 0) {
+    if (json_ && std::any_of(requests_.begin(), requests_.end(), [](const Request& request) {
+            return request.section != Section::Extract;
+        })) {
         return Wrong("--json cannot be combined with the sections");
     }
     for (int i = optind; i < argc; ++i) {

@@ -29,6 +29,10 @@ class DumpCommandLine {
     // The code page of text that names no charset, from --charset NAME or else the
     // QUORLEN_CHARSET environment variable; 0 when neither is given.
     uint32_t UnnamedTextCodePage() const { return unnamedTextCodePage_; }
+    // -r: folders are walked for their messages, mboxes and Maildirs.
+    bool Recursive() const { return recursive_; }
+    // Whether any --extract was given (with --json, the attachments are written as well).
+    bool Extracts() const;
     const std::string& Problem() const { return problem_; }
 
     static const char* UsageLine();
@@ -43,6 +47,7 @@ class DumpCommandLine {
     std::vector<std::string> files_;
     bool json_ = false;
     uint32_t unnamedTextCodePage_ = 0;
+    bool recursive_ = false;
     std::string problem_;
 };
 

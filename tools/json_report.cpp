@@ -83,6 +83,29 @@ std::string DecodedValue(const std::string& raw, uint32_t loadedCodePage) {
     return Utf8(wide);
 }
 
+// A field name as the message spells it, without the colon that ends it in the header list.
+std::string FieldName(const char* name) {
+    std::string text = Utf8(AnsiText(name));
+    if (!text.empty() && text.back() == ':') {
+        text.pop_back();
+    }
+    return text;
+}
+
+json SourceObject(const MessageSource& source, std::string_view file) {
+    json object{{"path", source.path.empty() ? std::string(file) : source.path},
+                {"format", MessageSource::FormatName(source.format)},
+                {"offset", source.offset},
+                {"length", source.length}};
+    if (source.format == MessageSource::Format::Mbox) {
+        object["number"] = source.number;
+    }
+    if (source.format == MessageSource::Format::Maildir) {
+        object["flags"] = source.flags;
+    }
+    return object;
+}
+
 void AppendHeaders(std::string& out, CKV_Msg& message, const std::vector<std::string>& rawValues,
                    uint32_t loadedCodePage) {
     const HeaderField* field = message.headerList;
@@ -92,7 +115,7 @@ void AppendHeaders(std::string& out, CKV_Msg& message, const std::vector<std::st
     }
     AppendArray(out, count, [&](size_t i) {
         const std::string& raw = i < rawValues.size() ? rawValues[i] : std::string();
-        json element{{"name", Utf8(AnsiText(field->name.get()))},
+        json element{{"name", FieldName(field->name.get())},
                      {"type", field->type},
                      {"raw", Utf8(AnsiText(raw.c_str()))},
                      {"decoded", DecodedValue(raw, loadedCodePage)}};
@@ -101,7 +124,8 @@ void AppendHeaders(std::string& out, CKV_Msg& message, const std::vector<std::st
     });
 }
 
-void AppendAttachments(std::string& out, CKV_Msg& message) {
+void AppendAttachments(std::string& out, CKV_Msg& message,
+                       const std::vector<std::string>* extractedPaths) {
     CKV_Encode* codec = message.AttachmentCodec();
     const int32_t count = codec == nullptr ? 0 : std::max(codec->AttachmentCount(), 0);
     AppendArray(out, static_cast<size_t>(count), [&](size_t at) {
@@ -111,8 +135,13 @@ void AppendAttachments(std::string& out, CKV_Msg& message) {
         message.GetAttachmentInfoWide(i, name, type, nullptr);
         DigestDestination digest;
         const int32_t result = codec->ExtractAttachment(i, &digest, 0);
-        return json{{"index", i},       {"name", Utf8(name)},    {"type", Utf8(type)},
-                    {"result", result}, {"size", digest.Size()}, {"sha256", digest.HexDigest()}};
+        json element{{"index", i},       {"name", Utf8(name)},    {"type", Utf8(type)},
+                     {"result", result}, {"size", digest.Size()}, {"sha256", digest.HexDigest()}};
+        if (extractedPaths != nullptr) {
+            const bool written = at < extractedPaths->size() && !(*extractedPaths)[at].empty();
+            element["path"] = written ? json((*extractedPaths)[at]) : json(nullptr);
+        }
+        return element;
     });
 }
 
@@ -151,14 +180,16 @@ std::string JsonReport::Line(std::string_view file, CQuorlenDoc& document, const
     std::string out;
     out.reserve(document.RawTextSizeBound() * kPerRawUnit + kSlack);
     out.push_back('{');
+    AppendMember(out, "schemaVersion", kSchemaVersion);
     AppendMember(out, "file", std::string(file));
+    AppendMember(out, "source", SourceObject(source_, file));
     AppendMember(out, "info", InfoObject(message));
     out.append(",\"headers\":");
     AppendHeaders(out, message, rawValues_, loadedCodePage_);
     out.append(",\"tree\":");
     tree.AppendJson(out);
     out.append(",\"attachments\":");
-    AppendAttachments(out, message);
+    AppendAttachments(out, message, extracted_ ? &extractedPaths_ : nullptr);
     AppendMember(
         out, "text",
         BodyAfter(&BodyViewLogic::ShowTextBody, message.textBody.get(), body, pane, status));

@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "message/message.h"
 #include "tools/collected_status.h"
 #include "tools/json_tree.h"
+#include "tools/message_source.h"
 #include "tools/recorded_text_pane.h"
 #include "viewer/body_view_logic.h"
 #include "viewer/quorlen_doc.h"
@@ -28,11 +30,27 @@ class JsonReport {
     std::string Line(std::string_view file, CQuorlenDoc& document, const JsonTree& tree,
                      BodyViewLogic& body, const RecordedTextPane& pane, CollectedStatus& status);
 
+    // The version of the line's layout, "schemaVersion" in every line; it grows when a member
+    // changes meaning or goes, not when one is added.
+    static constexpr int kSchemaVersion = 2;
+
+    // Where the message came from, for the line's "source"; a file of its own when not set.
+    void SetSource(const MessageSource& source) { source_ = source; }
+    // The file each attachment was written to by --extract, by index (empty for one that was
+    // not written whole); the line's attachments then carry a "path".
+    void SetExtractedPaths(std::vector<std::string> paths) {
+        extractedPaths_ = std::move(paths);
+        extracted_ = true;
+    }
+
   private:
     // The header values as loaded, in the order of the header list, and the code page the
     // header was in then.
     std::vector<std::string> rawValues_;
     uint32_t loadedCodePage_ = 0;
+    MessageSource source_;
+    std::vector<std::string> extractedPaths_;
+    bool extracted_ = false;
 };
 
 }  // namespace dump

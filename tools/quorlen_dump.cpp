@@ -9,18 +9,25 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
 #include "foundation/utf8.h"
 #include "mail/attachment_extractor.h"
+#include "mailbox/mailbox_walker.h"
+#include "mailbox/mbox_reader.h"
 #include "platform/file_api.h"
+#include "tools/batch_progress.h"
 #include "tools/collected_status.h"
 #include "tools/dump_command_line.h"
 #include "tools/input_file.h"
 #include "tools/json_report.h"
 #include "tools/json_tree.h"
+#include "tools/memory_input.h"
 #include "tools/message_info.h"
+#include "tools/message_source.h"
 #include "tools/recorded_text_pane.h"
 #include "tools/recorded_tree.h"
 #include "tools/visible_text.h"
@@ -215,30 +222,117 @@ bool PrintSections(const dump::DumpCommandLine& commandLine, Extractors& extract
     return extracted;
 }
 
-// Opens one file as a document window does, then prints it; the exit status it calls for.
-// `heading` is the line that goes before the file's sections, empty for none.
-int DumpFile(const dump::DumpCommandLine& commandLine, Extractors& extractors,
-             std::string_view argument, std::string_view heading, Output& output) {
-    const std::string name = dump::InputFile::DisplayName(argument);
-    dump::InputFile input;
-    if (!input.Open(argument)) {
-        ReportFile(name, input.Reason());
-        return kExitCannotOpen;
+// A run over every message the command line names: message files, mboxes, Maildirs and, with
+// -r, folder trees. A message that cannot be read does not stop the others; the progress line
+// (on a terminal) is cleared before anything else goes to standard error.
+class Batch {
+  public:
+    explicit Batch(const dump::DumpCommandLine& commandLine)
+        : commandLine_(commandLine), progress_(::isatty(STDERR_FILENO) == 1) {}
+
+    int Run();
+
+  private:
+    int DumpSource(const quorlen::mailbox::MailboxSource& source);
+    int DumpFile(const std::string& argument, dump::MessageSource::Format format,
+                 const std::string& flags);
+    int DumpMbox(const std::string& path);
+    int DumpDocument(const std::u16string& documentPath, const std::string& name,
+                     const dump::MessageSource& source);
+    // Writes the attachments into every --extract folder for the JSON form: the path each
+    // attachment was written to, by index, from the last folder; false when one was not
+    // written whole.
+    bool ExtractForJson(CQuorlenDoc& document, std::vector<std::string>& paths);
+    void Report(std::string_view name, std::string_view reason) {
+        progress_.Clear();
+        progress_.Fail(std::string(name), std::string(reason));
+        ReportFile(name, reason);
     }
+    // The heading before a message's sections when several are printed.
+    std::string Heading(const std::string& name);
+    // Counts one message; a status that says the output is gone ends the run.
+    bool Counted(int messageStatus);
+
+    const dump::DumpCommandLine& commandLine_;
+    Output output_;
+    Extractors extractors_;
+    dump::BatchProgress progress_;
+    dump::MemoryInput memory_;
+    // The mbox message being shown and the one read after it; their room is kept for the next.
+    std::string mboxBytes_;
+    std::string nextBytes_;
+    bool headed_ = false;
+    // Whether a mailbox or folder was read: a run of many messages, not only the files named.
+    bool expanded_ = false;
+    bool first_ = true;
+    int status_ = kExitOk;
+};
+
+std::string Batch::Heading(const std::string& name) {
+    if (!headed_) {
+        return {};
+    }
+    // As head(1) does: a blank line between files, then the name between arrows.
+    return std::string(first_ ? "" : "\n") + "==> " + name + " <==\n";
+}
+
+bool Batch::Counted(int messageStatus) {
+    progress_.Count(messageStatus != kExitOk);
+    if (messageStatus == kExitOk) {
+        first_ = false;
+    }
+    status_ = std::max(status_, messageStatus);
+    // The messages after it would meet the same output.
+    return !(messageStatus == kExitCannotWrite && output_.Error() != 0);
+}
+
+bool Batch::ExtractForJson(CQuorlenDoc& document, std::vector<std::string>& paths) {
+    CKV_Encode* codec = document.message.AttachmentCodec();
+    bool complete = true;
+    for (const Request& request : commandLine_.Requests()) {
+        if (request.section != Section::Extract || codec == nullptr) {
+            continue;
+        }
+        AttachmentExtractor& extractor = extractors_.For(request.directory, document);
+        const int32_t count = std::max(codec->AttachmentCount(), 0);
+        paths.assign(static_cast<size_t>(count), std::string());
+        for (int32_t i = 0; i < count; ++i) {
+            AttachmentExtractor::Outcome outcome = extractor.Extract(*codec, i);
+            if (!outcome.failure.empty()) {
+                progress_.Clear();
+                ReportFailure(outcome.failure);
+                complete = false;
+            }
+            if (outcome.failure.empty()) {
+                paths[static_cast<size_t>(i)] = std::move(outcome.path);
+            }
+        }
+    }
+    return complete;
+}
+
+// Opens one message as a document window does, then prints it; the exit status it calls for.
+int Batch::DumpDocument(const std::u16string& documentPath, const std::string& name,
+                        const dump::MessageSource& source) {
     auto document = std::make_unique<CQuorlenDoc>();
-    document->message.unnamedTextCodePage = commandLine.UnnamedTextCodePage();
+    document->message.unnamedTextCodePage = commandLine_.UnnamedTextCodePage();
     dump::CollectedStatus openStatus;
-    if (!document->OnOpenDocument(input.DocumentPath().c_str(), &openStatus)) {
+    if (!document->OnOpenDocument(documentPath.c_str(), &openStatus)) {
         const std::u16string_view reason =
             openStatus.Texts().empty()
                 ? std::u16string_view(CKV_ERR::GetErrorString(quorlen::kCantOpenMessageSource))
                 : std::u16string_view(openStatus.Texts().front());
-        ReportFile(name, quorlen::ToUtf8(reason));
+        Report(name, quorlen::ToUtf8(reason));
         return kExitCannotOpen;
     }
     std::unique_ptr<dump::JsonReport> report;
-    if (commandLine.Json()) {
+    if (commandLine_.Json()) {
         report = std::make_unique<dump::JsonReport>(document->message);
+        dump::MessageSource where = source;
+        if (where.format != dump::MessageSource::Format::Mbox) {
+            where.length = document->RawTextSizeBound();
+        }
+        report->SetSource(where);
     }
 
     // The initial update of both views, then the body pane becomes the active view. The tree
@@ -249,7 +343,7 @@ int DumpFile(const dump::DumpCommandLine& commandLine, Extractors& extractors,
     TreeBuilder::Build(document->message, report ? static_cast<TreeSink&>(jsonTree) : tree);
     dump::RecordedTextPane pane(*document);
     dump::CollectedStatus collected;
-    StderrStatusLine toStderr(output);
+    StderrStatusLine toStderr(output_);
     StatusLine& status = report ? static_cast<StatusLine&>(collected) : toStderr;
     ViewModeFlags flags;
     BodyViewLogic body(*document, pane, status, flags);
@@ -257,52 +351,146 @@ int DumpFile(const dump::DumpCommandLine& commandLine, Extractors& extractors,
     body.OnActivateView(true);
 
     if (report) {
-        const std::string file =
-            argument == dump::InputFile::kStandardInput ? std::string(argument) : name;
+        std::vector<std::string> paths;
+        const bool extracted = ExtractForJson(*document, paths);
+        if (commandLine_.Extracts()) {
+            report->SetExtractedPaths(std::move(paths));
+        }
         // One write for the line, so that parallel runs appending to one file keep it whole.
-        output.Flush();
-        if (!dump::WriteWhole(STDOUT_FILENO,
-                              report->Line(file, *document, jsonTree, body, pane, collected))) {
-            ReportFile("standard output", std::strerror(errno));
+        output_.Flush();
+        if (!dump::WriteWhole(STDOUT_FILENO, report->Line(source.path, *document, jsonTree, body,
+                                                          pane, collected))) {
+            Report("standard output", std::strerror(errno));
             return kExitCannotWrite;
         }
-        return kExitOk;
+        return extracted ? kExitOk : kExitCannotWrite;
     }
-    output.Write(heading);
+    output_.Write(Heading(name));
     const bool extracted =
-        PrintSections(commandLine, extractors, *document, tree, body, pane, output);
-    if (!output.Flush()) {
-        ReportFailure("cannot write the output: " + platform::ErrorText(output.Error()));
+        PrintSections(commandLine_, extractors_, *document, tree, body, pane, output_);
+    if (!output_.Flush()) {
+        progress_.Clear();
+        ReportFailure("cannot write the output: " + platform::ErrorText(output_.Error()));
         return kExitCannotWrite;
     }
     return extracted ? kExitOk : kExitCannotWrite;
 }
 
-// Every file in turn; a file that cannot be read does not stop the others.
-int Run(const dump::DumpCommandLine& commandLine) {
-    const auto& files = commandLine.Files();
-    const bool headed = files.size() > 1 && !commandLine.Json();
-    Output output;
-    Extractors extractors;
-    int status = kExitOk;
-    bool first = true;
-    for (const std::string& file : files) {
-        std::string heading;
-        if (headed) {
-            // As head(1) does: a blank line between files, then the name between arrows.
-            heading = std::string(first ? "" : "\n") + "==> " + dump::InputFile::DisplayName(file) +
-                      " <==\n";
-        }
-        const int fileStatus = DumpFile(commandLine, extractors, file, heading, output);
-        if (fileStatus == kExitOk) {
-            first = false;
-        }
-        if (fileStatus == kExitCannotWrite && output.Error() != 0) {
-            return fileStatus;  // the files after it would meet the same output
-        }
-        status = std::max(status, fileStatus);
+int Batch::DumpFile(const std::string& argument, dump::MessageSource::Format format,
+                    const std::string& flags) {
+    const std::string name = dump::InputFile::DisplayName(argument);
+    dump::InputFile input;
+    if (!input.Open(argument)) {
+        Report(name, input.Reason());
+        return kExitCannotOpen;
     }
-    return status;
+    dump::MessageSource source;
+    source.path = argument == dump::InputFile::kStandardInput ? argument : name;
+    source.format = format;
+    source.flags = flags;
+    return DumpDocument(input.DocumentPath(), name, source);
+}
+
+// Every message of an mbox in turn, each handed to the document from memory. One message is
+// read ahead, so that a file of a single message (a message saved with its envelope line) is
+// shown as that file would be, without a heading or a place in its name.
+int Batch::DumpMbox(const std::string& path) {
+    const std::string name = dump::InputFile::DisplayName(path);
+    quorlen::mailbox::MboxReader reader;
+    if (!reader.Open(path)) {
+        Report(name, reader.Reason());
+        Counted(kExitCannotOpen);
+        return kExitCannotOpen;
+    }
+    quorlen::mailbox::MboxMessage message;
+    quorlen::mailbox::MboxMessage next;
+    bool more = reader.Next(mboxBytes_, message);
+    while (more) {
+        const bool followed = reader.Next(nextBytes_, next);
+        const bool single = !followed && message.number == 0;
+        if (!single) {
+            headed_ = !commandLine_.Json();
+            expanded_ = true;
+        }
+        const std::string messageName = single ? name : name + "@" + std::to_string(message.offset);
+        dump::MessageSource source;
+        source.path = name;
+        source.format = dump::MessageSource::Format::Mbox;
+        source.offset = message.offset;
+        source.length = message.length;
+        source.number = message.number;
+        int messageStatus = kExitCannotOpen;
+        if (!memory_.Load(mboxBytes_)) {
+            Report(messageName, memory_.Reason());
+        } else {
+            messageStatus = DumpDocument(memory_.DocumentPath(), messageName, source);
+        }
+        if (!Counted(messageStatus)) {
+            return kExitCannotWrite;
+        }
+        std::swap(mboxBytes_, nextBytes_);
+        std::swap(message, next);
+        more = followed;
+    }
+    if (reader.Failed()) {
+        Report(name, reader.Reason());
+        Counted(kExitCannotOpen);
+        return kExitCannotOpen;
+    }
+    return kExitOk;
+}
+
+int Batch::DumpSource(const quorlen::mailbox::MailboxSource& source) {
+    if (source.path != dump::InputFile::kStandardInput && !source.inMaildir &&
+        dump::MemoryInput::IsMbox(source.path)) {
+        return DumpMbox(source.path);  // each message counted as it goes
+    }
+    const int fileStatus = DumpFile(
+        source.path,
+        source.inMaildir ? dump::MessageSource::Format::Maildir : dump::MessageSource::Format::File,
+        source.maildirFlags);
+    Counted(fileStatus);
+    return fileStatus;
+}
+
+int Batch::Run() {
+    const auto& files = commandLine_.Files();
+    quorlen::mailbox::MailboxWalker walker(commandLine_.Recursive());
+    for (const std::string& file : files) {
+        std::string reason;
+        if (file == dump::InputFile::kStandardInput) {
+            // Standard input is read as it comes, never as a folder.
+            walker.AddAsIs(file);
+        } else if (!walker.Add(file, reason)) {
+            Report(dump::InputFile::DisplayName(file), reason);
+            Counted(kExitCannotOpen);
+        }
+    }
+    for (const quorlen::mailbox::WalkProblem& problem : walker.Problems()) {
+        Report(dump::InputFile::DisplayName(problem.path), problem.reason);
+        Counted(kExitCannotOpen);
+    }
+    expanded_ =
+        walker.Sources().size() > files.size() || walker.Skipped() > 0 ||
+        std::any_of(walker.Sources().begin(), walker.Sources().end(),
+                    [](const quorlen::mailbox::MailboxSource& source) { return source.inMaildir; });
+    headed_ = !commandLine_.Json() && (walker.Sources().size() > 1 || expanded_);
+    for (const quorlen::mailbox::MailboxSource& source : walker.Sources()) {
+        const int sourceStatus = DumpSource(source);
+        if (sourceStatus == kExitCannotWrite && output_.Error() != 0) {
+            break;
+        }
+    }
+    progress_.Clear();
+    // A summary where single reports could scroll by: a run through mailboxes or folders.
+    if (expanded_) {
+        const std::string summary = progress_.Summary(walker.Skipped());
+        if (!summary.empty()) {
+            std::fflush(stdout);
+            WriteBytes(stderr, summary);
+        }
+    }
+    return status_;
 }
 
 }  // namespace
@@ -325,7 +513,8 @@ int main(int argc, char** argv) {
             break;
     }
     try {
-        return Run(commandLine);
+        Batch batch(commandLine);
+        return batch.Run();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
         return kExitCannotOpen;

@@ -76,7 +76,9 @@ void ExpectShownWithinBounds(const Swept& swept) {
         << swept.file << " ended with status " << run.exitStatus << "\n"
         << run.err;
     if (run.exitStatus == 0) {
-        EXPECT_EQ(run.out.rfind("+ Message attributes\n", 0), 0u) << swept.file;
+        // An mbox of several messages shows each under a heading line.
+        const size_t start = run.out.starts_with("==> ") ? run.out.find('\n') + 1 : 0;
+        EXPECT_EQ(run.out.rfind("+ Message attributes\n", start), start) << swept.file;
     }
     EXPECT_TRUE(swept.leftBehind.empty()) << swept.file << " wrote " << swept.leftBehind[0];
     EXPECT_LE(run.peakKilobytes, limitKilobytes)

@@ -44,7 +44,7 @@ TEST(DumpJson, WelcomeMessageInOneLine) {
     // Every field in the order of the message, raw and decoded, each in its own charset.
     ASSERT_EQ(message["headers"].size(), 8u);
     EXPECT_EQ(message["headers"][2],
-              json({{"name", "From:"},
+              json({{"name", "From"},
                     {"type", 5},
                     {"raw", "=?ISO-8859-1?Q?Ren=E9e_Dupr=E9?= <renee@quorlen.example>"},
                     {"decoded", "Renée Dupré <renee@quorlen.example>"}}));

@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-MEMBERS = ["file", "info", "headers", "tree", "attachments", "text", "html", "status"]
+MEMBERS = ["schemaVersion", "file", "source", "info", "headers", "tree", "attachments", "text", "html", "status"]
 BATCH = 100
 
 
