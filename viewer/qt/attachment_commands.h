@@ -48,6 +48,12 @@ class AttachmentCommands {
     // per failed attachment, "file: reason", goes to `failures`.
     QStringList SaveAllTo(CKV_Msg& message, const QString& folder, QStringList& failures);
 
+    // Decodes into a new folder under the private one, as Open does, for a drag to the file
+    // manager; the file's path, or empty with the reason.
+    QString DecodeToPrivateFolder(CKV_Msg& message, int32_t index, QString& error) {
+        return Decode(message, index, error);
+    }
+
     // True for a file that Open decoded into the private folder: such a file goes when the
     // viewer ends, so it belongs in no list of files to open again.
     bool IsDecodedFile(const QString& path) const;

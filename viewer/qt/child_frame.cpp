@@ -8,11 +8,16 @@
 #include <QKeyEvent>
 #include <QSettings>
 #include <QSplitter>
+#include <QVBoxLayout>
 
+#include "viewer/attachment_summary.h"
 #include "viewer/inline_part_reader.h"
+#include "viewer/qt/attachment_bar.h"
 #include "viewer/qt/body_pane.h"
+#include "viewer/qt/header_pane.h"
 #include "viewer/qt/html_view.h"
 #include "viewer/qt/left_view.h"
+#include "viewer/qt/message_fields.h"
 #include "viewer/qt/quorlen_view.h"
 #include "viewer/qt/resource.h"
 #include "viewer/status_line.h"
@@ -21,6 +26,7 @@ namespace {
 
 constexpr int kKeyboardSplitStep = 8;
 const char* const kTreeWidthKey = "Window/treePaneWidth";
+const char* const kMaximizedKey = "Window/documentMaximized";
 
 }  // namespace
 
@@ -69,9 +75,17 @@ void CChildFrame::changeEvent(QEvent* event) {
     stateChanging_ = true;
     QMdiSubWindow::changeEvent(event);
     stateChanging_ = false;
+    // Minimizing says nothing of the size the user wants the next window to have.
+    if (isVisible() && !closed_ && !isMinimized()) {
+        QSettings().setValue(QLatin1String(kMaximizedKey), isMaximized());
+    }
     if (keep && keep != QApplication::focusWidget() && isAncestorOf(QApplication::focusWidget())) {
         keep->setFocus(Qt::OtherFocusReason);
     }
+}
+
+bool CChildFrame::RememberedMaximized() {
+    return QSettings().value(QLatin1String(kMaximizedKey), true).toBool();
 }
 
 void CChildFrame::NoteClosed() {
@@ -103,8 +117,21 @@ bool CChildFrame::OnCreateClient() {
             description.isEmpty() ? resources::LoadString(AFX_IDS_IDLEMESSAGE) : description;
         status_.SetPaneText(0, text.toStdU16String());
     });
+    // The message side: the header pane, the body, the attachment bar.
+    messageColumn_ = new QWidget(splitter_);
+    messageColumn_->setObjectName(QStringLiteral("messageColumn"));
+    // The column squeezes its parts rather than take room from the tree pane.
+    messageColumn_->setMinimumWidth(kBodyPaneWidth);
+    headerPane_ = new HeaderPane(messageColumn_);
+    attachmentBar_ = new AttachmentBar(messageColumn_);
+    auto* column = new QVBoxLayout(messageColumn_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(headerPane_);
+    column->addWidget(bodyPane_, 1);
+    column->addWidget(attachmentBar_);
     splitter_->addWidget(leftView_);
-    splitter_->addWidget(bodyPane_);
+    splitter_->addWidget(messageColumn_);
     // The tree pane keeps its width when the window is resized; the body pane takes the rest.
     splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
@@ -117,6 +144,9 @@ bool CChildFrame::OnCreateClient() {
 void CChildFrame::InitialUpdateFrame() {
     leftView_->OnInitialUpdate();
     bodyView_->OnInitialUpdate();
+    UpdateHeaderPane();
+    // Sizes only: the digests are for printing.
+    attachmentBar_->Show(AttachmentSummary::Read(document_->document.message, false));
     ShowHtmlOnlyRendered();
     SetActiveView(leftView_);
 }
@@ -130,6 +160,10 @@ void CChildFrame::ShowHtmlOnlyRendered() {
     if (bodyView_->Logic().HtmlBodyText(page) == 0 && !page.empty()) {
         bodyPane_->ShowRendered(QString::fromStdU16String(page));
     }
+}
+
+void CChildFrame::UpdateHeaderPane() {
+    headerPane_->Show(HeaderSummary::FromFields(MessageFields::Read(*leftView_)));
 }
 
 void CChildFrame::SetActiveView(QWidget* view) {
@@ -148,7 +182,7 @@ QWidget* CChildFrame::ViewContaining(QWidget* widget) const {
         if (w == leftView_ || w == bodyView_) {
             return w;
         }
-        if (w == bodyPane_) {
+        if (w == bodyPane_ || w == messageColumn_) {
             return bodyView_;
         }
     }

@@ -8,7 +8,9 @@
 
 #include "viewer/qt/open_document.h"
 
+class AttachmentBar;
 class BodyPane;
+class HeaderPane;
 class CLeftView;
 class CQuorlenView;
 class QSplitter;
@@ -42,6 +44,10 @@ class CChildFrame : public QMdiSubWindow {
     CQuorlenView* BodyView() const { return bodyView_; }
     // The body view with the rendered view, the find bar and the blocked-content bar.
     BodyPane* Body() const { return bodyPane_; }
+    HeaderPane* Headers() const { return headerPane_; }
+    AttachmentBar* Attachments() const { return attachmentBar_; }
+    // Shows the message's header fields in the header pane again (after a character set change).
+    void UpdateHeaderPane();
 
     // The pane that last had the focus in this frame.
     QWidget* GetActiveView() const { return activeView_; }
@@ -59,6 +65,9 @@ class CChildFrame : public QMdiSubWindow {
 
     // "welcome.eml", or "welcome.eml:2" where the document has several windows.
     void SetWindowNumber(int number);
+
+    // Whether the user last left a document window filling the main window (at first: yes).
+    static bool RememberedMaximized();
 
     // True once the window has closed; it is deleted soon after.
     bool IsClosed() const { return closed_; }
@@ -88,6 +97,9 @@ class CChildFrame : public QMdiSubWindow {
     CLeftView* leftView_ = nullptr;
     CQuorlenView* bodyView_ = nullptr;
     BodyPane* bodyPane_ = nullptr;
+    QWidget* messageColumn_ = nullptr;
+    HeaderPane* headerPane_ = nullptr;
+    AttachmentBar* attachmentBar_ = nullptr;
     QPointer<QWidget> activeView_;
     int windowNumber_ = 0;
     bool tracking_ = false;

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMdiArea>
@@ -14,6 +15,7 @@
 
 #include <utility>
 
+#include "viewer/qt/attachment_bar.h"
 #include "viewer/qt/attachment_commands.h"
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/child_frame.h"
@@ -80,7 +82,12 @@ void CMainFrame::AddChildFrame(CChildFrame* frame) {
     connect(frame, &CChildFrame::frameClosed, this, &CMainFrame::OnChildFrameClosed);
     connect(frame, &CChildFrame::trackingEnded, this, &CMainFrame::UpdateCommandUI);
     ConnectBodyView(frame);
-    frame->show();
+    // A document window fills the main window unless the user last left one smaller.
+    if (CChildFrame::RememberedMaximized()) {
+        frame->showMaximized();
+    } else {
+        frame->show();
+    }
     ActivateFrame(frame);
     UpdateFrameCounts(frame->Document());
 }
@@ -91,7 +98,15 @@ void CMainFrame::PlaceNewFrame(CChildFrame* frame) {
         unplacedFrames_.append(frame);
         return;
     }
+    // A window that fills the area keeps doing so; the cascade place is where it restores to.
+    const bool maximized = frame->isMaximized();
+    if (maximized) {
+        frame->showNormal();
+    }
     frame->setGeometry(CascadeGeometry(placedFrames_++ % kCascadePositions, kCascadePositions));
+    if (maximized) {
+        frame->showMaximized();
+    }
 }
 
 // The place of window `index` of `count` cascaded ones: each a step further down and right, all
@@ -186,6 +201,42 @@ void CMainFrame::ConnectAttachments(CChildFrame* frame) {
         menu.addAction(Action(ID_FILE_SAVE_ATTACHMENT));
         menu.addAction(Action(ID_FILE_SAVE_ALL_ATTACHMENTS));
         menu.exec(tree->viewport()->mapToGlobal(at));
+    });
+
+    // The attachment bar calls the same commands.
+    AttachmentBar* bar = frame->Attachments();
+    connect(bar, &AttachmentBar::openRequested, this, [this, target](int index) {
+        if (target) {
+            app_.Attachments().Open(target->Document().document.message, index, this);
+        }
+    });
+    connect(bar, &AttachmentBar::saveRequested, this, [this, target](int index) {
+        if (target) {
+            app_.Attachments().SaveAs(target->Document().document.message, index, this);
+        }
+    });
+    connect(bar, &AttachmentBar::saveAllRequested, this, [this, target] {
+        if (target) {
+            app_.Attachments().SaveAll(target->Document().document.message, this);
+        }
+    });
+    connect(bar, &AttachmentBar::dragRequested, this, [this, target](int index, QWidget* source) {
+        if (!target) {
+            return;
+        }
+        // The file manager gets the decoded file from the private folder.
+        QString error;
+        const QString path = app_.Attachments().DecodeToPrivateFolder(
+            target->Document().document.message, index, error);
+        if (path.isEmpty()) {
+            SetMessageText(error);
+            return;
+        }
+        auto* drag = new QDrag(source);
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(path)});
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
     });
 }
 

@@ -20,13 +20,13 @@
 #include "viewer/qt/child_frame.h"
 #include "viewer/qt/html_view.h"
 #include "viewer/qt/left_view.h"
+#include "viewer/qt/message_fields.h"
 #include "viewer/qt/page_resources.h"
 #include "viewer/qt/quorlen_view.h"
 #include "viewer/qt/viewer_fonts.h"
 
 namespace {
 
-const char* const kHeaderGroup = "Message headers";
 const char* const kPrintedFields[] = {"From:", "To:", "Cc:", "Subject:", "Date:"};
 // The screen's type is sized for 96 pixels to the inch; paper is measured in points.
 constexpr double kPointsPerScreenPixel = 72.0 / 96.0;
@@ -66,29 +66,12 @@ QFont PaperFont(QFont font, double minimum) {
     return ViewerFonts::ForPaper(font);
 }
 
-const QTreeWidgetItem* HeaderGroup(const QTreeWidget& tree) {
-    for (int i = 0; i < tree.topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* root = tree.topLevelItem(i);
-        for (int k = 0; k < root->childCount(); ++k) {
-            if (root->child(k)->text(0) == QLatin1String(kHeaderGroup)) {
-                return root->child(k);
-            }
-        }
-    }
-    return nullptr;
-}
-
-// Every field of the header group, in the tree's order.
+// Every field of the message, in its order.
 QList<QPair<QString, QString>> AllFields(const QTreeWidget& tree) {
     QList<QPair<QString, QString>> fields;
-    const QTreeWidgetItem* group = HeaderGroup(tree);
-    for (int i = 0; group != nullptr && i < group->childCount(); ++i) {
-        const QTreeWidgetItem* field = group->child(i);
-        QStringList parts;
-        for (int k = 0; k < field->childCount(); ++k) {
-            parts << field->child(k)->text(0).trimmed();
-        }
-        fields.append({field->text(0), parts.join(QLatin1Char(' '))});
+    for (const auto& [name, value] : MessageFields::Read(tree)) {
+        fields.append(
+            {QString::fromStdString(name) + QLatin1Char(':'), QString::fromStdString(value)});
     }
     return fields;
 }

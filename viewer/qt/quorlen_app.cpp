@@ -516,6 +516,7 @@ void CQuorlenApp::OnViewCharset(std::optional<uint32_t> codePage) {
     }
     const BusyCursor busy(frame->Document().document.RawTextSizeBound() > kLargeRawText);
     frame->BodyView()->Logic().SetCodePageOverride(codePage);
+    frame->UpdateHeaderPane();
     if (frame->Body()->ShowsRendered()) {
         OnViewRendered();
     }

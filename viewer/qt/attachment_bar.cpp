@@ -1,0 +1,143 @@
+#include "viewer/qt/attachment_bar.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeDatabase>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// An entry passes a press and a far enough move on as a drag.
+class EntryWidget : public QFrame {
+  public:
+    EntryWidget(int index, AttachmentBar* bar) : QFrame(bar), index_(index), bar_(bar) {
+        setFrameShape(QFrame::StyledPanel);
+        setObjectName(QStringLiteral("attachmentEntry"));
+    }
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton) {
+            pressed_ = event->position().toPoint();
+        }
+        QFrame::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if ((event->buttons() & Qt::LeftButton) &&
+            (event->position().toPoint() - pressed_).manhattanLength() >=
+                QApplication::startDragDistance()) {
+            emit bar_->dragRequested(index_, this);
+            return;
+        }
+        QFrame::mouseMoveEvent(event);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        emit bar_->openRequested(index_);
+        event->accept();
+    }
+
+  private:
+    int index_;
+    AttachmentBar* bar_;
+    QPoint pressed_;
+};
+
+}  // namespace
+
+AttachmentBar::AttachmentBar(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("attachmentBar"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(3);
+    auto* head = new QHBoxLayout;
+    title_ = new QLabel(this);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    saveAll_ = new QPushButton(QStringLiteral("Save All…"), this);
+    saveAll_->setObjectName(QStringLiteral("attachmentSaveAll"));
+    connect(saveAll_, &QPushButton::clicked, this, &AttachmentBar::saveAllRequested);
+    head->addWidget(title_, 1);
+    head->addWidget(saveAll_);
+    layout->addLayout(head);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_ = new QWidget(scroll);
+    auto* row = new QHBoxLayout(list_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    scroll->setWidget(list_);
+    layout->addWidget(scroll);
+    hide();
+}
+
+QIcon AttachmentBar::TypeIcon(const QString& type, const QString& name) {
+    // A session without a desktop names no theme; Adwaita's type icons stand in for one.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {
+        QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    }
+    const QMimeDatabase types;
+    QMimeType mime = types.mimeTypeForName(type.section(QLatin1Char(';'), 0, 0).trimmed());
+    if (!mime.isValid() || mime.isDefault()) {
+        mime = types.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
+    }
+    const QIcon generic = QIcon::fromTheme(mime.genericIconName(),
+                                           QIcon::fromTheme(QStringLiteral("text-x-generic")));
+    const QIcon icon = QIcon::fromTheme(mime.iconName(), generic);
+    return icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_FileIcon) : icon;
+}
+
+QWidget* AttachmentBar::MakeEntry(const AttachmentSummary& attachment) {
+    const int index = attachment.index;
+    auto* entry = new EntryWidget(index, this);
+    const QString name = attachment.name.empty() ? QStringLiteral("attachment-%1").arg(index)
+                                                 : QString::fromStdU16String(attachment.name);
+    const QString type = QString::fromStdU16String(attachment.type);
+    const QString size = QString::fromStdString(AttachmentSummary::ReadableSize(attachment.size));
+    entry->setToolTip(QStringLiteral("%1\n%2, %3").arg(name, type, size));
+    auto* layout = new QHBoxLayout(entry);
+    layout->setContentsMargins(4, 2, 4, 2);
+    auto* icon = new QLabel(entry);
+    icon->setPixmap(TypeIcon(type, name).pixmap(32, 32));
+    auto* text = new QLabel(
+        QStringLiteral("<b>%1</b><br><small>%2</small>").arg(name.toHtmlEscaped(), size), entry);
+    text->setObjectName(QStringLiteral("attachmentLabel"));
+    auto* open = new QToolButton(entry);
+    open->setText(QStringLiteral("Open"));
+    auto* save = new QToolButton(entry);
+    save->setText(QStringLiteral("Save"));
+    connect(open, &QToolButton::clicked, this, [this, index] { emit openRequested(index); });
+    connect(save, &QToolButton::clicked, this, [this, index] { emit saveRequested(index); });
+    layout->addWidget(icon);
+    layout->addWidget(text);
+    layout->addWidget(open);
+    layout->addWidget(save);
+    return entry;
+}
+
+void AttachmentBar::Show(const std::vector<AttachmentSummary>& attachments) {
+    for (QWidget* entry : entries_) {
+        delete entry;
+    }
+    entries_.clear();
+    auto* row = static_cast<QHBoxLayout*>(list_->layout());
+    for (const AttachmentSummary& attachment : attachments) {
+        QWidget* entry = MakeEntry(attachment);
+        row->insertWidget(row->count() - 1, entry);
+        entries_.push_back(entry);
+    }
+    title_->setText(attachments.size() == 1
+                        ? QStringLiteral("1 attachment")
+                        : QStringLiteral("%1 attachments").arg(attachments.size()));
+    saveAll_->setVisible(!attachments.empty());
+    setVisible(!attachments.empty());
+}

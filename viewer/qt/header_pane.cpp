@@ -1,0 +1,185 @@
+#include "viewer/qt/header_pane.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "viewer/qt/viewer_fonts.h"
+
+namespace {
+
+const char* const kMorePrefix = "more:";
+const char* const kMailPrefix = "mailbox:";
+
+QString Text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+QLabel* ValueLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse |
+                                   Qt::LinksAccessibleByKeyboard);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    return label;
+}
+
+}  // namespace
+
+HeaderPane::HeaderPane(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("headerPane"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setSpacing(4);
+
+    subject_ = new QLabel(this);
+    subject_->setObjectName(QStringLiteral("headerSubject"));
+    QFont large = ViewerFonts::WithFallbacks(font());
+    large.setPointSizeF(large.pointSizeF() * 1.4);
+    large.setBold(true);
+    subject_->setFont(large);
+    subject_->setTextFormat(Qt::PlainText);
+    subject_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    subject_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(subject_);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(2);
+    grid->setColumnStretch(1, 1);
+    from_ = AddRow(grid, 0, QStringLiteral("From"), fromCaption_);
+    to_ = AddRow(grid, 1, QStringLiteral("To"), toCaption_);
+    cc_ = AddRow(grid, 2, QStringLiteral("Cc"), ccCaption_);
+    date_ = AddRow(grid, 3, QStringLiteral("Date"), dateCaption_);
+    date_->setTextFormat(Qt::PlainText);
+    layout->addLayout(grid);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+}
+
+QLabel* HeaderPane::AddRow(QGridLayout* grid, int row, const QString& title, QLabel*& caption) {
+    caption = new QLabel(title, this);
+    caption->setForegroundRole(QPalette::PlaceholderText);
+    caption->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    QLabel* value = ValueLabel(this);
+    value->setObjectName(QStringLiteral("header") + title);
+    value->setFont(ViewerFonts::WithFallbacks(value->font()));
+    connect(value, &QLabel::linkActivated, this, &HeaderPane::OnLink);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(value, row, 1);
+    return value;
+}
+
+QString HeaderPane::LocalDate(const QString& written) {
+    QDateTime when = QDateTime::fromString(written.simplified(), Qt::RFC2822Date);
+    if (!when.isValid()) {
+        // A comment after the zone ("+0100 (CET)") is no part of the date.
+        when = QDateTime::fromString(written.section(QLatin1Char('('), 0, 0).simplified(),
+                                     Qt::RFC2822Date);
+    }
+    if (!when.isValid()) {
+        return {};
+    }
+    return QLocale().toString(when.toLocalTime(), QLocale::LongFormat);
+}
+
+QString HeaderPane::MailboxHtml(const Mailbox& mailbox) {
+    const QString name = Text(mailbox.name).toHtmlEscaped();
+    const QString address = Text(mailbox.address).toHtmlEscaped();
+    if (address.isEmpty()) {
+        return QStringLiteral("<b>%1</b>").arg(name);
+    }
+    const QString link =
+        QStringLiteral("<a href=\"%1%2\">%3</a>")
+            .arg(QLatin1String(kMailPrefix),
+                 QString::fromLatin1(QUrl::toPercentEncoding(Text(mailbox.address))), address);
+    if (name.isEmpty()) {
+        return link;
+    }
+    return QStringLiteral("<b>%1</b> &lt;%2&gt;").arg(name, link);
+}
+
+QString HeaderPane::RecipientsHtml(const std::vector<Mailbox>& list, int shown) {
+    QStringList parts;
+    const int count = static_cast<int>(list.size());
+    const int visible = count > shown + 1 ? shown : count;
+    for (int i = 0; i < visible; ++i) {
+        parts << MailboxHtml(list[static_cast<size_t>(i)]);
+    }
+    QString html = parts.join(QStringLiteral(", "));
+    if (visible < count) {
+        html += QStringLiteral(" <a href=\"%1\">and %2 more</a>")
+                    .arg(QLatin1String(kMorePrefix))
+                    .arg(count - visible);
+    }
+    return html;
+}
+
+void HeaderPane::Show(const HeaderSummary& summary) {
+    summary_ = summary;
+    ElideSubject();
+    subject_->setToolTip(Text(summary.subject));
+    const auto fill = [](QLabel* caption, QLabel* value, const QString& html) {
+        caption->setVisible(!html.isEmpty());
+        value->setVisible(!html.isEmpty());
+        value->setText(html);
+    };
+    QStringList senders;
+    for (const Mailbox& mailbox : summary.from) {
+        senders << MailboxHtml(mailbox);
+    }
+    fill(fromCaption_, from_, senders.join(QStringLiteral(", ")));
+    fill(toCaption_, to_, RecipientsHtml(summary.to, kFoldedRecipients));
+    fill(ccCaption_, cc_, RecipientsHtml(summary.cc, kFoldedRecipients));
+    const QString written = Text(summary.date);
+    const QString local = LocalDate(written);
+    fill(dateCaption_, date_, local.isEmpty() ? written : local);
+    date_->setText(local.isEmpty() ? written : local);
+    date_->setToolTip(written);
+}
+
+void HeaderPane::ElideSubject() {
+    const QString subject = Text(summary_.subject);
+    subject_->setText(subject_->fontMetrics().elidedText(
+        subject.isEmpty() ? QStringLiteral("(no subject)") : subject, Qt::ElideRight,
+        std::max(40, subject_->width())));
+}
+
+void HeaderPane::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    ElideSubject();
+}
+
+void HeaderPane::OnLink(const QString& link) {
+    if (link.startsWith(QLatin1String(kMorePrefix))) {
+        // The whole list, in place of the folded one.
+        auto* label = qobject_cast<QLabel*>(sender());
+        const std::vector<Mailbox>& list = label == cc_ ? summary_.cc : summary_.to;
+        label->setText(RecipientsHtml(list, static_cast<int>(list.size())));
+        return;
+    }
+    if (!link.startsWith(QLatin1String(kMailPrefix))) {
+        return;
+    }
+    const QString address =
+        QUrl::fromPercentEncoding(link.mid(static_cast<int>(qstrlen(kMailPrefix))).toLatin1());
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Copy Address"), this,
+                   [address] { QGuiApplication::clipboard()->setText(address); });
+    menu.addAction(QStringLiteral("Write to %1").arg(address), this, [address] {
+        QUrl mail;
+        mail.setScheme(QStringLiteral("mailto"));
+        mail.setPath(address);
+        QDesktopServices::openUrl(mail);
+    });
+    menu.exec(QCursor::pos());
+}
