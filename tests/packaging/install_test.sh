@@ -102,7 +102,32 @@ if [[ -x "$prefix/bin/quorlen" ]]; then
     # The file manager hands every selected message to one start, which opens each.
     grep -qx 'Exec=quorlen %F' "$entry" || fail "the desktop entry does not pass every file"
     [[ -f "$prefix/share/icons/hicolor/scalable/apps/quorlen.svg" ]] || fail "application icon"
+    for size in 16 22 24 32 48 64 128 256; do
+        icon="$prefix/share/icons/hicolor/${size}x${size}/apps/quorlen.png"
+        [[ "$(file -b "$icon" 2>/dev/null)" == "PNG image data, $size x $size,"* ]] ||
+            fail "no $size px application icon"
+    done
+    metainfo="$prefix/share/metainfo/org.quorlen.quorlen.metainfo.xml"
+    [[ -f "$metainfo" ]] || fail "AppStream metainfo not installed"
+    grep -q "<launchable type=\"desktop-id\">quorlen.desktop</launchable>" "$metainfo" ||
+        fail "the metainfo does not launch the desktop entry"
+    if command -v appstreamcli >/dev/null; then
+        appstreamcli validate --no-net --pedantic "$metainfo" >"$work/appstream.log" 2>&1 ||
+            fail "appstreamcli validate: $(cat "$work/appstream.log")"
+        grep -q "Validation was successful\.$" "$work/appstream.log" ||
+            fail "appstreamcli validate has remarks: $(cat "$work/appstream.log")"
+    fi
 fi
+
+# Shell completions, found by the command they complete; bash's completes the options from --help.
+for program in quorlen-dump quorlen; do
+    [[ -f "$prefix/share/bash-completion/completions/$program" ]] || fail "no bash completion for $program"
+    [[ -f "$prefix/share/fish/vendor_completions.d/$program.fish" ]] || fail "no fish completion for $program"
+done
+[[ -f "$prefix/share/zsh/site-functions/_quorlen-dump" ]] || fail "no zsh completion"
+got="$(PATH="$prefix/bin:$PATH" bash -c 'source "$1"; COMP_WORDS=(quorlen-dump --ch); COMP_CWORD=1
+       _quorlen_complete quorlen-dump; echo "${COMPREPLY[*]}"' _ "$prefix/share/bash-completion/completions/quorlen-dump")"
+[[ "$got" == "--charset" ]] || fail "bash completes --ch as: $got"
 if [[ -d "$prefix/share/icons" ]] && find "$prefix/share/icons" -path '*mimetypes*' | grep -q .; then
     fail "an icon for a shared MIME type is installed"
 fi
