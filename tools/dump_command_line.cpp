@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string_view>
 #include <utility>
 
@@ -24,6 +25,9 @@ enum : int {
     kOptJson,
     kOptCharset,
     kOptVersion,
+    kOptKey,
+    kOptKeyPasswordFile,
+    kOptTrust,
 };
 
 constexpr option kLongOptions[] = {
@@ -36,6 +40,9 @@ constexpr option kLongOptions[] = {
     {"json", no_argument, nullptr, kOptJson},
     {"charset", required_argument, nullptr, kOptCharset},
     {"recursive", no_argument, nullptr, 'r'},
+    {"key", required_argument, nullptr, kOptKey},
+    {"key-password-file", required_argument, nullptr, kOptKeyPasswordFile},
+    {"trust", required_argument, nullptr, kOptTrust},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
@@ -72,13 +79,22 @@ const char* DumpCommandLine::HelpText() {
            "  --json          instead of the sections: one JSON object per message per line,\n"
            "                  with the info attributes, every header field raw and decoded,\n"
            "                  the tree, the attachments (name, type, size, sha256) and the\n"
-           "                  text and HTML bodies; with --extract DIR the attachments are\n"
-           "                  written as well and each entry names its file\n"
+           "                  text and HTML bodies, the signature and encryption layers\n"
+           "                  (\"security\"), invitations (\"calendar\") and cards (\"cards\");\n"
+           "                  with --extract DIR the attachments are written as well and\n"
+           "                  each entry names its file\n"
            "  -r, --recursive read the messages, mboxes and Maildirs in FOLDER arguments\n"
            "                  and every folder under them\n"
            "  --charset NAME  read text that names no charset (or one nobody knows) in NAME,\n"
            "                  e.g. koi8-r or windows-1251; default: $QUORLEN_CHARSET, else\n"
            "                  UTF-8 where the bytes are UTF-8, else the locale's code page\n"
+           "\n"
+           "S/MIME:\n"
+           "  --key FILE      a PEM private key (and its certificate) that opens S/MIME\n"
+           "                  encrypted messages\n"
+           "  --key-password-file FILE\n"
+           "                  the key's password: the first line of FILE\n"
+           "  --trust FILE    PEM certificates to trust in place of the system's store\n"
            "  -h, --help      print this help and exit\n"
            "      --version   print the version and exit\n"
            "\n"
@@ -118,6 +134,9 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
     unnamedTextCodePage_ = 0;
     bool charsetGiven = false;
     recursive_ = false;
+    key_.clear();
+    keyPasswordFile_.clear();
+    trust_.clear();
     problem_.clear();
     opterr = 0;  // the problems are worded here, under the program's own name
     optind = 0;  // 0 starts getopt afresh, so that parsing twice reads the same
@@ -160,6 +179,15 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
             case 'r':
                 recursive_ = true;
                 break;
+            case kOptKey:
+                key_ = optarg;
+                break;
+            case kOptKeyPasswordFile:
+                keyPasswordFile_ = optarg;
+                break;
+            case kOptTrust:
+                trust_ = optarg;
+                break;
             case 'h':
                 return Outcome::Help;
             case kOptVersion:
@@ -188,6 +216,9 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
         return Wrong(std::string("QUORLEN_CHARSET names an unknown character set '") +
                      fromEnvironment + "'");
     }
+    if (!keyPasswordFile_.empty() && key_.empty()) {
+        return Wrong("--key-password-file needs --key");
+    }
     if (json_ && std::any_of(requests_.begin(), requests_.end(), [](const Request& request) {
             return request.section != Section::Extract;
         })) {
@@ -203,6 +234,24 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
         requests_.push_back({Section::Tree, {}});
     }
     return Outcome::Run;
+}
+
+// The password is read from a file, never taken on the command line, where other users of the
+// machine could read it.
+quorlen::containers::SmimeReader DumpCommandLine::Smime() const {
+    quorlen::containers::SmimeReader reader(trust_);
+    if (!key_.empty()) {
+        std::string password;
+        if (!keyPasswordFile_.empty()) {
+            std::ifstream file(keyPasswordFile_);
+            std::getline(file, password);
+            if (!password.empty() && password.back() == '\r') {
+                password.pop_back();
+            }
+        }
+        reader.SetDecryptionKey({key_, key_, password});
+    }
+    return reader;
 }
 
 }  // namespace dump

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "containers/smime_reader.h"
+
 namespace dump {
 
 enum class Section { Tree, Text, Html, Raw, Info, Extract };
@@ -34,6 +36,8 @@ class DumpCommandLine {
     // Whether any --extract was given (with --json, the attachments are written as well).
     bool Extracts() const;
     const std::string& Problem() const { return problem_; }
+    // The S/MIME reader the options ask for: the trust store, the key for encrypted messages.
+    quorlen::containers::SmimeReader Smime() const;
 
     static const char* UsageLine();
     static const char* HelpText();
@@ -48,6 +52,9 @@ class DumpCommandLine {
     bool json_ = false;
     uint32_t unnamedTextCodePage_ = 0;
     bool recursive_ = false;
+    std::string key_;
+    std::string keyPasswordFile_;
+    std::string trust_;
     std::string problem_;
 };
 

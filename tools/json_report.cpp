@@ -10,6 +10,7 @@
 #include "message/charset_table.h"
 #include "platform/code_page.h"
 #include "tools/digest_destination.h"
+#include "tools/json_containers.h"
 #include "tools/message_info.h"
 
 namespace dump {
@@ -162,7 +163,8 @@ json BodyAfter(void (BodyViewLogic::*command)(), const char* bodyText, BodyViewL
 
 }  // namespace
 
-JsonReport::JsonReport(const CKV_Msg& message) : loadedCodePage_(message.HeaderCodePage()) {
+JsonReport::JsonReport(const CKV_Msg& message, const quorlen::containers::SmimeReader& smime)
+    : loadedCodePage_(message.HeaderCodePage()), smime_(smime) {
     for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
         rawValues_.emplace_back(field->value.get());
     }
@@ -190,12 +192,18 @@ std::string JsonReport::Line(std::string_view file, CQuorlenDoc& document, const
     tree.AppendJson(out);
     out.append(",\"attachments\":");
     AppendAttachments(out, message, extracted_ ? &extractedPaths_ : nullptr);
-    AppendMember(
-        out, "text",
-        BodyAfter(&BodyViewLogic::ShowTextBody, message.textBody.get(), body, pane, status));
+    const quorlen::containers::ContainerFindings findings =
+        quorlen::containers::ContainerScan(smime_).Scan(document.FileBytes());
+    json text = BodyAfter(&BodyViewLogic::ShowTextBody, message.textBody.get(), body, pane, status);
+    // A message wrapped whole (opaque signed, decrypted) reads as the message it carries.
+    if (std::optional<std::string> contained = ContainedText(findings)) {
+        text = std::move(*contained);
+    }
+    AppendMember(out, "text", text);
     AppendMember(
         out, "html",
         BodyAfter(&BodyViewLogic::ShowHtmlBody, message.htmlBody.get(), body, pane, status));
+    out.append(ContainerMembers(findings));
     json texts = json::array();
     for (const std::u16string& text : status.Texts()) {
         texts.push_back(Utf8(text));

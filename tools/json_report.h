@@ -1,6 +1,7 @@
 // The JSON form of one message: a single line holding the info attributes, every header field
 // as it was read and as the tree decoded it, the tree, the attachments with their size and
-// SHA-256 digest, and the text and HTML bodies.
+// SHA-256 digest, the text and HTML bodies, and the containers found inside (signatures,
+// invitations, cards).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "containers/smime_reader.h"
 #include "message/message.h"
 #include "tools/collected_status.h"
 #include "tools/json_tree.h"
@@ -22,7 +24,8 @@ namespace dump {
 class JsonReport {
   public:
     // Reads the header values as loaded: building the tree decodes them in place.
-    explicit JsonReport(const CKV_Msg& message);
+    // `smime` checks and opens the message's S/MIME layers; it must outlive the report.
+    JsonReport(const CKV_Msg& message, const quorlen::containers::SmimeReader& smime);
 
     // The line for `document` after the initial update of both views, the tree built into
     // `tree`, with a line end. It issues the Text and HTML commands on `body`, whose status
@@ -51,6 +54,7 @@ class JsonReport {
     MessageSource source_;
     std::vector<std::string> extractedPaths_;
     bool extracted_ = false;
+    const quorlen::containers::SmimeReader& smime_;
 };
 
 }  // namespace dump

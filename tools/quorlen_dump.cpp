@@ -326,8 +326,9 @@ int Batch::DumpDocument(const std::u16string& documentPath, const std::string& n
         return kExitCannotOpen;
     }
     std::unique_ptr<dump::JsonReport> report;
+    const quorlen::containers::SmimeReader smime = commandLine_.Smime();
     if (commandLine_.Json()) {
-        report = std::make_unique<dump::JsonReport>(document->message);
+        report = std::make_unique<dump::JsonReport>(document->message, smime);
         dump::MessageSource where = source;
         if (where.format != dump::MessageSource::Format::Mbox) {
             where.length = document->RawTextSizeBound();

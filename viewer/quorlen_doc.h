@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "datasource/file_image.h"
 #include "message/message.h"
@@ -43,6 +44,11 @@ class CQuorlenDoc {
     std::u16string& RawText();
     // The raw text when it has been widened, else null; it never widens.
     const std::u16string* WidenedRawText() const { return rawBytes_ ? nullptr : &rawText_; }
+    // The file's bytes as they were read, unconverted; empty for a document without a file.
+    // The container readers need them exact: a signature covers bytes, not text.
+    std::string_view FileBytes() const {
+        return fileBytes_ ? fileBytes_->Bytes() : std::string_view();
+    }
     // At least the length of the raw text, without widening it.
     std::size_t RawTextSizeBound() const { return rawBytes_ ? rawBytes_->Size() : rawText_.size(); }
 

@@ -12,7 +12,8 @@ import subprocess
 import sys
 import tempfile
 
-MEMBERS = ["schemaVersion", "file", "source", "info", "headers", "tree", "attachments", "text", "html", "status"]
+MEMBERS = ["schemaVersion", "file", "source", "info", "headers", "tree", "attachments", "text", "html",
+           "security", "calendar", "cards", "status"]
 BATCH = 100
 
 
@@ -31,6 +32,10 @@ def check_line(line, problems):
     for field in report["headers"]:
         if set(field) != {"name", "type", "raw", "decoded"}:
             problems.append(f"{report['file']}: header {field}")
+    if not (report["security"] is None or isinstance(report["security"], dict)):
+        problems.append(f"{report['file']}: security {report['security']!r}")
+    if not isinstance(report["calendar"], list) or not isinstance(report["cards"], list):
+        problems.append(f"{report['file']}: calendar or cards not a list")
     return report
 
 

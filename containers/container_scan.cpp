@@ -1,0 +1,138 @@
+#include "containers/container_scan.h"
+
+#include <memory>
+
+#include "containers/mime_entity.h"
+#include "foundation/text_helpers.h"
+
+namespace quorlen::containers {
+
+namespace {
+
+bool IsSmimeSignature(std::string_view type) {
+    return type == "application/pkcs7-signature" || type == "application/x-pkcs7-signature";
+}
+
+bool IsSmimeWrapper(const MimeEntity& entity) {
+    const std::string type = entity.Type();
+    if (type == "application/pkcs7-mime" || type == "application/x-pkcs7-mime") {
+        return true;
+    }
+    // Some senders label the wrapper as a plain file; its name gives it away.
+    const std::string name = AsciiLowered(entity.FileName());
+    return type == "application/octet-stream" && name.ends_with(".p7m");
+}
+
+bool IsCard(std::string_view type) {
+    return type == "text/vcard" || type == "text/x-vcard" || type == "text/directory";
+}
+
+// A layer found inside another one (signed, then encrypted) joins the outer one's report.
+void Merge(SecurityReport& outer, const SecurityReport& inner) {
+    if (!inner.signature.empty() && outer.signature.empty()) {
+        outer.signature = inner.signature;
+        outer.signatureReason = inner.signatureReason;
+        outer.chain = inner.chain;
+        outer.chainReason = inner.chainReason;
+        outer.hasSigner = inner.hasSigner;
+        outer.signer = inner.signer;
+        outer.opaque = inner.opaque;
+    }
+    if (inner.encrypted && !outer.encrypted) {
+        outer.encrypted = true;
+        outer.recipients = inner.recipients;
+        outer.decrypted = inner.decrypted;
+        outer.decryptReason = inner.decryptReason;
+    }
+}
+
+}  // namespace
+
+struct ContainerScan::Walk {
+    ContainerFindings findings;
+    size_t entities = 0;
+    // Contents unwrapped on the way: the views of the entities inside them point into these.
+    std::vector<std::unique_ptr<std::string>> held;
+};
+
+ContainerFindings ContainerScan::Scan(std::string_view message) const {
+    Walk walk;
+    Visit(message, 0, true, walk);
+    return std::move(walk.findings);
+}
+
+void ContainerScan::Visit(std::string_view bytes, int depth, bool ownLayer, Walk& walk) const {
+    if (depth > kMaxDepth || walk.entities >= kMaxEntities) {
+        return;
+    }
+    ++walk.entities;
+    const MimeEntity entity(bytes);
+    const std::string type = entity.Type();
+    if (type == "multipart/signed" &&
+        IsSmimeSignature(AsciiLowered(entity.TypeParameter("protocol")))) {
+        VisitSigned(entity, depth, ownLayer, walk);
+    } else if (IsSmimeWrapper(entity)) {
+        VisitWrapped(entity, depth, ownLayer, walk);
+    } else if (type.starts_with("multipart/")) {
+        // The first part of an alternative or mixed body is the message's own text; the
+        // layers of the others are theirs.
+        bool first = true;
+        for (const std::string_view part : entity.Parts()) {
+            Visit(part, depth + 1, ownLayer && first, walk);
+            first = false;
+        }
+    } else if (type == "message/rfc822") {
+        const auto& inner =
+            walk.held.emplace_back(std::make_unique<std::string>(entity.DecodedBody()));
+        Visit(*inner, depth + 1, false, walk);
+    } else if (type == "text/calendar" || type == "application/ics") {
+        for (CalendarItem& item : CalendarReader::Read(entity.DecodedBody())) {
+            walk.findings.calendars.push_back(std::move(item));
+        }
+    } else if (IsCard(type)) {
+        for (ContactCard& card : CardReader::Read(entity.DecodedBody())) {
+            walk.findings.cards.push_back(std::move(card));
+        }
+    }
+}
+
+void ContainerScan::VisitSigned(const MimeEntity& entity, int depth, bool ownLayer,
+                                Walk& walk) const {
+    const std::vector<std::string_view> parts = entity.Parts();
+    if (parts.size() < 2) {
+        return;
+    }
+    if (ownLayer) {
+        const SecurityReport report =
+            smime_.CheckDetached(parts[0], MimeEntity(parts[1]).DecodedBody());
+        if (walk.findings.security) {
+            Merge(*walk.findings.security, report);
+        } else {
+            walk.findings.security = report;
+        }
+    }
+    Visit(parts[0], depth + 1, ownLayer, walk);
+}
+
+void ContainerScan::VisitWrapped(const MimeEntity& entity, int depth, bool ownLayer,
+                                 Walk& walk) const {
+    SmimeReader::Opened opened = smime_.Open(entity.DecodedBody());
+    if (ownLayer) {
+        if (walk.findings.security) {
+            Merge(*walk.findings.security, opened.report);
+        } else {
+            walk.findings.security = opened.report;
+        }
+    }
+    if (!opened.content) {
+        return;
+    }
+    const auto& inner =
+        walk.held.emplace_back(std::make_unique<std::string>(std::move(*opened.content)));
+    if (ownLayer) {
+        walk.findings.content = *inner;
+    }
+    Visit(*inner, depth + 1, ownLayer, walk);
+}
+
+}  // namespace quorlen::containers

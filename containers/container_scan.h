@@ -1,0 +1,47 @@
+// The containers inside one message, found by walking its MIME structure from the bytes: the
+// signature and encryption layers the message arrives in, the message such a layer carries,
+// and the invitations and contact cards at any depth.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "containers/calendar_reader.h"
+#include "containers/card_reader.h"
+#include "containers/security_report.h"
+#include "containers/smime_reader.h"
+
+namespace quorlen::containers {
+
+struct ContainerFindings {
+    // The layers around the message's own content; a signed message attached to it has its own.
+    std::optional<SecurityReport> security;
+    // The MIME entity an opaque signature or a decrypted envelope around the whole message
+    // carries: the message to show in its place.
+    std::optional<std::string> content;
+    std::vector<CalendarItem> calendars;
+    std::vector<ContactCard> cards;
+};
+
+class ContainerScan {
+  public:
+    // Deeper nesting, and entities past the count, are not looked into.
+    static constexpr int kMaxDepth = 64;
+    static constexpr size_t kMaxEntities = 10000;
+
+    explicit ContainerScan(const SmimeReader& smime) : smime_(smime) {}
+
+    ContainerFindings Scan(std::string_view message) const;
+
+  private:
+    struct Walk;
+    void Visit(std::string_view bytes, int depth, bool ownLayer, Walk& walk) const;
+    void VisitSigned(const class MimeEntity& entity, int depth, bool ownLayer, Walk& walk) const;
+    void VisitWrapped(const class MimeEntity& entity, int depth, bool ownLayer, Walk& walk) const;
+
+    const SmimeReader& smime_;
+};
+
+}  // namespace quorlen::containers

@@ -1,0 +1,114 @@
+#include "tools/json_containers.h"
+
+#include <nlohmann/json.hpp>
+
+#include "containers/contained_message.h"
+#include "foundation/utf8.h"
+
+namespace dump {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using quorlen::containers::CalendarItem;
+using quorlen::containers::CalendarPerson;
+using quorlen::containers::ContactCard;
+using quorlen::containers::SecurityReport;
+
+json OrNull(const std::string& text) {
+    return text.empty() ? json(nullptr) : json(text);
+}
+
+json SecurityJson(const SecurityReport& report) {
+    json signer = nullptr;
+    if (report.hasSigner) {
+        signer = {{"subject", report.signer.subject},   {"issuer", report.signer.issuer},
+                  {"serial", report.signer.serial},     {"notBefore", report.signer.notBefore},
+                  {"notAfter", report.signer.notAfter}, {"email", OrNull(report.signer.email)}};
+    }
+    const bool isSigned = !report.signature.empty();
+    return {{"kind", report.kind},
+            {"signature", OrNull(report.signature)},
+            {"signatureReason", OrNull(report.signatureReason)},
+            {"chain", isSigned ? json(report.chain) : json(nullptr)},
+            {"chainReason", OrNull(report.chainReason)},
+            {"revocation", isSigned ? json("not checked (offline)") : json(nullptr)},
+            {"signer", signer},
+            {"opaque", report.opaque},
+            {"encrypted", report.encrypted},
+            {"recipients", report.recipients},
+            {"decrypted", report.decrypted},
+            {"decryptReason", OrNull(report.decryptReason)},
+            {"statement", report.Statement()}};
+}
+
+json PersonJson(const CalendarPerson& person) {
+    return {{"name", OrNull(person.name)},
+            {"address", OrNull(person.address)},
+            {"status", OrNull(person.status)},
+            {"role", OrNull(person.role)}};
+}
+
+json CalendarJson(const CalendarItem& item) {
+    json attendees = json::array();
+    for (const CalendarPerson& attendee : item.attendees) {
+        attendees.push_back(PersonJson(attendee));
+    }
+    return {{"component", item.component},
+            {"method", OrNull(item.method)},
+            {"summary", OrNull(item.summary)},
+            {"start", OrNull(item.start)},
+            {"end", OrNull(item.end)},
+            {"zone", OrNull(item.zone)},
+            {"startLocal", OrNull(item.startLocal)},
+            {"endLocal", OrNull(item.endLocal)},
+            {"organizer", OrNull(item.organizer.Display())},
+            {"attendees", attendees},
+            {"location", OrNull(item.location)},
+            {"recurrence", OrNull(item.recurrence)},
+            {"description", OrNull(item.description)}};
+}
+
+json CardJson(const ContactCard& card) {
+    return {{"name", OrNull(card.name)},   {"organization", OrNull(card.organization)},
+            {"title", OrNull(card.title)}, {"emails", card.emails},
+            {"phones", card.phones},       {"addresses", card.addresses},
+            {"url", OrNull(card.url)},     {"birthday", OrNull(card.birthday)},
+            {"note", OrNull(card.note)}};
+}
+
+void Append(std::string& out, const char* name, const json& value) {
+    out.append(",\"").append(name).append("\":");
+    out.append(value.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+}  // namespace
+
+std::string ContainerMembers(const quorlen::containers::ContainerFindings& findings) {
+    std::string out;
+    Append(out, "security", findings.security ? SecurityJson(*findings.security) : json(nullptr));
+    json calendar = json::array();
+    for (const CalendarItem& item : findings.calendars) {
+        calendar.push_back(CalendarJson(item));
+    }
+    Append(out, "calendar", calendar);
+    json cards = json::array();
+    for (const ContactCard& card : findings.cards) {
+        cards.push_back(CardJson(card));
+    }
+    Append(out, "cards", cards);
+    return out;
+}
+
+std::optional<std::string> ContainedText(const quorlen::containers::ContainerFindings& findings) {
+    if (!findings.content) {
+        return std::nullopt;
+    }
+    quorlen::containers::ContainedMessage contained(*findings.content);
+    if (!contained.Loaded()) {
+        return std::nullopt;
+    }
+    return quorlen::ToUtf8(contained.TextBody());
+}
+
+}  // namespace dump

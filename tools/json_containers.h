@@ -1,0 +1,19 @@
+// The JSON members of what arrives inside a message: "security" (its signature and encryption
+// layers), "calendar" (the invitations) and "cards" (the contact cards).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "containers/container_scan.h"
+
+namespace dump {
+
+// `,"security":…,"calendar":[…],"cards":[…]`, to follow the members before them.
+std::string ContainerMembers(const quorlen::containers::ContainerFindings& findings);
+
+// The text body of the message a wrapper around the whole message carries (opaque signed or
+// decrypted), in UTF-8; none when there is no such message.
+std::optional<std::string> ContainedText(const quorlen::containers::ContainerFindings& findings);
+
+}  // namespace dump
