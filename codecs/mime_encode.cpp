@@ -110,11 +110,7 @@ const char* CKV_MimeEncode::EncodingName() {
 }
 
 int32_t CKV_MimeEncode::AttachmentCount() {
-    int32_t count = 0;
-    for (const MimePart* record = parts; record != nullptr; record = record->next) {
-        ++count;
-    }
-    return count;
+    return cursor_.Count(parts);
 }
 
 void CKV_MimeEncode::ClearAttachments() {

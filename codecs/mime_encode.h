@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "codecs/encode.h"
+#include "codecs/record_cursor.h"
 #include "foundation/string_list.h"
 #include "platform/clock.h"
 
@@ -115,10 +116,7 @@ class CKV_MimeEncode : public CKV_Encode {
 
     // Extraction of parts (mime_extract.cpp).
     MimePart* RecordAt(int32_t index) const;
-    void ForgetCursor() const {
-        cursorHead_ = nullptr;
-        cursorRecord_ = nullptr;
-    }
+    void ForgetCursor() const { cursor_.Forget(); }
     void DestroyRecord(MimePart* record);
     // The first record, from the head, that may be handed out as the next body; null for none.
     MimePart* NextBodyRecord(int32_t& index) const;
@@ -137,11 +135,9 @@ class CKV_MimeEncode : public CKV_Encode {
     BoundarySource boundarySource_;
     // The end link of the list while a scan appends records.
     MimePart** scanEndLink_ = nullptr;
-    // The last record looked up by index, so that walks over every index stay linear. Valid
-    // while `cursorHead_` is still the head of the list; removals forget it.
-    mutable const MimePart* cursorHead_ = nullptr;
-    mutable MimePart* cursorRecord_ = nullptr;
-    mutable int32_t cursorIndex_ = 0;
+    // Keeps walks over every index, and counts asked for in such walks, linear; removals
+    // forget it.
+    quorlen::codecs::RecordCursor<MimePart> cursor_;
     // Which bodies ExtractBody has handed out since the scan: the first call takes the text
     // body, the second the HTML alternative of a plain text.
     enum class BodiesTaken { kNone, kPlain, kHtmlAsText, kBoth };

@@ -175,26 +175,7 @@ class LineEndNarrower {
 }  // namespace
 
 MimePart* CKV_MimeEncode::RecordAt(int32_t index) const {
-    if (index < 0) {
-        return nullptr;
-    }
-    // Walks from the last record looked up when that lies before the index, so that asking
-    // for every index in turn costs one walk of the list.
-    MimePart* record = parts;
-    int32_t at = 0;
-    if (cursorHead_ == parts && cursorRecord_ != nullptr && cursorIndex_ <= index) {
-        record = cursorRecord_;
-        at = cursorIndex_;
-    }
-    for (; record != nullptr && at < index; ++at) {
-        record = record->next;
-    }
-    if (record != nullptr) {
-        cursorHead_ = parts;
-        cursorRecord_ = record;
-        cursorIndex_ = at;
-    }
-    return record;
+    return cursor_.At(parts, index);
 }
 
 void CKV_MimeEncode::DestroyRecord(MimePart* record) {

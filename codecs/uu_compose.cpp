@@ -25,8 +25,7 @@ constexpr int32_t kCopyWindowStep = 1000;
 constexpr int32_t kCopyWindowMax = 10000;
 
 // The name as written on the begin line: what follows its last backslash.
-std::string_view WrittenName(const char* name) {
-    const std::string_view full(name);
+std::string_view WrittenName(std::string_view full) {
     const size_t slash = full.rfind('\\');
     return slash == std::string_view::npos ? full : full.substr(slash + 1);
 }

@@ -22,11 +22,7 @@ const char* CKV_UUEncode::EncodingName() {
 }
 
 int32_t CKV_UUEncode::AttachmentCount() {
-    int32_t count = 0;
-    for (const UUAttachment* record = attachments; record != nullptr; record = record->next) {
-        ++count;
-    }
-    return count;
+    return cursor_.Count(attachments);
 }
 
 void CKV_UUEncode::ClearAttachments() {
@@ -36,17 +32,7 @@ void CKV_UUEncode::ClearAttachments() {
         attachments = record->next;
     }
     lastAttachment_ = nullptr;
-}
-
-UUAttachment* CKV_UUEncode::RecordAt(int32_t index) const {
-    if (index < 0) {
-        return nullptr;
-    }
-    UUAttachment* record = attachments;
-    for (int32_t i = 0; record != nullptr && i < index; ++i) {
-        record = record->next;
-    }
-    return record;
+    cursor_.Forget();
 }
 
 void CKV_UUEncode::AppendRecord(std::unique_ptr<UUAttachment> record) {
@@ -77,7 +63,7 @@ int32_t CKV_UUEncode::AppendAttachment(CKV_DataSource* source, const char* name,
     }
     record->size = size;
     if (name != nullptr) {
-        CopyCut(record->name, name);
+        record->SetName(name);
     }
     AppendRecord(std::move(record));
     return kSuccess;
@@ -131,8 +117,7 @@ int32_t CKV_UUEncode::AttachmentInfo(int32_t index, char* name, int32_t nameSize
         return kOperationFailed;
     }
     if (nameSize > 0) {
-        CopyCut(name, static_cast<size_t>(nameSize),
-                std::string_view(record->name, strnlen(record->name, UUAttachment::kNameSize - 1)));
+        CopyCut(name, static_cast<size_t>(nameSize), std::string_view(record->name));
     }
     // This codec knows no content types.
     if (type != nullptr && typeSize > 0) {

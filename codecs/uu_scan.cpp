@@ -146,7 +146,7 @@ int32_t CKV_UUEncode::ScanSource(CKV_DataSource* source) {
         if (record == nullptr) {
             return kOutOfMemory;
         }
-        CopyCut(record->name, name);
+        record->SetName(name);
         record->blockStart = begin;
         record->blockLength = ClampToPosition(int64_t{end} - begin + kBlockLengthExtra);
         AppendRecord(std::move(record));

@@ -55,7 +55,7 @@ TEST(UuRecords, AppendedRecordKeepsAnIndependentCloneAndACutName) {
     ASSERT_NE(first->source, nullptr);
     // The front flag is ignored: the second record comes last.
     ASSERT_NE(first->next, nullptr);
-    EXPECT_STREQ(first->next->name, "");
+    EXPECT_EQ(first->next->name, "");
 
     // The clone outlives the caller's source.
     uutest::LimitedDestination out;
@@ -102,7 +102,7 @@ TEST(UuRecords, UnsupportedOperationsAnswerConstantsAndChangeNothing) {
     EXPECT_EQ(codec.EncodeAttachmentName(0, 1, "utf-8"), 1);
     EXPECT_EQ(codec.DecodeAttachmentName(0, charset), 1);
     EXPECT_STREQ(charset, "keep");
-    EXPECT_STREQ(codec.attachments->name, "a.txt");
+    EXPECT_EQ(codec.attachments->name, "a.txt");
     EXPECT_EQ(codec.AttachmentCount(), 1);
 }
 

@@ -92,14 +92,14 @@ TEST(UuScan, IndexesBlocksWithPositions) {
     ASSERT_EQ(codec.AttachmentCount(), 2);
 
     const UUAttachment* one = codec.attachments;
-    EXPECT_STREQ(one->name, "one.txt");
+    EXPECT_EQ(one->name, "one.txt");
     EXPECT_EQ(one->size, 0);
     EXPECT_EQ(one->source, nullptr);
     EXPECT_EQ(one->blockStart, first);
     EXPECT_EQ(one->blockLength, static_cast<int32_t>(text.find("end\r\n", first)) - first + 7);
 
     const UUAttachment* two = one->next;
-    EXPECT_STREQ(two->name, "two words.bin");
+    EXPECT_EQ(two->name, "two words.bin");
     EXPECT_EQ(two->blockStart, second);
     EXPECT_EQ(two->blockLength, static_cast<int32_t>(text.find("end\r\n", second)) - second + 7);
     EXPECT_EQ(two->next, nullptr);
