@@ -108,8 +108,10 @@ std::u16string AttachmentExtractor::SafeName(std::u16string_view name, size_t ma
             safe.push_back(c);
         }
     }
-    size_t firstNonDot = safe.find_first_not_of(u'.');
-    safe.erase(0, firstNonDot == std::u16string::npos ? safe.size() : firstNonDot);
+    // Dots and blanks go together from the front: trimming blanks after dropping the dots would
+    // turn " .profile" into a dot file, and dropping dots after trimming would leave ". .x".
+    const size_t start = safe.find_first_not_of(u". ");
+    safe.erase(0, start == std::u16string::npos ? safe.size() : start);
     TrimBlanks(safe);
     CutToFit(safe, maxUnits, kMaxNameBytes);
     TrimBlanks(safe);

@@ -1,5 +1,5 @@
-// The numbered form a taken attachment name gets: the number before the extension, the whole
-// within the room the path leaves.
+// The file name an attachment name becomes, and the numbered form a taken one gets: the number
+// before the extension, the whole within the room the path leaves.
 #include "mail/attachment_extractor.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,33 @@
 #include <string>
 
 namespace {
+
+// No name that the rules let through starts with a dot or a blank, however dots, blanks and
+// dropped characters are mixed in front of it.
+TEST(AttachmentExtractor, SafeNameNeverStartsWithADotOrABlank) {
+    struct Case {
+        std::u16string name;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u".bash_profile", u"bash_profile"},
+        {u" .bash_profile", u"bash_profile"},  // the blank once hid the dot
+        {u"  . .ssh ", u"ssh"},                // blanks between dots too
+        {u" .rc", u"rc"},                    // controls go first, then the front
+        {u"dir/ .hidden", u"hidden"},          // after the last separator
+        {u" ..", u""},                         // nothing left: the caller names it
+        {u". . .", u""},
+        {u"a .b", u"a .b"},  // inside the name dots and blanks stay
+        {u"report. ", u"report."},
+        {u"  spaced.txt  ", u"spaced.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
+        EXPECT_EQ(AttachmentExtractor::SafeName(c.name, 259), c.expected);
+    }
+    // A cut that ends in a blank leaves no trailing blank.
+    EXPECT_EQ(AttachmentExtractor::SafeName(u" .ab cd", 3), u"ab");
+}
 
 TEST(AttachmentExtractor, NumberedNameGoesBeforeTheExtensionAndFits) {
     struct Case {
