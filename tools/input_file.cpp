@@ -88,6 +88,16 @@ bool InputFile::Open(std::string_view argument) {
     return true;
 }
 
+bool InputFile::FailTooLarge() {
+    Close();
+    const size_t mebibytes = maxStreamBytes_ >> 20;
+    reason_ = "not a regular file, and more than " +
+              (mebibytes > 0 ? std::to_string(mebibytes) + " MiB"
+                             : std::to_string(maxStreamBytes_) + " bytes") +
+              " long (the most read from a pipe or a device); save it to a file first";
+    return false;
+}
+
 bool InputFile::CopyIntoMemory() {
     const int memory = ::memfd_create("quorlen-dump-input", MFD_CLOEXEC);
     if (memory < 0) {
@@ -106,9 +116,11 @@ bool InputFile::CopyIntoMemory() {
             continue;
         }
         const auto count = static_cast<size_t>(got);
-        if (count > kMaxBytes - total) {
-            error = EFBIG;
-        } else if (!WriteWhole(memory, std::string_view(block.get(), count))) {
+        if (count > maxStreamBytes_ - total) {
+            ::close(memory);
+            return FailTooLarge();
+        }
+        if (!WriteWhole(memory, std::string_view(block.get(), count))) {
             error = errno;
         }
         total += count;

@@ -6,6 +6,7 @@
 // terminal, a socket) is first read into an anonymous memory file, which can.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -17,8 +18,14 @@ class InputFile {
     static constexpr std::string_view kStandardInput = "-";
     // The most bytes a message file may have: the document refuses 2 GiB and more.
     static constexpr size_t kMaxBytes = 0x7FFFFFFF;
+    // The most bytes read from what cannot be read twice (a pipe, a device such as /dev/zero):
+    // they are held in memory, and such a source need not end at all.
+    static constexpr size_t kMaxStreamBytes = size_t{256} << 20;
 
     InputFile() = default;
+    // `maxStreamBytes` bounds what a pipe or device may give.
+    explicit InputFile(size_t maxStreamBytes)
+        : maxStreamBytes_(std::min(maxStreamBytes, kMaxBytes)) {}
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile();
@@ -36,10 +43,13 @@ class InputFile {
 
   private:
     bool Fail(int error);
-    // Reads what is left of `fd_` into a memory file, which then takes its place.
+    // Reads what is left of `fd_` into a memory file, which then takes its place; refused
+    // once more than maxStreamBytes_ arrive.
     bool CopyIntoMemory();
+    bool FailTooLarge();
     void Close();
 
+    size_t maxStreamBytes_ = kMaxStreamBytes;
     int fd_ = -1;
     bool ownsFd_ = false;
     std::string reason_;
