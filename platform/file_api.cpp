@@ -213,7 +213,9 @@ int32_t WriteFile(FileHandle handle, const void* buffer, uint32_t count) {
             if (errno == EINTR) {
                 continue;
             }
-            return -1;
+            // The bytes that reached the file before the failure count: a short answer tells
+            // the caller of it, and errno still holds the reason.
+            return done > 0 ? static_cast<int32_t>(done) : -1;
         }
         done += static_cast<std::size_t>(put);
     }
@@ -266,17 +268,92 @@ bool IdentifyFile(FileHandle handle, FileIdentity& identity) {
     return true;
 }
 
-FileHandle CreateNewFile(std::u16string_view path, int& error) {
+namespace {
+
+// One component of a path: no separator, not "." or "..", no NUL.
+bool IsOneName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+// Nothing but NUL is refused: the system takes any other bytes.
+bool IsPath(std::string_view path) {
+    return !path.empty() && path.find('\0') == std::string_view::npos;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Makes one folder of the chain; true when it is there now.
+bool MakeOneFolder(const std::string& path, int& error) {
+    if (::mkdir(path.c_str(), 0700) == 0) {
+        return true;
+    }
+    error = errno;
+    if (error == EEXIST || error == EACCES || error == EROFS) {
+        // Something stands there: fine if it is a folder, which an unwritable parent may hold.
+        if (IsFolder(path)) {
+            return true;
+        }
+        error = error == EEXIST ? ENOTDIR : error;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool MakeFolders(std::string_view path, int& error) {
+    if (!IsPath(path)) {
+        error = path.empty() ? ENOENT : EINVAL;
+        return false;
+    }
+    // Each folder from the top down, so that every missing one is made with its mode.
+    for (size_t end = path.find('/', 1); end != std::string_view::npos;
+         end = path.find('/', end + 1)) {
+        if (path[end - 1] == '/') {
+            continue;  // a repeated separator
+        }
+        if (!MakeOneFolder(std::string(path.substr(0, end)), error)) {
+            return false;
+        }
+    }
+    return path.back() == '/' || MakeOneFolder(std::string(path), error);
+}
+
+FolderHandle OpenFolder(std::string_view path, int& error) {
+    if (!IsPath(path)) {
+        error = path.empty() ? ENOENT : EINVAL;
+        return kInvalidFolderHandle;
+    }
+    const int fd = OpenRetrying(std::string(path), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) {
+        error = errno;
+    }
+    return fd;
+}
+
+void CloseFolder(FolderHandle folder) {
+    if (folder != kInvalidFolderHandle) {
+        ::close(folder);
+    }
+}
+
+FileHandle CreateNewFileIn(FolderHandle folder, std::string_view name, int& error) {
     static_assert(kNameTaken == EEXIST);
-    const std::optional<std::string> utf8 = ToUtf8Path(path);
-    if (!utf8 || utf8->empty()) {
+    if (folder == kInvalidFolderHandle || !IsOneName(name)) {
         error = EINVAL;
         return kInvalidFileHandle;
     }
     // O_EXCL refuses any name that is taken, a link included, so nothing is replaced and no link
     // leads the write elsewhere; O_NOFOLLOW says the same for systems that would look further.
-    const int fd =
-        OpenRetrying(*utf8, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kCreateMode);
+    const std::string text(name);
+    int fd = -1;
+    do {
+        fd = ::openat(folder, text.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      kCreateMode);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         error = errno;
         return kInvalidFileHandle;
@@ -291,30 +368,24 @@ FileHandle CreateNewFile(std::u16string_view path, int& error) {
     return fd;
 }
 
-bool NameIsTaken(std::u16string_view path) {
-    const std::optional<std::string> utf8 = ToUtf8Path(path);
+bool NameIsTakenIn(FolderHandle folder, std::string_view name) {
     struct stat info {};
-    return utf8 && !utf8->empty() && ::lstat(utf8->c_str(), &info) == 0;
+    return folder != kInvalidFolderHandle && IsOneName(name) &&
+           ::fstatat(folder, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-bool MakeFolder(std::u16string_view path, int& error) {
-    const std::optional<std::string> utf8 = ToUtf8Path(path);
-    if (!utf8 || utf8->empty()) {
-        error = EINVAL;
+bool RemoveFileIn(FolderHandle folder, std::string_view name, const FileIdentity& identity) {
+    if (folder == kInvalidFolderHandle || !IsOneName(name)) {
         return false;
     }
-    if (::mkdir(utf8->c_str(), 0777) == 0) {
-        return true;
-    }
-    error = errno;
+    const std::string text(name);
     struct stat info {};
-    if (error == EEXIST) {
-        if (::stat(utf8->c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-            return true;
-        }
-        error = ENOTDIR;
+    if (::fstatat(folder, text.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(info.st_mode) || static_cast<uint64_t>(info.st_dev) != identity.device ||
+        static_cast<uint64_t>(info.st_ino) != identity.inode) {
+        return false;
     }
-    return false;
+    return ::unlinkat(folder, text.c_str(), 0) == 0;
 }
 
 std::string ErrorText(int error) {

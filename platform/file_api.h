@@ -37,8 +37,9 @@ void CloseFile(FileHandle handle);
 // Closes and tells whether the system took every byte written (a file system may report a
 // failed write only now); on false `error` holds the system's error number.
 bool CloseFileReporting(FileHandle handle, int& error);
-// Bytes read or written; -1 on failure. A write never makes the file reach 2 GiB: it is cut
-// short there.
+// Bytes read or written; -1 on failure. A write that fails part way answers the bytes that
+// reached the file (errno holds the reason). A write never makes the file reach 2 GiB: it is
+// cut short there.
 int32_t ReadFile(FileHandle handle, void* buffer, uint32_t count);
 int32_t WriteFile(FileHandle handle, const void* buffer, uint32_t count);
 // The new position; -1 on failure (a position below 0 or at 2 GiB or more included).
@@ -56,17 +57,33 @@ struct FileIdentity {
 // False when the handle is not open.
 bool IdentifyFile(FileHandle handle, FileIdentity& identity);
 
-// Creates a new, empty regular file for writing, only where nothing stands under the name yet:
-// an existing file, folder or link (even one that leads nowhere) is left alone and never
-// followed. On failure answers kInvalidFileHandle and sets `error` to the system's error number
-// (kNameTaken when something stands under the name).
+// A folder held open, so that files are made in the folder it was when it was opened, whatever
+// is renamed or linked in under its name meanwhile.
+using FolderHandle = int;
+inline constexpr FolderHandle kInvalidFolderHandle = -1;
+
+// Makes the folder `path` (UTF-8, any bytes but NUL) and every missing folder above it, each new
+// one with mode 0700 (only its owner may look in); folders already there, or links to them,
+// are left as they are. False with the system's error number in `error` (ENOTDIR when something
+// else stands in the way).
+bool MakeFolders(std::string_view path, int& error);
+// Opens an existing folder (a link to one is followed: the caller named it); on failure answers
+// kInvalidFolderHandle with the system's error number in `error`.
+FolderHandle OpenFolder(std::string_view path, int& error);
+void CloseFolder(FolderHandle folder);
+
+// Creates a new, empty regular file for writing in `folder`, only where nothing stands under
+// `name` (one path component) yet: an existing file, folder or link (even one that leads
+// nowhere) is left alone and never followed. On failure answers kInvalidFileHandle and sets
+// `error` to the system's error number (kNameTaken when something stands under the name).
 inline constexpr int kNameTaken = 17;  // EEXIST
-FileHandle CreateNewFile(std::u16string_view path, int& error);
-// Creates a folder (mode 0777 less the umask); true when it was made or a folder (or a link to
-// one) stands there already, else false with the system's error number in `error`.
-bool MakeFolder(std::u16string_view path, int& error);
-// True when something (a file, a folder, a link, even a dangling one) stands under the name.
-bool NameIsTaken(std::u16string_view path);
+FileHandle CreateNewFileIn(FolderHandle folder, std::string_view name, int& error);
+// True when something (a file, a folder, a link, even a dangling one) stands under `name` in
+// `folder`.
+bool NameIsTakenIn(FolderHandle folder, std::string_view name);
+// Removes `name` from `folder` when it still names the file `identity` tells (a file put there
+// in its place meanwhile stays); true when it was removed.
+bool RemoveFileIn(FolderHandle folder, std::string_view name, const FileIdentity& identity);
 // The system's text for an error number, as a person reads it.
 std::string ErrorText(int error);
 

@@ -138,6 +138,17 @@ TEST(FileApiTest, ClosedHandlesFail) {
     CloseFile(kInvalidFileHandle);
 }
 
+// A folder held open for making files by name.
+struct Folder {
+    explicit Folder(const std::filesystem::path& path) {
+        int error = 0;
+        fd = OpenFolder(path.string(), error);
+        EXPECT_NE(fd, kInvalidFolderHandle) << ErrorText(error);
+    }
+    ~Folder() { CloseFolder(fd); }
+    FolderHandle fd = kInvalidFolderHandle;
+};
+
 // Whatever stands under the name is refused and left as it was, a link above all: nothing is
 // created through it, whether it leads to a file or nowhere.
 TEST(FileApiTest, CreateNewFileTakesOnlyAFreeName) {
@@ -148,10 +159,12 @@ TEST(FileApiTest, CreateNewFileTakesOnlyAFreeName) {
     std::filesystem::create_directory(dir.Path("folder"));
     ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
     dir.Write("file.txt", "old");
+    Folder folder(dir.Path());
     for (const char* name : {"link.txt", "dangling.txt", "folder", "fifo", "file.txt"}) {
         SCOPED_TRACE(name);
         int error = 0;
-        EXPECT_EQ(CreateNewFile(dir.WidePath(name), error), kInvalidFileHandle);
+        EXPECT_TRUE(NameIsTakenIn(folder.fd, name));
+        EXPECT_EQ(CreateNewFileIn(folder.fd, name, error), kInvalidFileHandle);
         EXPECT_EQ(error, kNameTaken);
     }
     EXPECT_EQ(dir.Read("target.txt"), "kept");
@@ -159,11 +172,54 @@ TEST(FileApiTest, CreateNewFileTakesOnlyAFreeName) {
     EXPECT_FALSE(std::filesystem::exists(dir.Path("nowhere.txt")));
 
     int error = 0;
-    Handle created{CreateNewFile(dir.WidePath("new.txt"), error)};
+    EXPECT_FALSE(NameIsTakenIn(folder.fd, "new.txt"));
+    Handle created{CreateNewFileIn(folder.fd, "new.txt", error)};
     ASSERT_NE(created.fd, kInvalidFileHandle);
     EXPECT_EQ(WriteFile(created.fd, "abc", 3), 3);
-    EXPECT_EQ(CreateNewFile(dir.WidePath("missing/new.txt"), error), kInvalidFileHandle);
-    EXPECT_EQ(ErrorText(error), "No such file or directory");
+    // Only one name of the folder itself: no way out of it, or into a folder below.
+    for (const char* name : {"missing/new.txt", "../up.txt", "..", ".", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(CreateNewFileIn(folder.fd, name, error), kInvalidFileHandle);
+        EXPECT_EQ(error, EINVAL);
+    }
+}
+
+// The files go into the folder that was opened, even once another folder, or a link to one,
+// stands under its name.
+TEST(FileApiTest, FilesAreMadeInTheFolderOpenedWhateverItsNameLaterNames) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.Path("out"));
+    std::filesystem::create_directory(dir.Path("elsewhere"));
+    Folder folder(dir.Path("out"));
+    std::filesystem::rename(dir.Path("out"), dir.Path("moved"));
+    std::filesystem::create_directory_symlink(dir.Path("elsewhere"), dir.Path("out"));
+    int error = 0;
+    Handle created{CreateNewFileIn(folder.fd, "a.txt", error)};
+    ASSERT_NE(created.fd, kInvalidFileHandle);
+    EXPECT_TRUE(std::filesystem::exists(dir.Path("moved/a.txt")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path("elsewhere")));
+}
+
+TEST(FileApiTest, RemoveFileTakesOnlyTheFileItWasToldOf) {
+    TempDir dir;
+    Folder folder(dir.Path());
+    int error = 0;
+    Handle made{CreateNewFileIn(folder.fd, "cut.bin", error)};
+    ASSERT_NE(made.fd, kInvalidFileHandle);
+    FileIdentity identity;
+    ASSERT_TRUE(IdentifyFile(made.fd, identity));
+    // Another file put under the name meanwhile stays.
+    std::filesystem::rename(dir.Path("cut.bin"), dir.Path("kept.bin"));
+    dir.Write("cut.bin", "someone else's");
+    EXPECT_FALSE(RemoveFileIn(folder.fd, "cut.bin", identity));
+    EXPECT_EQ(dir.Read("cut.bin"), "someone else's");
+    // So does a link to the file.
+    std::filesystem::remove(dir.Path("cut.bin"));
+    std::filesystem::create_symlink(dir.Path("kept.bin"), dir.Path("cut.bin"));
+    EXPECT_FALSE(RemoveFileIn(folder.fd, "cut.bin", identity));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("cut.bin")));
+    EXPECT_TRUE(RemoveFileIn(folder.fd, "kept.bin", identity));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("kept.bin")));
 }
 
 TEST(FileApiTest, IdentityNamesTheFileWhateverTheName) {
@@ -181,15 +237,31 @@ TEST(FileApiTest, IdentityNamesTheFileWhateverTheName) {
     EXPECT_FALSE(IdentifyFile(kInvalidFileHandle, ia));
 }
 
-TEST(FileApiTest, MakeFolderTakesAnExistingFolderButNotAFile) {
+TEST(FileApiTest, MakeFoldersMakesTheMissingOnesPrivateAndKeepsTheOthers) {
     TempDir dir;
     dir.Write("file", "x");
+    std::filesystem::create_directory(dir.Path("old"));
+    std::filesystem::permissions(dir.Path("old"), std::filesystem::perms(0755));
     int error = 0;
-    EXPECT_TRUE(MakeFolder(dir.WidePath("new"), error));
-    EXPECT_TRUE(MakeFolder(dir.WidePath("new"), error));
-    EXPECT_FALSE(MakeFolder(dir.WidePath("file"), error));
+    EXPECT_TRUE(MakeFolders(dir.Path("old/new//deeper/").string(), error)) << ErrorText(error);
+    auto mode = [&dir](const char* name) {
+        struct stat info {};
+        EXPECT_EQ(::stat(dir.Path(name).c_str(), &info), 0) << name;
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode("old"), 0755u);
+    EXPECT_EQ(mode("old/new"), 0700u);
+    EXPECT_EQ(mode("old/new/deeper"), 0700u);
+    EXPECT_TRUE(MakeFolders(dir.Path("old/new").string(), error));  // already there
+    std::filesystem::create_directory_symlink(dir.Path("old"), dir.Path("link"));
+    EXPECT_TRUE(MakeFolders(dir.Path("link/via").string(), error));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path("old/via")));
+
+    EXPECT_FALSE(MakeFolders(dir.Path("file").string(), error));
     EXPECT_EQ(ErrorText(error), "Not a directory");
-    EXPECT_FALSE(MakeFolder(dir.WidePath("missing/new"), error));
+    EXPECT_FALSE(MakeFolders(dir.Path("file/below").string(), error));
+    EXPECT_EQ(ErrorText(error), "Not a directory");
+    EXPECT_FALSE(MakeFolders(std::string("a\0b", 3), error));
 }
 
 TEST(ClockTest, SystemTimeIsTheUtcCalendarNow) {
