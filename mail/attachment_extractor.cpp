@@ -6,6 +6,7 @@
 
 #include "datasource/buffered_destination.h"
 #include "foundation/result_codes.h"
+#include "foundation/text_helpers.h"
 #include "foundation/utf8.h"
 #include "message/message.h"
 #include "platform/code_page.h"
@@ -78,6 +79,69 @@ std::u16string WithNumber(std::string_view before, int64_t number, std::string_v
     return text;
 }
 
+// The usual extension of a content type, for an attachment that has no name of its own; empty
+// for a type not listed.
+std::string_view ExtensionForType(std::string_view type) {
+    struct Known {
+        std::string_view type;
+        std::string_view extension;
+    };
+    static constexpr Known kKnown[] = {
+        {"application/gzip", ".gz"},
+        {"application/json", ".json"},
+        {"application/msword", ".doc"},
+        {"application/octet-stream", ".bin"},
+        {"application/pdf", ".pdf"},
+        {"application/pgp-signature", ".asc"},
+        {"application/pkcs7-mime", ".p7m"},
+        {"application/pkcs7-signature", ".p7s"},
+        {"application/rtf", ".rtf"},
+        {"application/vnd.ms-excel", ".xls"},
+        {"application/vnd.ms-powerpoint", ".ppt"},
+        {"application/vnd.ms-tnef", ".dat"},
+        {"application/vnd.oasis.opendocument.text", ".odt"},
+        {"application/vnd.openxmlformats-officedocument.presentationml.presentation", ".pptx"},
+        {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", ".xlsx"},
+        {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", ".docx"},
+        {"application/x-pkcs7-mime", ".p7m"},
+        {"application/x-pkcs7-signature", ".p7s"},
+        {"application/xml", ".xml"},
+        {"application/zip", ".zip"},
+        {"audio/mpeg", ".mp3"},
+        {"audio/wav", ".wav"},
+        {"image/bmp", ".bmp"},
+        {"image/gif", ".gif"},
+        {"image/jpeg", ".jpg"},
+        {"image/png", ".png"},
+        {"image/svg+xml", ".svg"},
+        {"image/tiff", ".tif"},
+        {"image/webp", ".webp"},
+        {"message/delivery-status", ".txt"},
+        {"message/rfc822", ".eml"},
+        {"text/calendar", ".ics"},
+        {"text/csv", ".csv"},
+        {"text/html", ".html"},
+        {"text/plain", ".txt"},
+        {"text/rfc822-headers", ".txt"},
+        {"text/vcard", ".vcf"},
+        {"text/x-vcard", ".vcf"},
+        {"text/xml", ".xml"},
+        {"video/mp4", ".mp4"},
+    };
+    // The type alone, without parameters or blanks, in lower case.
+    type = type.substr(0, type.find(';'));
+    const size_t first = type.find_first_not_of(" \t");
+    type = first == std::string_view::npos ? std::string_view() : type.substr(first);
+    type = type.substr(0, type.find_last_not_of(" \t") + 1);
+    const std::string lower = quorlen::AsciiLowered(type);
+    for (const Known& known : kKnown) {
+        if (known.type == lower) {
+            return known.extension;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 AttachmentExtractor::AttachmentExtractor(std::string directory,
@@ -94,9 +158,17 @@ AttachmentExtractor::AttachmentExtractor(std::string directory,
     }
     prefixUnits_ = wide.size();
     int error = 0;
-    if (!platform::MakeFolder(wide, error)) {
+    // The folder is opened once: every file is made in it by name, so a folder renamed or
+    // replaced by a link during the run cannot lead the later files elsewhere.
+    if (!platform::MakeFolders(directory_.empty() ? "." : directory_, error) ||
+        (folder_ = platform::OpenFolder(directory_.empty() ? "." : directory_, error)) ==
+            platform::kInvalidFolderHandle) {
         folderFailure_ = directory_ + ": " + platform::ErrorText(error);
     }
+}
+
+AttachmentExtractor::~AttachmentExtractor() {
+    platform::CloseFolder(folder_);
 }
 
 std::u16string AttachmentExtractor::SafeName(std::u16string_view name, size_t maxUnits) {
@@ -145,32 +217,27 @@ size_t AttachmentExtractor::NameRoom() const {
     return prefixUnits_ < kMaxPathUnits ? kMaxPathUnits - prefixUnits_ : 0;
 }
 
-std::u16string AttachmentExtractor::ChooseName(std::u16string_view attachmentName, int32_t index,
-                                               bool& fits) {
+std::u16string AttachmentExtractor::ChooseName(std::u16string_view attachmentName,
+                                               std::string_view type, int32_t index, bool& fits) {
     const size_t room = NameRoom();
     // With no room at all nothing is written, and the line shows the name uncut.
     std::u16string name = SafeName(attachmentName, room == 0 ? kMaxNameBytes : room);
-    if (name.empty() || taken_.count(name) != 0) {
-        const std::u16string fallback = WithNumber("attachment-", index, "");
-        name = fallback;
-        for (int suffix = 2; taken_.count(name) != 0; ++suffix) {
-            name = fallback + WithNumber("-", suffix, "");
-        }
+    if (name.empty()) {
+        name = WithNumber("attachment-", index, "") + Widened(ExtensionForType(type));
     }
     fits = name.size() <= room;
-    if (fits) {
-        taken_.insert(name);
-    }
     return name;
+}
+
+bool AttachmentExtractor::IsTaken(const std::u16string& candidate) const {
+    return taken_.count(candidate) != 0 ||
+           platform::NameIsTakenIn(folder_, quorlen::ToUtf8(candidate));
 }
 
 int AttachmentExtractor::EndOfTakenRun(const std::u16string& name, int from) {
     auto taken = [&](int number) {
         const std::u16string candidate = NumberedName(name, number, NameRoom());
-        std::u16string widePath;
-        return !candidate.empty() &&
-               quorlen::FromUtf8(prefix_ + quorlen::ToUtf8(candidate), widePath) &&
-               platform::NameIsTaken(widePath);
+        return !candidate.empty() && IsTaken(candidate);
     };
     if (lastRunEnd_ > from && lastRunEnd_ <= kMaxNumber && taken(lastRunEnd_ - 1) &&
         !taken(lastRunEnd_)) {
@@ -209,15 +276,16 @@ AttachmentExtractor::Created AttachmentExtractor::CreateFile(const std::u16strin
         if (candidate.empty()) {
             break;
         }
-        created.path = prefix_ + quorlen::ToUtf8(candidate);
-        std::u16string widePath;
-        int error = 0;
-        if (!quorlen::FromUtf8(created.path, widePath)) {
-            created.failure = created.path + ": not a valid UTF-8 name";
-            return created;
+        // A name an earlier attachment of the run took stays with it, even once removed.
+        if (taken_.count(candidate) != 0) {
+            continue;
         }
-        created.handle = platform::CreateNewFile(widePath, error);
+        created.name = quorlen::ToUtf8(candidate);
+        created.path = prefix_ + created.name;
+        int error = 0;
+        created.handle = platform::CreateNewFileIn(folder_, created.name, error);
         if (created.handle != platform::kInvalidFileHandle) {
+            taken_.insert(candidate);
             return created;
         }
         if (error != platform::kNameTaken) {
@@ -233,14 +301,15 @@ AttachmentExtractor::Created AttachmentExtractor::CreateFile(const std::u16strin
 
 AttachmentExtractor::Outcome AttachmentExtractor::Extract(CKV_Encode& codec, int32_t index) {
     char narrowName[kNameBufferSize] = {};
-    codec.AttachmentInfo(index, narrowName, kNameBufferSize, nullptr, 0, nullptr);
+    char type[kNameBufferSize] = {};
+    codec.AttachmentInfo(index, narrowName, kNameBufferSize, type, kNameBufferSize, nullptr);
     // The name as the tree shows it.
     std::u16string wideName;
     platform::AppendMultiByteAsWide(CKV_Msg::AttachmentNameCodePage(narrowName), narrowName,
                                     wideName);
 
     bool fits = false;
-    const std::u16string name = ChooseName(wideName, index, fits);
+    const std::u16string name = ChooseName(wideName, type, index, fits);
     Created created;
     if (!folderFailure_.empty()) {
         created.path = prefix_ + quorlen::ToUtf8(name);
@@ -259,6 +328,7 @@ AttachmentExtractor::Outcome AttachmentExtractor::Extract(CKV_Encode& codec, int
         result = Write(codec, index, created, written);
     }
     outcome.failure = created.failure;
+    outcome.removed = created.removed;
     outcome.path = created.path;
     outcome.line = std::to_string(index) + " " + std::to_string(result) + " " +
                    std::to_string(written) + " " + created.path + "\n";
@@ -268,10 +338,10 @@ AttachmentExtractor::Outcome AttachmentExtractor::Extract(CKV_Encode& codec, int
 int32_t AttachmentExtractor::Write(CKV_Encode& codec, int32_t index, Created& created,
                                    int64_t& written) const {
     platform::FileIdentity identity;
+    const bool identified = platform::IdentifyFile(created.handle, identity);
     // A new file is never the message, but should a file system ever say it is, it stays as it
     // is.
-    if (messageFile_ && platform::IdentifyFile(created.handle, identity) &&
-        identity == *messageFile_) {
+    if (messageFile_ && identified && identity == *messageFile_) {
         platform::CloseFile(created.handle);
         created.failure = created.path + ": is the message file itself";
         return quorlen::kFailedToOpenDataSource;
@@ -280,12 +350,16 @@ int32_t AttachmentExtractor::Write(CKV_Encode& codec, int32_t index, Created& cr
     int32_t result = codec.ExtractAttachment(index, &destination, 0);
     // The decoder may have finished before the last block was handed over.
     const bool finished = destination.Finish();
+    written = destination.Written();
     if (!finished) {
+        // A cut file under the attachment's name would pass for the attachment: the file this
+        // run made goes (one put in its place meanwhile stays), and the line still tells how
+        // much of it had been written.
+        created.removed = identified && platform::RemoveFileIn(folder_, created.name, identity);
         created.failure = created.path + ": " + platform::ErrorText(destination.Error());
         if (result == quorlen::kSuccess) {
             result = quorlen::kFailedToWriteDataSource;
         }
     }
-    written = destination.Written();
     return result;
 }

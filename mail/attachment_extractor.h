@@ -21,14 +21,20 @@ class AttachmentExtractor {
     static constexpr int kMaxNumber = 9999;
 
     struct Outcome {
-        std::string line;     // index, result code, bytes written, path
-        std::string path;     // the file written (or that could not be)
-        std::string failure;  // why the attachment is not in the folder whole; empty when it is
+        std::string line;      // index, result code, bytes written, path
+        std::string path;      // the file written (or that could not be)
+        std::string failure;   // why the attachment is not in the folder whole; empty when it is
+        bool removed = false;  // a write failed and the file made for it was removed again
     };
 
     // `directory` as the user gave it (UTF-8); it is created when it does not exist. Nothing is
     // ever written to `messageFile`, the file the attachments come from, when it is given.
+    // Missing folders on the way are made too, each with mode 0700; the folder is held open for
+    // the extractor's life, and every file is made in it by name alone.
     AttachmentExtractor(std::string directory, std::optional<platform::FileIdentity> messageFile);
+    ~AttachmentExtractor();
+    AttachmentExtractor(const AttachmentExtractor&) = delete;
+    AttachmentExtractor& operator=(const AttachmentExtractor&) = delete;
 
     // The message the next attachments come from, for an extractor that serves several
     // messages of one run (their names then stay apart as one message's do).
@@ -36,12 +42,14 @@ class AttachmentExtractor {
         messageFile_ = messageFile;
     }
 
-    // Extracts attachment `index` of `codec` into a file of its own.
+    // Extracts attachment `index` of `codec` into a file of its own. A write that fails removes
+    // the file it made; the line's byte count is what reached the file before that.
     Outcome Extract(CKV_Encode& codec, int32_t index);
 
     // The attachment's name as a plain file name: no directory parts, no control characters, no
-    // leading dots (so no "." or ".."), no blanks at either end, and no longer than `maxUnits`
-    // UTF-16 code units nor kMaxNameBytes bytes of UTF-8. Empty when nothing is left.
+    // dots or blanks in front (so no "." or ".." and no dot file), no blanks at the end, and no
+    // longer than `maxUnits` UTF-16 code units nor kMaxNameBytes bytes of UTF-8. Empty when nothing
+    // is left.
     static std::u16string SafeName(std::u16string_view name, size_t maxUnits);
     // `name` with " (number)" before its extension, the part before cut so that the whole
     // stays within `maxUnits` and kMaxNameBytes; empty when even the number does not fit.
@@ -50,16 +58,21 @@ class AttachmentExtractor {
   private:
     struct Created {
         platform::FileHandle handle = platform::kInvalidFileHandle;
+        std::string name;  // the file's name in the folder
         std::string path;
         std::string failure;
+        bool removed = false;
     };
 
-    // The file name for an attachment: its safe name, or attachment-N when that is empty or
-    // taken by an earlier attachment; `fits` tells whether the path stays within what the data
+    // The file name for an attachment: its safe name, or attachment-N and the extension of its
+    // `type` when that is empty; `fits` tells whether the path stays within what the data
     // source holds.
-    std::u16string ChooseName(std::u16string_view attachmentName, int32_t index, bool& fits);
-    // Creates the file under `name`, or under its first numbered form that nothing stands under.
+    std::u16string ChooseName(std::u16string_view attachmentName, std::string_view type,
+                              int32_t index, bool& fits);
+    // Creates the file under `name`, or under its first numbered form that neither an earlier
+    // attachment of the run took nor anything in the folder stands under.
     Created CreateFile(const std::u16string& name);
+    bool IsTaken(const std::u16string& candidate) const;
     // After a run of taken numbered forms up to `from` - 1, the number where the run ends,
     // found in a number of looks that grows with the logarithm of its length (a folder that
     // many runs wrote into holds long runs); the creation that follows still refuses any name
@@ -74,6 +87,7 @@ class AttachmentExtractor {
     std::string prefix_;  // the directory with its separator, as printed
     size_t prefixUnits_ = 0;
     std::string folderFailure_;  // why no file can be made in the folder; empty when one can
+    platform::FolderHandle folder_ = platform::kInvalidFolderHandle;
     std::optional<platform::FileIdentity> messageFile_;
     std::set<std::u16string> taken_;
     int lastRunEnd_ = 0;  // where the last run of taken numbered forms ended; 0 before any

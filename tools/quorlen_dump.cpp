@@ -167,7 +167,7 @@ bool ExtractAll(CQuorlenDoc& document, AttachmentExtractor& extractor, Output& o
         output.Write(outcome.line);
         if (!outcome.failure.empty()) {
             output.Flush();
-            ReportFailure(outcome.failure);
+            ReportFailure(outcome.failure + (outcome.removed ? " (the cut file was removed)" : ""));
             complete = false;
         }
     }

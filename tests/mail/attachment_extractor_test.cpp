@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include "codecs/uu_encode.h"
+#include "tests/support/data_sources.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -66,6 +71,31 @@ TEST(AttachmentExtractor, NumberedNameStaysWithin255BytesOfUtf8) {
     const std::u16string cut = AttachmentExtractor::NumberedName(longName, 1, 259);
     // 255 bytes: 4 of " (1)", 4 of ".txt", 123 two-byte letters.
     EXPECT_EQ(cut, std::u16string(123, u'\u00e9') + u" (1).txt");
+}
+
+// The folder is opened once: swapped for a link to another folder during the run, it still
+// receives every file, and the other folder nothing.
+TEST(AttachmentExtractor, FilesGoIntoTheFolderOpenedEvenWhenItsNameIsSwapped) {
+    namespace fs = std::filesystem;
+    quorlen::test::TempDir work;
+    quorlen::test::TextSource message(
+        "From: a@b\r\n\r\nbegin 644 one.txt\r\n!80``\r\n`\r\nend\r\n"
+        "begin 644 two.txt\r\n!80``\r\n`\r\nend\r\n");
+    CKV_UUEncode codec;
+    ASSERT_EQ(codec.ScanSource(message.get()), 0);
+    ASSERT_EQ(codec.AttachmentCount(), 2);
+    const fs::path out = work.Path() / "out";
+    AttachmentExtractor extractor(out.string(), std::nullopt);
+    EXPECT_EQ(extractor.Extract(codec, 0).failure, "");
+    fs::create_directory(work.Path() / "elsewhere");
+    fs::rename(out, work.Path() / "moved");
+    fs::create_directory_symlink(work.Path() / "elsewhere", out);
+    const AttachmentExtractor::Outcome second = extractor.Extract(codec, 1);
+    EXPECT_EQ(second.failure, "");
+    EXPECT_EQ(second.line, "1 0 1 " + out.string() + "/two.txt\n");  // the name as given
+    EXPECT_EQ(quorlen::test::ReadWholeFile(work.Path() / "moved" / "two.txt"), "a");
+    EXPECT_TRUE(fs::exists(work.Path() / "moved" / "one.txt"));
+    EXPECT_TRUE(fs::is_empty(work.Path() / "elsewhere"));
 }
 
 }  // namespace

@@ -180,8 +180,8 @@ TEST(DumpCli, SeveralFilesEachUnderAHeading) {
     EXPECT_EQ(RunDump({"--text", second}).out, "body two\r\n");
 }
 
-// Files of one run share the folder: an attachment name that an earlier file took is not
-// taken again, so nothing of the first file is replaced.
+// Files of one run share the folder: an attachment name that an earlier file took is numbered,
+// its extension kept, so nothing of the first file is replaced.
 TEST(DumpCli, SeveralFilesExtractIntoOneFolderKeepingEveryAttachment) {
     TempDir dir;
     const fs::path folder = dir.Path() / "out";
@@ -190,10 +190,10 @@ TEST(DumpCli, SeveralFilesExtractIntoOneFolderKeepingEveryAttachment) {
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out, "==> " + message + " <==\n0 0 118 " + (folder / "notes.txt").string() +
                               "\n1 0 69 " + (folder / "dot.png").string() + "\n\n==> " + message +
-                              " <==\n0 0 118 " + (folder / "attachment-0").string() + "\n1 0 69 " +
-                              (folder / "attachment-1").string() + "\n");
-    EXPECT_EQ(ReadWholeFile(folder / "notes.txt"), ReadWholeFile(folder / "attachment-0"));
-    EXPECT_EQ(ReadWholeFile(folder / "dot.png"), ReadWholeFile(folder / "attachment-1"));
+                              " <==\n0 0 118 " + (folder / "notes (1).txt").string() + "\n1 0 69 " +
+                              (folder / "dot (1).png").string() + "\n");
+    EXPECT_EQ(ReadWholeFile(folder / "notes.txt"), ReadWholeFile(folder / "notes (1).txt"));
+    EXPECT_EQ(ReadWholeFile(folder / "dot.png"), ReadWholeFile(folder / "dot (1).png"));
 }
 
 // Any path the system takes opens: longer than the document's own 259 units, or with bytes

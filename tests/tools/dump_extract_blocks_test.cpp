@@ -106,7 +106,7 @@ TEST(DumpExtractBlocks, LargeAttachmentArrivesWhole) {
     }
 }
 
-TEST(DumpExtractBlocks, FileThatCannotGrowIsAFailedWrite) {
+TEST(DumpExtractBlocks, FileThatCannotGrowIsAFailedWriteAndIsRemoved) {
     const std::string payload = Payload();
     // Files may grow to the limit: one that stops the extraction midway, and one that only the
     // last block, handed over when the decoder has finished, runs into.
@@ -118,10 +118,17 @@ TEST(DumpExtractBlocks, FileThatCannotGrowIsAFailedWrite) {
             const fs::path folder = work.Path() / "out";
             const quorlen::test::DumpResult result = ExtractWithFileLimit(folder, message, limit);
             ASSERT_EQ(result.exitStatus, 3) << c.what;
-            // Index 0 and the write failure's code.
-            EXPECT_EQ(result.out.rfind("0 83 ", 0), 0u)
-                << c.what << ", " << limit << ": " << result.out;
-            EXPECT_LE(fs::file_size(folder / "blob.bin"), limit) << c.what;
+            // Index 0, the write failure's code and the bytes that did reach the file: up to
+            // the limit, a block cut short there included.
+            const std::string path = (folder / "blob.bin").string();
+            EXPECT_EQ(result.out, "0 83 " + std::to_string(limit) + " " + path + "\n")
+                << c.what << ", " << limit;
+            EXPECT_EQ(result.err,
+                      "quorlen-dump: " + path + ": File too large (the cut file was removed)\n")
+                << c.what;
+            // A cut file under the attachment's name would pass for the attachment.
+            EXPECT_FALSE(fs::exists(folder / "blob.bin")) << c.what;
+            EXPECT_TRUE(fs::is_empty(folder)) << c.what;
         }
     }
 }

@@ -9,6 +9,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/run_dump.h"
 
@@ -27,13 +29,13 @@ const std::map<int, std::string> kExpectedNames = {
     {1, "quorlen-abs-escape.txt"},  // /tmp/quorlen-abs-escape.txt
     {2, "win.txt"},                 // ..\..\win.txt
     {3, "ctlname.txt"},             // ctl\x01na\x1fme.txt
-    {4, "attachment-4"},            // no name
+    {4, "attachment-4.bin"},        // no name: the extension of application/octet-stream
     {5, "same.txt"},                // same.txt
-    {6, "attachment-6"},            // same.txt again
-    {7, "attachment-7"},            // ..
+    {6, "same (1).txt"},            // same.txt again: numbered as a name taken on disk is
+    {7, "attachment-7.bin"},        // ..
     {8, "x.txt"},                   // dir\sub/x.txt
-    {9, "attachment-10"},           // attachment-10, a name the fallback of 10 would take
-    {10, "attachment-10-2"},        // no name
+    {9, "attachment-10"},           // attachment-10, the stem the nameless 10 gets
+    {10, "attachment-10.bin"},      // no name
     {11, "spaced.txt"},             // "  spaced.txt  "
     {12, "hidden"},                 // .hidden
 };
@@ -167,15 +169,66 @@ TEST(DumpExtract, NamesAreCutToFitThePathAndTooLongAFolderGetsNothing) {
     EXPECT_TRUE(!fs::exists(deep) || fs::is_empty(deep));
 }
 
-TEST(DumpExtract, MissingFolderIsCreated) {
+// Every missing folder on the way is made, private to its owner; one already there keeps its
+// mode.
+TEST(DumpExtract, MissingFoldersAreCreatedPrivate) {
     TempDir work;
-    fs::path out = work.Path() / "new";
+    fs::create_directory(work.Path() / "old");
+    fs::permissions(work.Path() / "old", fs::perms(0755));
+    const fs::path out = work.Path() / "old" / "new" / "deeper";
     std::string welcome = std::string(QUORLEN_TEST_DATA) + "/../../examples/welcome.eml";
     quorlen::test::DumpResult result = RunDump({"--extract", out.string() + "/", welcome});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out,
               "0 0 118 " + out.string() + "/notes.txt\n1 0 69 " + out.string() + "/dot.png\n");
     EXPECT_EQ(FilesIn(out), (std::set<std::string>{"notes.txt", "dot.png"}));
+    auto mode = [](const fs::path& folder) {
+        struct stat info {};
+        EXPECT_EQ(::stat(folder.c_str(), &info), 0) << folder;
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(work.Path() / "old"), 0755u);
+    EXPECT_EQ(mode(work.Path() / "old" / "new"), 0700u);
+    EXPECT_EQ(mode(out), 0700u);
+
+    // Something else in the way is a folder that cannot be made.
+    std::ofstream(work.Path() / "file") << "x";
+    const fs::path blocked = work.Path() / "file" / "out";
+    quorlen::test::DumpResult refused = RunDump({"--extract", blocked.string(), welcome});
+    EXPECT_EQ(refused.exitStatus, 3);
+    EXPECT_EQ(refused.err.rfind("quorlen-dump: " + blocked.string() + ": Not a directory\n", 0), 0u)
+        << refused.err;
+}
+
+// A part without a name is called after its index and takes the usual extension of its type;
+// a type without one gives none.
+TEST(DumpExtract, NamelessPartsTakeTheExtensionOfTheirType) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"text/plain; charset=us-ascii", "attachment-0.txt"},
+        {"IMAGE/PNG", "attachment-1.png"},
+        {"application/pdf ; x=y", "attachment-2.pdf"},
+        {"message/rfc822", "attachment-3.eml"},
+        {"application/x-quorlen-unknown", "attachment-4"},
+    };
+    std::string message =
+        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+        "--b\r\nContent-Type: text/plain\r\n\r\nbody\r\n";
+    for (const auto& [type, name] : cases) {
+        message +=
+            "--b\r\nContent-Type: " + type + "\r\nContent-Disposition: attachment\r\n\r\npart\r\n";
+    }
+    message += "--b--\r\n";
+    TempDir work;
+    const fs::path file = work.Path() / "nameless.eml";
+    quorlen::test::WriteWholeFile(file, message);
+    const fs::path out = work.Path() / "out";
+    const quorlen::test::DumpResult result = RunDump({"--extract", out.string(), file.string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::set<std::string> expected;
+    for (const auto& [type, name] : cases) {
+        expected.insert(name);
+    }
+    EXPECT_EQ(FilesIn(out), expected) << result.out;
 }
 
 TEST(DumpExtract, UuencodedFileIsDecoded) {

@@ -129,16 +129,18 @@ TEST(DumpHostile, FolderThatCannotBeMadeIsAFailureWithItsReason) {
     TempDir work;
     const fs::path message =
         WriteMessage(work.Path(), "m.eml", MessageWithAttachment("x", "body", "a.txt"));
-    const fs::path folder = work.Path() / "missing" / "deeper";
+    // A file on the way: the folders before it are made, none below it.
+    std::ofstream(work.Path() / "plain") << "x";
+    const fs::path folder = work.Path() / "missing" / "plain-link" / "deeper";
+    fs::create_directory(work.Path() / "missing");
+    fs::create_symlink(work.Path() / "plain", work.Path() / "missing" / "plain-link");
     const quorlen::test::DumpResult result =
         RunDump({"--extract", folder.string(), message.string()});
     EXPECT_EQ(result.exitStatus, 3);
     EXPECT_EQ(result.out, "0 81 0 " + folder.string() + "/a.txt\n");
-    EXPECT_EQ(result.err, "quorlen-dump: " + folder.string() + ": No such file or directory\n");
-    EXPECT_FALSE(fs::exists(work.Path() / "missing"));
+    EXPECT_EQ(result.err, "quorlen-dump: " + folder.string() + ": Not a directory\n");
 
     // A file where the folder should be.
-    std::ofstream(work.Path() / "plain") << "x";
     const quorlen::test::DumpResult onFile =
         RunDump({"--extract", (work.Path() / "plain").string(), message.string()});
     EXPECT_EQ(onFile.exitStatus, 3);

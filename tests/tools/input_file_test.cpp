@@ -48,16 +48,16 @@ TEST(InputFileStream, APipeWithinTheBoundIsReadAndOneBeyondItIsRefused) {
         bool accepted;
     };
     constexpr size_t kBound = 100000;
-    for (const Case c : {Case{0, true}, Case{kBound, true}, Case{kBound + 1, false},
-                         Case{10 * kBound, false}}) {
+    for (const Case c :
+         {Case{0, true}, Case{kBound, true}, Case{kBound + 1, false}, Case{10 * kBound, false}}) {
         SCOPED_TRACE(c.bytes);
         PipeInput pipe(std::string(c.bytes, 'm'));
         dump::InputFile input(kBound);
         EXPECT_EQ(input.Open(pipe.Argument()), c.accepted);
         if (c.accepted) {
             // The document reads the memory copy, which holds every byte.
-            EXPECT_EQ(quorlen::test::ReadWholeFile(std::string(input.DocumentPath().begin(),
-                                                               input.DocumentPath().end()))
+            EXPECT_EQ(quorlen::test::ReadWholeFile(
+                          std::string(input.DocumentPath().begin(), input.DocumentPath().end()))
                           .size(),
                       c.bytes);
         } else {

@@ -179,8 +179,8 @@ QStringList AttachmentCommands::SaveAllTo(CKV_Msg& message, const QString& folde
     if (codec == nullptr) {
         return written;
     }
-    // The extractor names the files (attachment-N for an empty or repeated name), claims each
-    // one exclusively and writes through the descriptor it claimed.
+    // The extractor names the files (attachment-N.EXT for an empty name, NAME (1).EXT for a
+    // repeated one), claims each one exclusively and writes through the descriptor it claimed.
     AttachmentExtractor extractor(QFile::encodeName(folder).toStdString(), std::nullopt);
     const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     for (int32_t i = 0; i < Count(message); ++i) {
