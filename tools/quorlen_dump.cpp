@@ -154,6 +154,11 @@ class Extractors {
     std::map<std::string, std::unique_ptr<AttachmentExtractor>> byDirectory_;
 };
 
+// Why an attachment is not in the folder whole, and whether its cut file was taken away again.
+std::string FailureText(const AttachmentExtractor::Outcome& outcome) {
+    return outcome.failure + (outcome.removed ? " (the cut file was removed)" : "");
+}
+
 // False when an attachment could not be written whole; each such one is reported.
 bool ExtractAll(CQuorlenDoc& document, AttachmentExtractor& extractor, Output& output) {
     CKV_Encode* codec = document.message.AttachmentCodec();
@@ -167,7 +172,7 @@ bool ExtractAll(CQuorlenDoc& document, AttachmentExtractor& extractor, Output& o
         output.Write(outcome.line);
         if (!outcome.failure.empty()) {
             output.Flush();
-            ReportFailure(outcome.failure + (outcome.removed ? " (the cut file was removed)" : ""));
+            ReportFailure(FailureText(outcome));
             complete = false;
         }
     }
@@ -300,7 +305,7 @@ bool Batch::ExtractForJson(CQuorlenDoc& document, std::vector<std::string>& path
             AttachmentExtractor::Outcome outcome = extractor.Extract(*codec, i);
             if (!outcome.failure.empty()) {
                 progress_.Clear();
-                ReportFailure(outcome.failure);
+                ReportFailure(FailureText(outcome));
                 complete = false;
             }
             if (outcome.failure.empty()) {
