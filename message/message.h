@@ -93,7 +93,9 @@ class CKV_Msg {
     CKV_Msg& operator=(const CKV_Msg&) = delete;
     virtual ~CKV_Msg();
 
-    // Loading (the source is not open; the message opens and closes it): 0, 35, 74, 75 or 108.
+    // Loading (the source is not open; the message opens and closes it): 0, 74 when the source
+    // cannot be opened or read, 75 when it cannot be closed, or 108; a body is always whole,
+    // however long.
     int32_t LoadMessage(CKV_DataSource* source);
     int32_t AddField(const char* value, const char* name, FieldType type);
     int32_t JoinContentType(char* out);

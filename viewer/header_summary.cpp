@@ -5,9 +5,10 @@
 namespace {
 
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -78,7 +79,8 @@ Mailbox ParseMailbox(std::string_view text) {
             }
         } else if (c == '<') {
             const size_t end = text.find('>', i);
-            mailbox.address = Trim(text.substr(i + 1, end == std::string_view::npos ? end : end - i - 1));
+            mailbox.address =
+                Trim(text.substr(i + 1, end == std::string_view::npos ? end : end - i - 1));
             angled = true;
             i = end == std::string_view::npos ? text.size() : end;
         } else {
@@ -114,8 +116,8 @@ std::vector<Mailbox> HeaderSummary::ParseAddresses(std::string_view value) {
         std::string_view part = value.substr(start, end - start);
         // "Group: a, b;" keeps a and b: the group's name before the colon goes.
         if (const size_t colon = part.find(':');
-            colon != std::string_view::npos && part.substr(0, colon).find_first_of("\"<@(") ==
-                                                   std::string_view::npos) {
+            colon != std::string_view::npos &&
+            part.substr(0, colon).find_first_of("\"<@(") == std::string_view::npos) {
             part.remove_prefix(colon + 1);
         }
         if (!part.empty() && part.back() == ';') {

@@ -22,7 +22,9 @@ QByteArray ManyRecipients(int count) {
               QByteArray::number(i) + "@example.org>";
     }
     return "From: =?UTF-8?Q?Zo=C3=AB?= <zoe@example.org>\r\n"
-           "To: " + to + "\r\nCc: \"Doe, Jane\" <jane@example.org>\r\n"
+           "To: " +
+           to +
+           "\r\nCc: \"Doe, Jane\" <jane@example.org>\r\n"
            "Subject: =?UTF-8?Q?Gr=C3=B6=C3=9Fe?=\r\n"
            "Date: Fri, 01 Jan 2027 10:00:00 +0100\r\n\r\nBody.\r\n";
 }
@@ -46,7 +48,8 @@ TEST_F(MessageColumnTest, HeaderPaneShowsTheFieldsAReaderLooksAtFirst) {
     EXPECT_TRUE(pane->CcLabel()->text().contains(QStringLiteral("Doe, Jane")));
     EXPECT_EQ(pane->DateLabel()->toolTip(), QStringLiteral("Fri, 01 Jan 2027 10:00:00 +0100"));
     const QDateTime when(QDate(2027, 1, 1), QTime(9, 0), QTimeZone::utc());
-    EXPECT_EQ(pane->DateLabel()->text(), QLocale().toString(when.toLocalTime(), QLocale::LongFormat));
+    EXPECT_EQ(pane->DateLabel()->text(),
+              QLocale().toString(when.toLocalTime(), QLocale::LongFormat));
 }
 
 TEST_F(MessageColumnTest, ListsFoldOnlyWhenTheRestIsMoreThanOne) {
@@ -58,7 +61,8 @@ TEST_F(MessageColumnTest, ListsFoldOnlyWhenTheRestIsMoreThanOne) {
     EXPECT_TRUE(HeaderPane::MailboxHtml({"<i>x</i>", ""}).contains(QStringLiteral("&lt;i&gt;")));
     // A date that cannot be read is shown as written.
     EXPECT_TRUE(HeaderPane::LocalDate(QStringLiteral("yesterday")).isEmpty());
-    EXPECT_FALSE(HeaderPane::LocalDate(QStringLiteral("Fri, 1 Jan 2027 10:00:00 +0100 (CET)")).isEmpty());
+    EXPECT_FALSE(
+        HeaderPane::LocalDate(QStringLiteral("Fri, 1 Jan 2027 10:00:00 +0100 (CET)")).isEmpty());
 }
 
 // One entry per attachment with its name and size; its Open and Save and the bar's Save All
@@ -82,7 +86,8 @@ TEST_F(MessageColumnTest, AttachmentBarHasAnEntryPerAttachment) {
         return true;
     };
     int openedIndex = -1;
-    QObject::connect(bar, &AttachmentBar::openRequested, [&openedIndex](int i) { openedIndex = i; });
+    QObject::connect(bar, &AttachmentBar::openRequested,
+                     [&openedIndex](int i) { openedIndex = i; });
     bar->Entry(0)->findChildren<QToolButton*>().first()->click();
     EXPECT_EQ(openedIndex, 0);
     EXPECT_EQ(opened.size(), 1);
