@@ -46,13 +46,65 @@ std::size_t DecodeB(std::string_view encoded, WordArea& out) {
     return count;
 }
 
+// B decoding of a whole field value: characters outside the alphabet are skipped and '='
+// ends the data, so that nothing but the encoded bytes is decoded; a last group of two or
+// three characters keeps its one or two bytes.
+std::size_t DecodeBWhole(std::string_view encoded, WordArea& out) {
+    std::array<char, 4> quad{};
+    std::size_t held = 0;
+    std::size_t count = 0;
+    for (const char ch : encoded) {
+        if (ch == '=') {
+            break;
+        }
+        if (kBase64Values[static_cast<uint8_t>(ch)] == kNotBase64) {
+            continue;
+        }
+        quad[held++] = ch;
+        if (held == 4) {
+            count += static_cast<std::size_t>(DecodeBase64Group(quad.data(), out.data() + count));
+            held = 0;
+        }
+    }
+    if (held >= 2) {
+        std::array<uint8_t, 3> last{};
+        quad[held] = '=';
+        quad[3] = '=';
+        const int kept = DecodeBase64Group(quad.data(), last.data());
+        for (int i = 0; i < kept; ++i) {
+            out[count++] = last[static_cast<std::size_t>(i)];
+        }
+    }
+    return count;
+}
+
+// The value of a hex digit of either case, or -1.
+int HexDigit(char ch) {
+    if (ch >= '0' && ch <= '9') {
+        return ch - '0';
+    }
+    const char upper = static_cast<char>(ch & ~0x20);
+    return upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
+}
+
 // Q decoding: '_' is a space and "=XY" one byte by the lenient hex rule (upper-case digits
-// only). An '=' too near the end to carry two digits fails the word.
-bool DecodeQ(std::string_view encoded, WordArea& out, std::size_t& count) {
+// only). An '=' too near the end to carry two digits fails the word. For a whole field value
+// (`wholeValue`) hex digits of either case count and an '=' before anything else stays as
+// written.
+bool DecodeQ(std::string_view encoded, WordArea& out, std::size_t& count, bool wholeValue) {
     count = 0;
     for (std::size_t i = 0; i < encoded.size(); ++i) {
         const char ch = encoded[i];
-        if (ch == '=') {
+        if (ch == '=' && wholeValue) {
+            const int high = i + 2 < encoded.size() ? HexDigit(encoded[i + 1]) : -1;
+            const int low = high >= 0 ? HexDigit(encoded[i + 2]) : -1;
+            if (low < 0) {
+                out[count++] = '=';
+                continue;
+            }
+            out[count++] = static_cast<uint8_t>(high * 16 + low);
+            i += 2;
+        } else if (ch == '=') {
             if (encoded.size() - i < 3) {
                 return false;
             }
@@ -125,15 +177,15 @@ int32_t ParseWordBody(std::string_view text, std::size_t nameEnd, WordParts& wor
 }
 
 // Decodes the encoded text by its letter; answers the decoded length in `count`.
-int32_t DecodeByLetter(const WordParts& word, WordArea& out, std::size_t& count) {
+int32_t DecodeByLetter(const WordParts& word, WordArea& out, std::size_t& count, bool wholeValue) {
     switch (word.letter) {
         case 'B':
         case 'b':
-            count = DecodeB(word.encoded, out);
+            count = wholeValue ? DecodeBWhole(word.encoded, out) : DecodeB(word.encoded, out);
             return kSuccess;
         case 'Q':
         case 'q':
-            return DecodeQ(word.encoded, out, count) ? kSuccess : kOperationFailed;
+            return DecodeQ(word.encoded, out, count, wholeValue) ? kSuccess : kOperationFailed;
         default:
             return kWrongEncodingType;
     }
@@ -142,7 +194,7 @@ int32_t DecodeByLetter(const WordParts& word, WordArea& out, std::size_t& count)
 // Decodes the word that begins at `pos` ("=?"): its name goes to `name` and to the caller's
 // buffer before the rest is checked, its bytes up to the first zero byte go to `out`.
 int32_t DecodeWord(std::string_view text, std::size_t& pos, std::span<char> name, char* charsetOut,
-                   char*& out) {
+                   char*& out, bool wholeValue = false) {
     int32_t code = kSuccess;
     const std::size_t nameEnd = ReadCharsetName(text, pos, name, code);
     if (code != kSuccess) {
@@ -158,7 +210,7 @@ int32_t DecodeWord(std::string_view text, std::size_t& pos, std::span<char> name
     }
     WordArea decoded{};
     std::size_t count = 0;
-    code = DecodeByLetter(word, decoded, count);
+    code = DecodeByLetter(word, decoded, count, wholeValue);
     if (code != kSuccess) {
         return code;
     }
@@ -167,6 +219,21 @@ int32_t DecodeWord(std::string_view text, std::size_t& pos, std::span<char> name
     }
     pos = word.next;
     return kSuccess;
+}
+
+bool IsBlank(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n';
+}
+
+// Where reading goes on after a word that ends before `pos`: past the blanks up to a next
+// word, since blanks between two adjacent encoded words are no text (RFC 2047 section 6.2);
+// else `pos`.
+std::size_t SkipBlanksBeforeWord(std::string_view text, std::size_t pos) {
+    std::size_t next = pos;
+    while (next < text.size() && IsBlank(text[next])) {
+        ++next;
+    }
+    return next > pos && next < text.size() && StartsWord(text, next) ? next : pos;
 }
 
 }  // namespace
@@ -199,6 +266,7 @@ const char* CKV_HeaderEncoding::DecodeWords(const char* text, char* charsetOut) 
             *out = '\0';
             return Fail(code);
         }
+        pos = SkipBlanksBeforeWord(input, pos);
     }
     *out = '\0';
     return decodeBuffer.get();
@@ -231,8 +299,50 @@ bool CKV_HeaderEncoding::DecodePieces(const char* text, char* charsetOut,
             return false;
         }
         pieces.push_back({std::string(bytes.data(), end), std::string(name.data()), true});
+        pos = SkipBlanksBeforeWord(input, pos);
     }
     return true;
+}
+
+void CKV_HeaderEncoding::DecodeValuePieces(std::string_view text,
+                                           std::vector<DecodedPiece>& pieces) {
+    pieces.clear();
+    std::array<char, kCharsetNameSize> name{};
+    // Blanks right after a word wait here: they are text unless a word follows them.
+    std::string blanks;
+    auto appendText = [&pieces](std::string_view bytes) {
+        if (bytes.empty()) {
+            return;
+        }
+        if (pieces.empty() || pieces.back().word) {
+            pieces.emplace_back();
+        }
+        pieces.back().bytes.append(bytes);
+    };
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (StartsWord(text, pos)) {
+            std::array<char, kWordAreaSize> bytes{};
+            char* end = bytes.data();
+            std::size_t next = pos;
+            if (DecodeWord(text, next, name, nullptr, end, true) == kSuccess) {
+                blanks.clear();  // between two words: no text
+                pieces.push_back({std::string(bytes.data(), end), std::string(name.data()), true});
+                pos = next;
+                continue;
+            }
+        }
+        const bool afterWord = !pieces.empty() && pieces.back().word;
+        if (afterWord && IsBlank(text[pos])) {
+            blanks.push_back(text[pos++]);
+            continue;
+        }
+        appendText(blanks);
+        blanks.clear();
+        appendText(text.substr(pos, 1));
+        ++pos;
+    }
+    appendText(blanks);
 }
 
 int32_t CKV_HeaderEncoding::HoldsEncodedWords(const char* text) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One stretch of a decoded value: the bytes of one encoded word with its charset name, or the
@@ -39,6 +40,11 @@ class CKV_HeaderEncoding {
     // checks and failures (false, with the code in lastResult), and `charsetOut` alike.
     // Leaves the decode and charset buffers alone.
     bool DecodePieces(const char* text, char* charsetOut, std::vector<DecodedPiece>& pieces);
+    // The pieces of a whole field value, unfolded: every well-formed encoded word decoded with
+    // its charset name (B as RFC 2045 reads base64, Q with hex digits of either case), anything
+    // else as text, a "=?" that begins no word included. The blanks between two adjacent words
+    // are dropped (RFC 2047 section 6.2). Never fails; leaves the buffers and lastResult alone.
+    void DecodeValuePieces(std::string_view text, std::vector<DecodedPiece>& pieces);
     virtual int32_t LastResult();
     // 1 when the text holds something shaped like an encoded word.
     virtual int32_t HoldsEncodedWords(const char* text);

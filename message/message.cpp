@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "codecs/mime_encode.h"
@@ -36,22 +38,28 @@ const CharsetInfo* MessageRow(const CharsetInfo* row) {
 
 }  // namespace
 
-std::unique_ptr<HeaderField> HeaderField::Make(std::string_view value, std::string_view name,
-                                               bool nameFromTable, bool addSpace) {
-    // The record, then the value and (unless it is the table's) the name, each terminated.
-    const std::size_t valueBytes = value.size() + 1;
+std::unique_ptr<HeaderField> HeaderField::Make(std::string_view line, std::size_t valueStart,
+                                               std::string_view name, bool nameFromTable,
+                                               bool addSpace) {
+    if (line.size() >= UINT32_MAX || valueStart > line.size()) {
+        throw std::bad_alloc();  // no record describes such a line
+    }
+    // The record, then the line and (unless it is the table's) the name, each terminated.
+    const std::size_t lineBytes = line.size() + 1;
     const std::size_t nameBytes = nameFromTable ? 0 : name.size() + (addSpace ? 2 : 1);
-    void* block = ::operator new(sizeof(HeaderField) + valueBytes + nameBytes);
+    void* block = ::operator new(sizeof(HeaderField) + lineBytes + nameBytes);
     std::unique_ptr<HeaderField> record(new (block) HeaderField);
     char* text = reinterpret_cast<char*>(record.get() + 1);
-    value.copy(text, value.size());
-    text[value.size()] = '\0';
-    record->value.Refer(text);
+    line.copy(text, line.size());
+    text[line.size()] = '\0';
+    record->lineLength = static_cast<uint32_t>(line.size());
+    record->valueStart = static_cast<uint32_t>(valueStart);
+    record->value.Refer(text + valueStart);
     if (nameFromTable) {
         record->name.Refer(name.data());
         return record;
     }
-    char* ownName = text + valueBytes;
+    char* ownName = text + lineBytes;
     name.copy(ownName, name.size());
     std::size_t end = name.size();
     if (addSpace) {
@@ -95,20 +103,20 @@ void CKV_Msg::FreeHeaderList() {
     headerTail_ = nullptr;
 }
 
-void CKV_Msg::AppendRecord(std::unique_ptr<HeaderField> record) {
-    if (headerList == nullptr) {
-        headerList = record.release();
-        headerTail_ = headerList;
-        return;
-    }
+HeaderField* CKV_Msg::LastRecord() {
     if (headerTail_ == nullptr) {
         headerTail_ = headerList;
     }
-    while (headerTail_->next != nullptr) {
+    while (headerTail_ != nullptr && headerTail_->next != nullptr) {
         headerTail_ = headerTail_->next;
     }
-    headerTail_->next = record.release();
-    headerTail_ = headerTail_->next;
+    return headerTail_;
+}
+
+void CKV_Msg::AppendRecord(std::unique_ptr<HeaderField> record) {
+    HeaderField* last = LastRecord();
+    (last == nullptr ? headerList : last->next) = record.release();
+    headerTail_ = last == nullptr ? headerList : last->next;
 }
 
 int32_t CKV_Msg::AddField(const char* value, const char* name, FieldType type) {
@@ -119,15 +127,44 @@ int32_t CKV_Msg::AddField(const char* value, const char* name, FieldType type) {
     if (tableName == nullptr) {
         return 0;  // no name to give the record
     }
+    // The name the record gets: the table's, or the given one ending in a space.
+    std::string recordName = type == kFieldCustom ? name : tableName;
+    if (type == kFieldCustom && !recordName.empty() && recordName.back() != ' ') {
+        recordName.push_back(' ');
+    }
+    const HeaderField* last = LastRecord();
+    const bool continuation = (value[0] == ' ' || value[0] == '\t') && last != nullptr &&
+                              last->type == type && last->name != nullptr &&
+                              recordName == last->name.get();
+    try {
+        std::string line;
+        if (!continuation && !recordName.empty()) {
+            line = recordName;
+            if (line.back() != ' ') {
+                line.push_back(' ');
+            }
+        }
+        const std::size_t valueStart = line.size();
+        line += value;
+        return AddLine(line, valueStart, name, type, continuation);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+int32_t CKV_Msg::AddLine(std::string_view line, std::size_t valueStart, const char* name,
+                         FieldType type, bool continuation) {
     try {
         std::unique_ptr<HeaderField> record;
         if (type == kFieldCustom) {
-            const std::string_view given(name);
-            record = HeaderField::Make(value, given, false, !given.empty() && given.back() != ' ');
+            const std::string_view given(name != nullptr ? name : "");
+            record = HeaderField::Make(line, valueStart, given, false,
+                                       !given.empty() && given.back() != ' ');
         } else {
-            record = HeaderField::Make(value, tableName, true, false);
+            record = HeaderField::Make(line, valueStart, FieldTypeName(type), true, false);
         }
         record->type = type;
+        record->continuation = continuation;
         AppendRecord(std::move(record));
     } catch (const std::bad_alloc&) {
         return 0;

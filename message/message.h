@@ -49,13 +49,31 @@ struct HeaderField {
     FieldText name;   // never null once added
     FieldText value;  // never null once added
     FieldType type = kFieldCustom;
-    bool valueIsUtf8 = false;     // set once encoded words were decoded into the value as UTF-8
+    bool valueIsUtf8 = false;   // set once encoded words were decoded into the value as UTF-8
+    bool continuation = false;  // a folded line: it goes on with the field of the record before
+    // The record's line, kept in its block: `lineLength` bytes, the value as read from
+    // `valueStart` on. 0 for a record not made by Make.
+    uint32_t lineLength = 0;
+    uint32_t valueStart = 0;
     HeaderField* next = nullptr;  // owned by the message's list
 
-    // A record whose name and value are kept in one block with it: a message of many short
-    // fields costs one allocation per field. A known field's name is the table's own text.
-    static std::unique_ptr<HeaderField> Make(std::string_view value, std::string_view name,
-                                             bool nameFromTable, bool addSpace);
+    // The line as the message holds it, without its line end (for a record added by AddField,
+    // its name and value as one line); it stays as read when the value is decoded in place.
+    // Empty for a record not made by Make.
+    std::string_view Line() const {
+        return lineLength == 0
+                   ? std::string_view()
+                   : std::string_view(reinterpret_cast<const char*>(this + 1), lineLength);
+    }
+    // The value as read: the line from `valueStart` on.
+    std::string_view RawValue() const { return Line().substr(valueStart); }
+
+    // A record whose line, name and value are kept in one block with it: a message of many
+    // short fields costs one allocation per field. The value is `line` from `valueStart` on. A
+    // known field's name is the table's own text.
+    static std::unique_ptr<HeaderField> Make(std::string_view line, std::size_t valueStart,
+                                             std::string_view name, bool nameFromTable,
+                                             bool addSpace);
     // Records come from Make or from plain new; either is freed with delete.
     static void operator delete(void* record) { ::operator delete(record); }
 };
@@ -97,6 +115,8 @@ class CKV_Msg {
     // cannot be opened or read, 75 when it cannot be closed, or 108; a body is always whole,
     // however long.
     int32_t LoadMessage(CKV_DataSource* source);
+    // Adds a record; a value that begins with a blank after a record of the same type and name
+    // continues that record's field.
     int32_t AddField(const char* value, const char* name, FieldType type);
     int32_t JoinContentType(char* out);
 
@@ -156,6 +176,9 @@ class CKV_Msg {
     // The code page of one header record's value: UTF-8 once decoded, or for raw 8-bit bytes
     // that are well-formed UTF-8; else HeaderCodePage.
     uint32_t ValueCodePage(const HeaderField& field) const;
+    // The code page of raw header text: UTF-8 when `isUtf8` or when its 8-bit bytes are
+    // well-formed UTF-8, else HeaderCodePage.
+    uint32_t TextCodePage(std::string_view text, bool isUtf8) const;
     // Appends the values of `records`, joined, each read with its own code page.
     void AppendValuesWide(std::span<const HeaderField* const> records, std::u16string& out) const;
 
@@ -181,6 +204,12 @@ class CKV_Msg {
     static int32_t BodyWide(const char* body, std::size_t decodedSize, uint32_t codePage,
                             uint32_t size, char16_t* out, uint32_t* length);
     void AppendRecord(std::unique_ptr<HeaderField> record);
+    // The last record of headerList, or null; keeps headerTail_ on it.
+    HeaderField* LastRecord();
+    // Adds the record of a line read from the message: its value from `valueStart` on, under
+    // `name` (custom) or the type's table name; 1, or 0 when memory runs out.
+    int32_t AddLine(std::string_view line, std::size_t valueStart, const char* name, FieldType type,
+                    bool continuation);
     int32_t ReadHeaderLines(CKV_DataSource* source, char* line);
     bool RunCodecs(CKV_DataSource* source);
     bool ExtractBodies(int32_t slot);
@@ -195,9 +224,6 @@ class CKV_Msg {
     // The code page of a body: its part's charset, else the message's, else UTF-8 for
     // well-formed 8-bit UTF-8.
     uint32_t BodyCodePage(const char* body, const char* partCharset) const;
-    // The code page of raw header text: UTF-8 when `isUtf8` or when its 8-bit bytes are
-    // well-formed UTF-8, else HeaderCodePage.
-    uint32_t TextCodePage(std::string_view text, bool isUtf8) const;
 
     bool namesCharset_ = false;    // the last load found a Content-Type charset
     bool textBodyIsHtml_ = false;  // the codec gave an HTML part as the text body

@@ -230,11 +230,10 @@ int32_t CKV_Msg::ReadHeaderLines(CKV_DataSource* source, char* line) {
         if (line[0] == '\0') {
             break;  // the blank line that ends the headers
         }
-        int32_t added = 0;
+        const std::string_view text(line);
         if (IsContinuation(line)) {
-            added = previousType == kFieldCustom ? AddField(line, customName, kFieldCustom)
-                                                 : AddField(line, nullptr, previousType);
-            if (added == 0) {
+            const char* name = previousType == kFieldCustom ? customName : nullptr;
+            if (AddLine(text, 0, name, previousType, true) == 0) {
                 return quorlen::kOutOfMemory;
             }
             continue;
@@ -255,11 +254,10 @@ int32_t CKV_Msg::ReadHeaderLines(CKV_DataSource* source, char* line) {
             } else {
                 customName[0] = '\0';
             }
-            added = AddField(value, customName, kFieldCustom);
-        } else {
-            added = AddField(value, nullptr, type);
         }
-        if (added == 0) {
+        const auto valueStart = static_cast<std::size_t>(value - line);
+        if (AddLine(text, valueStart, type == kFieldCustom ? customName : nullptr, type, false) ==
+            0) {
             return quorlen::kOutOfMemory;
         }
     }

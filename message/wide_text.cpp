@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/result_codes.h"
@@ -12,6 +13,7 @@
 #include "foundation/utf8.h"
 #include "headerencoding/header_encoding.h"
 #include "message/charset_name.h"
+#include "message/header_pieces.h"
 #include "message/message.h"
 #include "platform/code_page.h"
 #include "platform/crt.h"
@@ -24,31 +26,6 @@ constexpr int32_t kAttachmentTextSize = 260;
 
 std::string NarrowName(const char16_t* name) {
     return platform::WideToNarrowC(name);
-}
-
-// Words that stand side by side in one charset convert as one byte run: a sender may split a
-// multi-byte character between two words.
-void MergeNeighbourWords(std::vector<DecodedPiece>& pieces) {
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        DecodedPiece& piece = pieces[i];
-        if (kept > 0 && piece.word && pieces[kept - 1].word &&
-            platform::EqualsIgnoreCase(pieces[kept - 1].charset, piece.charset)) {
-            pieces[kept - 1].bytes += piece.bytes;
-            continue;
-        }
-        if (kept != i) {
-            pieces[kept] = std::move(piece);
-        }
-        ++kept;
-    }
-    pieces.resize(kept);
-}
-
-// The charset a word names, without the language an RFC 2231 word may add after '*'; empty
-// for the text between words.
-std::string WordCharset(const DecodedPiece& piece) {
-    return piece.word ? piece.charset.substr(0, piece.charset.find('*')) : std::string();
 }
 
 // The text with its terminator when it fits `size` wide characters, else an empty text, as a
@@ -107,22 +84,10 @@ bool CKV_Msg::DecodeRecord(HeaderField* field, char* charsetOut) {
     if (!encoding.DecodePieces(field->value.get(), charset, pieces)) {
         return false;
     }
-    MergeNeighbourWords(pieces);
     // Each word reads in its own charset and the text between words as a plain value does, so
     // the decoded value holds them all in one form: UTF-8.
-    std::u16string wide;
-    for (const DecodedPiece& piece : pieces) {
-        const std::string wordCharset = WordCharset(piece);
-        const uint32_t codePage =
-            !wordCharset.empty()
-                ? static_cast<uint32_t>(LookupCharset(wordCharset.c_str())->codePage)
-                : TextCodePage(piece.bytes, field->valueIsUtf8 && !piece.word);
-        if (!platform::AppendMultiByteAsWide(codePage, piece.bytes, wide)) {
-            platform::AppendMultiByteAsWide(HeaderCodePage(), piece.bytes, wide);
-        }
-    }
-    std::string utf8;
-    quorlen::AppendUtf8(wide, utf8);
+    const std::string utf8 =
+        quorlen::message::PiecesAsUtf8(*this, std::move(pieces), field->valueIsUtf8);
     auto copy = std::make_unique<char[]>(utf8.size() + 1);
     std::memcpy(copy.get(), utf8.c_str(), utf8.size() + 1);
     field->value = std::move(copy);

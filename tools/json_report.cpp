@@ -8,6 +8,7 @@
 #include "foundation/utf8.h"
 #include "headerencoding/header_encoding.h"
 #include "message/charset_table.h"
+#include "message/whole_field.h"
 #include "platform/code_page.h"
 #include "tools/digest_destination.h"
 #include "tools/json_containers.h"
@@ -125,6 +126,43 @@ void AppendHeaders(std::string& out, CKV_Msg& message, const std::vector<std::st
     });
 }
 
+// `text` as a JSON string. The texts it is given are well-formed UTF-8 (ASCII names, values
+// converted to UTF-8), so only quotes, backslashes and control characters need escapes.
+void AppendJsonString(std::string& out, std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.push_back('\\');
+            out.push_back(c);
+        } else if (byte < 0x20) {
+            out.append("\\u00");
+            out.push_back(kHex[byte >> 4]);
+            out.push_back(kHex[byte & 15]);
+        } else {
+            out.push_back(c);
+        }
+    }
+    out.push_back('"');
+}
+
+// Each field whole, as a reader shows it: name and unfolded, decoded value. Written as each
+// field is read, so a header of many fields is never held whole a second time.
+void AppendFields(std::string& out, const CKV_Msg& message) {
+    out.push_back('[');
+    bool first = true;
+    quorlen::message::VisitWholeFields(message, [&](const quorlen::message::WholeField& field) {
+        out.append(first ? "{\"name\":" : ",{\"name\":");
+        first = false;
+        AppendJsonString(out, field.name);
+        out.append(",\"value\":");
+        AppendJsonString(out, field.value);
+        out.push_back('}');
+    });
+    out.push_back(']');
+}
+
 void AppendAttachments(std::string& out, CKV_Msg& message,
                        const std::vector<std::string>* extractedPaths) {
     CKV_Encode* codec = message.AttachmentCodec();
@@ -188,6 +226,8 @@ std::string JsonReport::Line(std::string_view file, CQuorlenDoc& document, const
     AppendMember(out, "info", InfoObject(message));
     out.append(",\"headers\":");
     AppendHeaders(out, message, rawValues_, loadedCodePage_);
+    out.append(",\"fields\":");
+    AppendFields(out, message);
     out.append(",\"tree\":");
     tree.AppendJson(out);
     out.append(",\"attachments\":");

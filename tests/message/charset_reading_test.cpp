@@ -189,8 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
                    u"café"},
         HeaderCase{"RawKoi8Subject", kPlain + "koi8-r\r\nSubject: \xf0\r\n", 6, u"П"},
         // Every word in its own charset; the blank between two words stays.
+        // The blank between two adjacent words is no text, whatever their charsets.
         HeaderCase{"WordsOfTwoCharsets", "Subject: =?koi8-r?Q?=F0?= =?iso-8859-5?Q?=B0?=\r\n", 6,
-                   u"П А"},
+                   u"ПА"},
         HeaderCase{"CharacterSplitBetweenWords", "Subject: =?utf-8?Q?=E2=82?==?UTF-8?Q?=AC?=\r\n",
                    6, u"€"},
         HeaderCase{"RawTextBesideAWord", kLatin1 + "Subject: caf\xe9 =?utf-8?Q?=E2=82=AC?=\r\n", 6,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/run_dump.h"
+#include "tests/support/temp_files.h"
 
 namespace {
 
@@ -50,6 +51,14 @@ TEST(DumpJson, WelcomeMessageInOneLine) {
                     {"decoded", "Renée Dupré <renee@quorlen.example>"}}));
     EXPECT_EQ(message["headers"][4]["decoded"], "Welcome to Quorlen ✉");
 
+    // Each field whole: its name without the colon, its value unfolded and decoded.
+    ASSERT_EQ(message["fields"].size(), 8u);
+    EXPECT_EQ(message["fields"][2],
+              json({{"name", "From"}, {"value", "Renée Dupré <renee@quorlen.example>"}}));
+    EXPECT_EQ(message["fields"][7],
+              json({{"name", "Content-Type"},
+                    {"value", "multipart/mixed; boundary=\"==outer-boundary-7f3a==\""}}));
+
     // The tree is the one --tree prints.
     const json& root = message["tree"].at(0);
     EXPECT_EQ(root["text"], "Message attributes");
@@ -73,6 +82,20 @@ TEST(DumpJson, WelcomeMessageInOneLine) {
     EXPECT_EQ(message["text"].get<std::string>().rfind("Welcome to Quorlen!\r\n", 0), 0u);
     EXPECT_EQ(message["html"].get<std::string>().rfind("<html><body>", 0), 0u);
     EXPECT_EQ(message["status"], json::array());
+}
+
+// A folded field is one entry, whatever the tree makes of its lines.
+TEST(DumpJson, FieldsAreWholeAndInMessageOrder) {
+    const quorlen::test::TempFile file(
+        "Subject: =?utf-8?Q?Do_you_under?=\r\n =?utf-8?Q?stand?=\r\n"
+        "Received: one\r\nReceived: two\r\n\tthree\r\n\r\nbody\r\n");
+    const quorlen::test::DumpResult result =
+        quorlen::test::RunDump({"--json", file.Path().string()});
+    ASSERT_EQ(result.exitStatus, 0);
+    const std::vector<json> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["fields"], json::parse(R"([{"name":"Subject","value":"Do you understand"},
+        {"name":"Received","value":"one"},{"name":"Received","value":"two\tthree"}])"));
 }
 
 // Attachment digests over lengths around the 64-byte block and its 56-byte padding limit, and

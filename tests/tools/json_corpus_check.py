@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-MEMBERS = ["schemaVersion", "file", "source", "info", "headers", "tree", "attachments", "text", "html",
+MEMBERS = ["schemaVersion", "file", "source", "info", "headers", "fields", "tree", "attachments", "text", "html",
            "security", "calendar", "cards", "status"]
 BATCH = 100
 
@@ -36,6 +36,9 @@ def check_line(line, problems):
         problems.append(f"{report['file']}: security {report['security']!r}")
     if not isinstance(report["calendar"], list) or not isinstance(report["cards"], list):
         problems.append(f"{report['file']}: calendar or cards not a list")
+    for field in report["fields"]:
+        if set(field) != {"name", "value"} or ":" in field["name"]:
+            problems.append(f"{report['file']}: field {field}")
     return report
 
 

@@ -1,0 +1,119 @@
+// WholeFields: the header records of a message gathered into fields and decoded whole.
+#include "message/whole_field.h"
+
+#include "headerencoding/header_encoding.h"
+#include "message/header_pieces.h"
+#include "message/message.h"
+#include "platform/crt.h"
+
+namespace quorlen::message {
+
+namespace {
+
+bool IsBlank(char ch) {
+    return ch == ' ' || ch == '\t';
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && IsBlank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A field name is printable ASCII without the colon (RFC 5322 section 3.6.8).
+bool IsFieldName(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (const char ch : name) {
+        if (ch < 33 || ch > 126 || ch == ':') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The name the record's line gives its field, or empty for a line that is no field. Before
+// the colon of a line read from the message stands the name as written; a record added
+// under a name carries it.
+std::string_view NameOfLine(const HeaderField& record, std::string_view line) {
+    if (record.valueStart > 0) {
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos || colon >= record.valueStart) {
+            return {};
+        }
+        // Blanks before the colon are the obsolete syntax of RFC 5322 section 4.5.
+        const std::string_view name = TrimBlanks(line.substr(0, colon));
+        return IsFieldName(name) ? name : std::string_view();
+    }
+    return {};
+}
+
+// The record's line, or for a record without one its name and value.
+std::string_view LineOf(const HeaderField& record) {
+    const std::string_view line = record.Line();
+    if (!line.empty() || record.value == nullptr) {
+        return line;
+    }
+    return record.value.get();
+}
+
+std::string Decoded(const CKV_Msg& message, std::string_view unfolded) {
+    std::vector<DecodedPiece> pieces;
+    CKV_HeaderEncoding().DecodeValuePieces(unfolded, pieces);
+    return PiecesAsUtf8(message, std::move(pieces), false);
+}
+
+}  // namespace
+
+void VisitWholeFields(const CKV_Msg& message, const std::function<void(const WholeField&)>& visit) {
+    WholeField field;
+    std::string unfolded;
+    bool started = false;
+    bool isField = false;
+    auto finish = [&] {
+        if (!started) {
+            return;
+        }
+        field.value = isField ? Decoded(message, TrimBlanks(unfolded))
+                              : PiecesAsUtf8(message, {{unfolded, {}, false}}, false);
+        visit(field);
+    };
+    for (const HeaderField* record = message.headerList; record != nullptr; record = record->next) {
+        const std::string_view line = LineOf(*record);
+        if (record->continuation && started) {
+            field.lines.push_back(line);
+            unfolded += line;
+            continue;
+        }
+        finish();
+        started = true;
+        field.lines.assign(1, line);
+        const std::string_view name = NameOfLine(*record, line);
+        isField = !name.empty();
+        field.name = name;
+        unfolded = isField ? line.substr(record->valueStart) : line;
+    }
+    finish();
+}
+
+std::vector<WholeField> WholeFields(const CKV_Msg& message) {
+    std::vector<WholeField> fields;
+    VisitWholeFields(message, [&fields](const WholeField& field) { fields.push_back(field); });
+    return fields;
+}
+
+const WholeField* FindWholeField(const std::vector<WholeField>& fields, std::string_view name) {
+    for (const WholeField& field : fields) {
+        if (platform::EqualsIgnoreCase(field.name, name)) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace quorlen::message
