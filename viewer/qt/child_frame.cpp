@@ -14,6 +14,7 @@
 #include "viewer/inline_part_reader.h"
 #include "viewer/qt/attachment_bar.h"
 #include "viewer/qt/body_pane.h"
+#include "viewer/qt/container_panel.h"
 #include "viewer/qt/header_pane.h"
 #include "viewer/qt/html_view.h"
 #include "viewer/qt/left_view.h"
@@ -124,10 +125,12 @@ bool CChildFrame::OnCreateClient() {
     messageColumn_->setMinimumWidth(kBodyPaneWidth);
     headerPane_ = new HeaderPane(messageColumn_);
     attachmentBar_ = new AttachmentBar(messageColumn_);
+    containerPanel_ = new ContainerPanel(messageColumn_);
     auto* column = new QVBoxLayout(messageColumn_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(headerPane_);
+    column->addWidget(containerPanel_);
     column->addWidget(bodyPane_, 1);
     column->addWidget(attachmentBar_);
     splitter_->addWidget(leftView_);
@@ -145,6 +148,7 @@ void CChildFrame::InitialUpdateFrame() {
     leftView_->OnInitialUpdate();
     bodyView_->OnInitialUpdate();
     UpdateHeaderPane();
+    containerPanel_->Show(document_->document.FileBytes());
     // Sizes only: the digests are for printing.
     attachmentBar_->Show(AttachmentSummary::Read(document_->document.message, false));
     ShowHtmlOnlyRendered();

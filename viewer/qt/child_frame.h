@@ -10,6 +10,7 @@
 
 class AttachmentBar;
 class BodyPane;
+class ContainerPanel;
 class HeaderPane;
 class CLeftView;
 class CQuorlenView;
@@ -46,6 +47,8 @@ class CChildFrame : public QMdiSubWindow {
     BodyPane* Body() const { return bodyPane_; }
     HeaderPane* Headers() const { return headerPane_; }
     AttachmentBar* Attachments() const { return attachmentBar_; }
+    // Signatures, envelopes, invitations and cards, between the headers and the body.
+    ContainerPanel* Containers() const { return containerPanel_; }
     // Shows the message's header fields in the header pane again (after a character set change).
     void UpdateHeaderPane();
 
@@ -100,6 +103,7 @@ class CChildFrame : public QMdiSubWindow {
     QWidget* messageColumn_ = nullptr;
     HeaderPane* headerPane_ = nullptr;
     AttachmentBar* attachmentBar_ = nullptr;
+    ContainerPanel* containerPanel_ = nullptr;
     QPointer<QWidget> activeView_;
     int windowNumber_ = 0;
     bool tracking_ = false;

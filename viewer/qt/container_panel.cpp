@@ -1,0 +1,228 @@
+#include "viewer/qt/container_panel.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include "containers/contained_message.h"
+
+namespace {
+
+using quorlen::containers::CalendarItem;
+using quorlen::containers::CalendarPerson;
+using quorlen::containers::ContactCard;
+using quorlen::containers::SecurityReport;
+
+QString Escaped(const std::string& text) {
+    return QString::fromStdString(text).toHtmlEscaped();
+}
+
+// "Tuesday, 5 January 2027 15:00:00 CET" in the user's locale and zone; the time as written
+// when it has no moment (a date, a floating time) or does not read.
+QString WhenText(const std::string& local, const std::string& written) {
+    const QDateTime moment = QDateTime::fromString(QString::fromStdString(local), Qt::ISODate);
+    if (!moment.isValid()) {
+        return Escaped(written);
+    }
+    return QLocale().toString(moment.toLocalTime(), QLocale::LongFormat).toHtmlEscaped();
+}
+
+QString Row(const QString& caption, const QString& value) {
+    return value.isEmpty() ? QString()
+                           : QStringLiteral("<tr><td><b>%1</b>&nbsp;</td><td>%2</td></tr>")
+                                 .arg(caption.toHtmlEscaped(), value);
+}
+
+QString MethodTitle(const std::string& method) {
+    if (method == "REQUEST") {
+        return QStringLiteral("Invitation");
+    }
+    if (method == "CANCEL") {
+        return QStringLiteral("Cancelled");
+    }
+    if (method == "REPLY") {
+        return QStringLiteral("Reply");
+    }
+    if (method == "COUNTER") {
+        return QStringLiteral("Counter-proposal");
+    }
+    return QStringLiteral("Calendar item");
+}
+
+QString StatusWords(const std::string& status) {
+    if (status == "ACCEPTED") {
+        return QStringLiteral("accepted");
+    }
+    if (status == "DECLINED") {
+        return QStringLiteral("declined");
+    }
+    if (status == "TENTATIVE") {
+        return QStringLiteral("tentative");
+    }
+    if (status == "DELEGATED") {
+        return QStringLiteral("delegated");
+    }
+    return status.empty() || status == "NEEDS-ACTION" ? QStringLiteral("no answer yet")
+                                                      : QString::fromStdString(status).toLower();
+}
+
+QString Joined(const std::vector<std::string>& values) {
+    QStringList escaped;
+    for (const std::string& value : values) {
+        escaped << Escaped(value);
+    }
+    return escaped.join(QStringLiteral("<br>"));
+}
+
+const char* ToneStyle(ContainerPanel::Tone tone) {
+    switch (tone) {
+        case ContainerPanel::Tone::Good:
+            return "QLabel { background: #e3f4e1; color: #1d4d1a; padding: 6px; }";
+        case ContainerPanel::Tone::Caution:
+            return "QLabel { background: #fdf3d8; color: #5c4300; padding: 6px; }";
+        case ContainerPanel::Tone::Bad:
+            return "QLabel { background: #fbe1df; color: #7a1712; padding: 6px; }";
+        case ContainerPanel::Tone::Plain:
+            break;
+    }
+    return "QLabel { background: #e8eef7; color: #1b2f4d; padding: 6px; }";
+}
+
+}  // namespace
+
+ContainerPanel::ContainerPanel(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("containerPanel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 4, 6, 4);
+    layout->setSpacing(4);
+    statement_ = new QLabel(this);
+    statement_->setObjectName(QStringLiteral("securityStatement"));
+    statement_->setWordWrap(true);
+    statement_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(statement_);
+    cards_ = new QVBoxLayout;
+    cards_->setSpacing(4);
+    layout->addLayout(cards_);
+    contained_ = new QPlainTextEdit(this);
+    contained_->setObjectName(QStringLiteral("containedText"));
+    contained_->setReadOnly(true);
+    contained_->setMaximumHeight(220);
+    layout->addWidget(contained_);
+    hide();
+}
+
+ContainerPanel::Tone ContainerPanel::ToneOf(const SecurityReport& report) {
+    if (report.signature == "bad") {
+        return Tone::Bad;
+    }
+    if (report.signature == "good") {
+        return report.chain == "trusted" ? Tone::Good : Tone::Caution;
+    }
+    return report.signature.empty() ? Tone::Plain : Tone::Caution;
+}
+
+QString ContainerPanel::CalendarHtml(const CalendarItem& item) {
+    QString rows;
+    rows += Row(QStringLiteral("When"),
+                WhenText(item.startLocal, item.start) +
+                    (item.end.empty() ? QString()
+                                      : QStringLiteral(" – ") + WhenText(item.endLocal, item.end)));
+    if (!item.zone.empty()) {
+        rows += Row(QStringLiteral("As written"),
+                    Escaped(item.start) + QStringLiteral(" (") + Escaped(item.zone) +
+                        QStringLiteral(")"));
+    }
+    rows += Row(QStringLiteral("Where"), Escaped(item.location));
+    rows += Row(QStringLiteral("Repeats"), Escaped(item.recurrence));
+    rows += Row(QStringLiteral("Organizer"), Escaped(item.organizer.Display()));
+    QStringList attendees;
+    for (const CalendarPerson& attendee : item.attendees) {
+        attendees << Escaped(attendee.Display()) + QStringLiteral(" — ") +
+                         StatusWords(attendee.status).toHtmlEscaped();
+    }
+    rows += Row(QStringLiteral("Attendees"), attendees.join(QStringLiteral("<br>")));
+    return QStringLiteral("<b>%1: %2</b><table>%3</table>")
+        .arg(MethodTitle(item.method), Escaped(item.summary.empty() ? "(no title)" : item.summary),
+             rows);
+}
+
+QString ContainerPanel::ContactHtml(const ContactCard& card) {
+    QString rows;
+    const std::string role =
+        card.title.empty() || card.organization.empty() ? card.title + card.organization
+                                                        : card.title + ", " + card.organization;
+    rows += Row(QStringLiteral("Work"), Escaped(role));
+    rows += Row(QStringLiteral("E-mail"), Joined(card.emails));
+    rows += Row(QStringLiteral("Phone"), Joined(card.phones));
+    rows += Row(QStringLiteral("Address"), Joined(card.addresses));
+    rows += Row(QStringLiteral("Web"), Escaped(card.url));
+    rows += Row(QStringLiteral("Birthday"), Escaped(card.birthday));
+    rows += Row(QStringLiteral("Note"), Escaped(card.note).replace('\n', QStringLiteral("<br>")));
+    return QStringLiteral("<b>Contact: %1</b><table>%2</table>")
+        .arg(Escaped(card.name.empty() ? "(no name)" : card.name), rows);
+}
+
+void ContainerPanel::Show(std::string_view messageBytes) {
+    const quorlen::containers::SmimeReader reader;
+    Show(quorlen::containers::ContainerScan(reader).Scan(messageBytes));
+}
+
+void ContainerPanel::Show(const quorlen::containers::ContainerFindings& findings) {
+    ClearCards();
+    if (findings.security) {
+        statement_->setText(QString::fromStdString(findings.security->Statement()));
+        statement_->setStyleSheet(QString::fromLatin1(ToneStyle(ToneOf(*findings.security))));
+        statement_->show();
+    } else {
+        statement_->clear();
+        statement_->hide();
+    }
+    for (const CalendarItem& item : findings.calendars) {
+        AddCard(CalendarHtml(item));
+    }
+    for (const ContactCard& card : findings.cards) {
+        AddCard(ContactHtml(card));
+    }
+    contained_->clear();
+    contained_->hide();
+    if (findings.content) {
+        quorlen::containers::ContainedMessage message(*findings.content);
+        const std::u16string text = message.TextBody();
+        if (!text.empty()) {
+            contained_->setPlainText(QString::fromStdU16String(text));
+            contained_->show();
+        }
+    }
+    setVisible(findings.security || !findings.calendars.empty() || !findings.cards.empty());
+}
+
+int ContainerPanel::CardCount() const {
+    return cards_->count();
+}
+
+QLabel* ContainerPanel::Card(int index) const {
+    QLayoutItem* item = cards_->itemAt(index);
+    return item != nullptr ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+}
+
+void ContainerPanel::ClearCards() {
+    while (QLayoutItem* item = cards_->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+}
+
+QLabel* ContainerPanel::AddCard(const QString& html) {
+    auto* card = new QLabel(this);
+    card->setObjectName(QStringLiteral("containerCard"));
+    card->setTextFormat(Qt::RichText);
+    card->setText(html);
+    card->setWordWrap(true);
+    card->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    card->setFrameShape(QFrame::StyledPanel);
+    card->setStyleSheet(QStringLiteral("QLabel { background: palette(base); padding: 6px; }"));
+    cards_->addWidget(card);
+    return card;
+}

@@ -1,0 +1,48 @@
+// The panel between the header pane and the body that says what the message arrived in (signed
+// by whom and whether it holds, encrypted to how many) and shows its invitations and contact
+// cards as read-only cards. A message wrapped whole (opaque signed) shows the text inside it.
+// Hidden for a message with none of these.
+#pragma once
+
+#include <QFrame>
+#include <QString>
+
+#include "containers/container_scan.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QVBoxLayout;
+
+class ContainerPanel : public QFrame {
+    Q_OBJECT
+
+  public:
+    // How the statement reads: a signature that holds by a trusted certificate, one that holds
+    // by a certificate not trusted, one that does not hold, or a plain fact (encryption).
+    enum class Tone { Good, Caution, Bad, Plain };
+
+    explicit ContainerPanel(QWidget* parent = nullptr);
+
+    // Scans the message's bytes and shows what it found; hides when there is nothing.
+    void Show(std::string_view messageBytes);
+    void Show(const quorlen::containers::ContainerFindings& findings);
+
+    static Tone ToneOf(const quorlen::containers::SecurityReport& report);
+    // A card's rich text (every value escaped).
+    static QString CalendarHtml(const quorlen::containers::CalendarItem& item);
+    static QString ContactHtml(const quorlen::containers::ContactCard& card);
+
+    QLabel* Statement() const { return statement_; }
+    int CardCount() const;
+    QLabel* Card(int index) const;
+    // The text of the message a wrapper carries; hidden when there is none.
+    QPlainTextEdit* ContainedText() const { return contained_; }
+
+  private:
+    void ClearCards();
+    QLabel* AddCard(const QString& html);
+
+    QLabel* statement_ = nullptr;
+    QVBoxLayout* cards_ = nullptr;
+    QPlainTextEdit* contained_ = nullptr;
+};

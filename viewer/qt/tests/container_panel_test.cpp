@@ -1,0 +1,108 @@
+// The panel between the headers and the body: the statement of a signed message in the tone
+// its result calls for, and invitations and contact cards as read-only cards.
+#include <QLabel>
+#include <QPlainTextEdit>
+
+#include "tests/containers/smime_fixture.h"
+#include "viewer/qt/child_frame.h"
+#include "viewer/qt/container_panel.h"
+#include "viewer/qt/tests/shell_fixture.h"
+
+namespace shell_test {
+namespace {
+
+class ContainerPanelTest : public ShellTest {};
+
+constexpr std::string_view kPart = "Content-Type: text/plain\r\n\r\nThe signed text.\r\n";
+
+QByteArray Invitation(const QByteArray& summary) {
+    return "From: o@example.org\r\nSubject: Meeting\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n\r\nCome.\r\n--m\r\n"
+           "Content-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\n"
+           "BEGIN:VEVENT\r\nUID:1\r\nDTSTART:20270105T140000Z\r\nSUMMARY:" +
+           summary +
+           "\r\nLOCATION:Room 4\r\nATTENDEE;PARTSTAT=DECLINED;CN=Bob:mailto:bob@example.org\r\n"
+           "END:VEVENT\r\nEND:VCALENDAR\r\n--m\r\nContent-Type: text/vcard\r\n\r\n"
+           "BEGIN:VCARD\r\nFN:Ann\r\nTEL:+1 555 0100\r\nEND:VCARD\r\n--m--\r\n";
+}
+
+TEST_F(ContainerPanelTest, InvitationAndContactShowAsCardsWithTheirMarkupAsText) {
+    WriteBytes(TempPath("invite.eml"), Invitation("Plan <b>now</b>"));
+    Start({TempPath("invite.eml")});
+    ASSERT_NE(Active(), nullptr);
+    ContainerPanel* panel = Active()->Containers();
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_TRUE(panel->Statement()->isHidden());
+    ASSERT_EQ(panel->CardCount(), 2);
+    const QString invitation = panel->Card(0)->text();
+    EXPECT_TRUE(invitation.contains(QStringLiteral("Invitation: Plan &lt;b&gt;now&lt;/b&gt;")))
+        << invitation.toStdString();
+    EXPECT_TRUE(invitation.contains(QStringLiteral("Room 4")));
+    EXPECT_TRUE(invitation.contains(QStringLiteral("Bob &lt;bob@example.org&gt; — declined")));
+    EXPECT_TRUE(panel->Card(1)->text().contains(QStringLiteral("Contact: Ann")));
+    EXPECT_TRUE(panel->Card(1)->text().contains(QStringLiteral("+1 555 0100")));
+}
+
+TEST_F(ContainerPanelTest, SignedMessagesSayWhetherTheSignatureHolds) {
+    const quorlen::test::SmimeSigner signer;
+    const std::string signature = signer.Sign(kPart, false);
+    std::string tampered = quorlen::test::DetachedMessage(kPart, signature);
+    tampered.replace(tampered.find("signed text"), 6, "Signed");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"good.eml", quorlen::test::DetachedMessage(kPart, signature),
+         "the signature is good, but the certificate is not trusted"},
+        {"bad.eml", tampered, "the signature does not match"},
+        {"opaque.eml", quorlen::test::WrappedMessage(signer.Sign(kPart, true), "signed-data"),
+         "Signed by Signer Test"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(TempPath(c.name), QByteArray::fromStdString(c.bytes));
+        Start({TempPath(c.name)});
+        ASSERT_NE(Active(), nullptr) << c.name;
+        ContainerPanel* panel = Active()->Containers();
+        EXPECT_FALSE(panel->isHidden()) << c.name;
+        EXPECT_TRUE(panel->Statement()->text().contains(QString::fromLatin1(c.says)))
+            << c.name << ": " << panel->Statement()->text().toStdString();
+        app_.reset();
+    }
+}
+
+TEST_F(ContainerPanelTest, TheOpaqueMessagesTextShowsAndAPlainMessageHasNoPanel) {
+    const quorlen::test::SmimeSigner signer;
+    WriteBytes(TempPath("opaque.eml"), QByteArray::fromStdString(quorlen::test::WrappedMessage(
+                                           signer.Sign(kPart, true), "signed-data")));
+    Start({TempPath("opaque.eml")});
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_FALSE(Active()->Containers()->ContainedText()->isHidden());
+    EXPECT_EQ(AsShown(Active()->Containers()->ContainedText()->toPlainText()).trimmed(),
+              QStringLiteral("The signed text."));
+    app_.reset();
+
+    WriteBytes(TempPath("plain.eml"), "Subject: plain\r\n\r\nJust text.\r\n");
+    Start({TempPath("plain.eml")});
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_TRUE(Active()->Containers()->isHidden());
+}
+
+TEST(ContainerPanelTone, FollowsTheSignatureThenTheChain) {
+    quorlen::containers::SecurityReport report;
+    report.encrypted = true;
+    EXPECT_EQ(ContainerPanel::ToneOf(report), ContainerPanel::Tone::Plain);
+    report.signature = "good";
+    report.chain = "trusted";
+    EXPECT_EQ(ContainerPanel::ToneOf(report), ContainerPanel::Tone::Good);
+    report.chain = "not trusted";
+    EXPECT_EQ(ContainerPanel::ToneOf(report), ContainerPanel::Tone::Caution);
+    report.signature = "no key";
+    EXPECT_EQ(ContainerPanel::ToneOf(report), ContainerPanel::Tone::Caution);
+    report.signature = "bad";
+    EXPECT_EQ(ContainerPanel::ToneOf(report), ContainerPanel::Tone::Bad);
+}
+
+}  // namespace
+}  // namespace shell_test
