@@ -1,6 +1,10 @@
 // The tree pane of a document window: the structure of the message.
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
 #include <QList>
 #include <QSet>
 #include <QTreeWidget>
@@ -17,6 +21,14 @@ class CLeftView : public QTreeWidget, public TreeSink {
 
     // The item data role that holds an attachment item's index (name and type items alike).
     static constexpr int kAttachmentRole = Qt::UserRole + 1;
+    // An item shows at most this many characters of its text, then "…"; its tooltip and Copy
+    // give the whole text. Laying out a value of megabytes would stall the window.
+    static constexpr qsizetype kDisplayUnits = 500;
+    // The tooltip gives the whole text up to this many characters (more cannot be read in one).
+    static constexpr qsizetype kTooltipUnits = 64 * 1024;
+    // A group shows this many children at first; an item after them shows the next as many
+    // when activated, so that a message of many parts or fields opens at once.
+    static constexpr int kChunkItems = 1000;
 
     void OnInitialUpdate();
     CQuorlenDoc& GetDocument() { return document_; }
@@ -24,28 +36,56 @@ class CLeftView : public QTreeWidget, public TreeSink {
     static int AttachmentIndex(const QTreeWidgetItem* item);
     // The attachment of the current item, or -1.
     int CurrentAttachment() const { return AttachmentIndex(currentItem()); }
+    // The whole text of `item`, which shows it cut where it is long.
+    static QString FullText(const QTreeWidgetItem* item);
+    // True for the item that stands for the children of a group not shown yet.
+    static bool IsMoreItem(const QTreeWidgetItem* item);
+    // Shows the next children of the group whose "more" item is `more`.
+    void ShowMore(QTreeWidgetItem* more);
 
   signals:
     // Double-click or Enter on an attachment item.
     void attachmentActivated(int index);
 
   public:
+    // The texts are those of the document's tree, which live as long as the document: the
+    // items keep views of them, not copies.
     Item InsertItem(std::u16string_view text, Item parent, Position position) override;
     void Expand(Item item) override;
 
   private:
+    // One item of the tree as built: its items in the widget are made as they are shown.
+    struct Node {
+        std::u16string_view text;
+        std::vector<uint32_t> children;  // in insertion order until ordered, then as shown
+        uint32_t parent = 0;
+        uint32_t shown = 0;   // children that have items
+        bool sorted = false;  // inserted with Position::Sort
+        bool expanded = false;
+        QTreeWidgetItem* item = nullptr;
+    };
+
+    Item InsertNow(std::u16string_view text, Item parent, Position position);
+    // The children of every node in the order the sorted insertion gives.
+    void OrderChildren();
+    // Makes the items of node `index` and of its first children, under `parent` (null for
+    // the top level); the items to open go to `toExpand`.
+    QTreeWidgetItem* Make(uint32_t index, QList<QTreeWidgetItem*>& toExpand);
+    // Makes items for up to kChunkItems more children of `index`, with a "more" item after
+    // them while some are left.
+    void MakeChildren(uint32_t index, QList<QTreeWidgetItem*>& toExpand);
     // The group items under the top-level items that carry `title`.
     QList<QTreeWidgetItem*> Groups(const char* title) const;
-    void TagAttachments();
+    void TagAttachments(QTreeWidgetItem* group);
     // The tree shows no expand marks, so a closed header group would look empty: it opens.
     void OpenHeaderGroup();
 
     CQuorlenDoc& document_;
-    // While the tree is built its items stay out of the widget, so that no insertion has to
-    // update the view; they are attached, and opened, once the tree is complete.
+    // While the tree is built its items are only noted; they are made once the tree is complete,
+    // and for a large group only as far as they are shown. Outside a build each insertion makes
+    // its item at once.
     bool building_ = false;
-    QList<QTreeWidgetItem*> pendingTopLevel_;
-    QList<QTreeWidgetItem*> pendingExpanded_;
+    std::vector<Node> nodes_;  // [0] is the root
     // Parents that have had an item put after their last child: their children may be out of
     // order, so a sorted insertion among them looks at every child.
     QSet<const QTreeWidgetItem*> unorderedParents_;

@@ -107,7 +107,7 @@ void CMainFrame::OnCommand(int32_t id) {
             } else if (body != nullptr) {
                 body->copy();
             } else if (QTreeWidgetItem* item = ActiveTreeItem(*this)) {
-                CopyText(item->text(0));
+                CopyText(CLeftView::FullText(item));
             }
             break;
         case ID_EDIT_FIND:

@@ -5,9 +5,11 @@
 #include <QClipboard>
 #include <QMdiArea>
 #include <QMenu>
+#include <QProcess>
 #include <QSplitter>
 #include <QTest>
 
+#include "viewer/qt/attachment_commands.h"
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/resource.h"
 #include "viewer/qt/tests/shell_fixture.h"
@@ -328,6 +330,103 @@ TEST(LeftViewTest, SortedInsertionIgnoresCase) {
     EXPECT_EQ(order, (QStringList{"a", "date:", "Date:", "Subject:", "X-Mailer:", "Zeta", "last"}));
     tree.Expand(parent);
     EXPECT_TRUE(root->isExpanded());
+}
+
+// A group of many children shows the first of them and an item for the rest, which shows the
+// next ones when activated; the attachments keep their indexes, and the whole tree, once shown,
+// is the tree quorlen-dump prints, in every window.
+class LargeGroups : public ShellTest {
+  protected:
+    static constexpr int kFields = 1500;
+    static constexpr int kParts = 1500;
+
+    void SetUp() override {
+        ShellTest::SetUp();
+        QByteArray message = "MIME-Version: 1.0\r\n";
+        for (int i = kFields - 1; i >= 0; --i) {
+            message += "X-F" + QByteArray::number(i) + ": v" + QByteArray::number(i) + "\r\n";
+        }
+        message += "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+        for (int i = 0; i < kParts; ++i) {
+            message += "--b\r\nContent-Type: application/octet-stream; name=p" +
+                       QByteArray::number(i) + ".bin\r\n\r\nx\r\n";
+        }
+        message += "--b--\r\n";
+        path_ = TempPath("large.eml");
+        WriteBytes(path_, message);
+    }
+
+    static QTreeWidgetItem* Group(CChildFrame* frame, int index) {
+        return frame->LeftView()->topLevelItem(0)->child(index);
+    }
+    // Activates the "more" items until none is left.
+    static void ShowAll(CLeftView* tree, QTreeWidgetItem* group) {
+        while (group->childCount() > 0 &&
+               CLeftView::IsMoreItem(group->child(group->childCount() - 1))) {
+            emit tree->itemActivated(group->child(group->childCount() - 1), 0);
+        }
+    }
+
+    QString path_;
+};
+
+TEST_F(LargeGroups, FirstChildrenShowAndTheRestFollowOnDemand) {
+    Start({path_});
+    CChildFrame* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    QTreeWidgetItem* attachments = Group(frame, 1);
+    ASSERT_EQ(attachments->text(0), "Attachment information");
+    ASSERT_EQ(attachments->childCount(), CLeftView::kChunkItems + 1);
+    QTreeWidgetItem* more = attachments->child(CLeftView::kChunkItems);
+    EXPECT_TRUE(CLeftView::IsMoreItem(more));
+    EXPECT_EQ(CLeftView::AttachmentIndex(more), -1);
+    EXPECT_TRUE(more->text(0).contains("2000 more")) << more->text(0).toStdString();
+    EXPECT_EQ(CLeftView::AttachmentIndex(attachments->child(CLeftView::kChunkItems - 1)),
+              CLeftView::kChunkItems / 2 - 1);
+    emit frame->LeftView()->itemActivated(more, 0);
+    EXPECT_EQ(attachments->childCount(), 2 * CLeftView::kChunkItems + 1);
+    EXPECT_EQ(frame->LeftView()->currentItem(), attachments->child(CLeftView::kChunkItems));
+    ShowAll(frame->LeftView(), attachments);
+    ASSERT_EQ(attachments->childCount(), 2 * kParts);
+    EXPECT_EQ(attachments->child(2 * kParts - 1)->text(0), "application/octet-stream");
+    EXPECT_EQ(CLeftView::AttachmentIndex(attachments->child(2 * kParts - 1)), kParts - 1);
+    EXPECT_EQ(AttachmentCommands::Name(frame->Document().document.message, kParts - 1),
+              "p1499.bin");
+
+    QTreeWidgetItem* headers = Group(frame, 0);
+    ASSERT_EQ(headers->childCount(), CLeftView::kChunkItems + 1);
+    ShowAll(frame->LeftView(), headers);
+    // Two known fields (Content-Type, MIME-Version) and the custom names.
+    EXPECT_EQ(headers->childCount(), kFields + 2);
+}
+
+TEST_F(LargeGroups, WholeTreeIsTheDumpsTreeInEveryWindow) {
+    Start({path_});
+    CChildFrame* first = Active();
+    ASSERT_NE(first, nullptr);
+    CChildFrame* second = app_->OnWindowNew(first);
+    QProcess dump;
+    dump.start(QStringLiteral(QUORLEN_DUMP_PATH), {"--tree", path_});
+    ASSERT_TRUE(dump.waitForFinished(30000));
+    // The pane opens the header group, which the dump shows closed.
+    const QString golden = QString::fromUtf8(dump.readAllStandardOutput())
+                               .replace("\n  - Message headers\n", "\n  + Message headers\n");
+    for (CChildFrame* frame : {first, second}) {
+        for (int group : {0, 1}) {
+            ShowAll(frame->LeftView(), Group(frame, group));
+        }
+        // Line by line, so that a difference shows as one line of thousands.
+        const QStringList shown = DumpTree(*frame->LeftView()).split('\n');
+        const QStringList printed = golden.split('\n');
+        EXPECT_EQ(shown.size(), printed.size());
+        for (qsizetype i = 0; i < std::min(shown.size(), printed.size()); ++i) {
+            if (shown.at(i) != printed.at(i)) {
+                ADD_FAILURE() << "line " << i << ": " << shown.at(i).toStdString() << " | "
+                              << printed.at(i).toStdString();
+                break;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -25,6 +25,8 @@
 
 #include <sys/stat.h>
 
+#include <QClipboard>
+
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/find_bar.h"
 #include "viewer/qt/html_view.h"
@@ -462,15 +464,29 @@ TEST_F(ReadingTest, RawViewOfALargeFileShowsTheBusyCursor) {
     }
 }
 
-// Every tree item tells its whole text as its tooltip, so values wider than the pane can be read.
+// Every tree item tells its whole text as its tooltip and Copy copies it whole; a long value
+// shows cut to the display length, so that the pane lays it out at once.
 TEST_F(ReadingTest, TreeItemsCarryTheirWholeTextAsTooltip) {
     Start({QStringLiteral(QUORLEN_TEST_DATA "/viewer/long_values.eml")});
     int checked = 0;
+    QTreeWidgetItem* longest = nullptr;
     for (QTreeWidgetItemIterator it(Active()->LeftView()); *it; ++it) {
-        EXPECT_EQ((*it)->data(0, Qt::ToolTipRole).toString(), (*it)->text(0));
+        const QString whole = CLeftView::FullText(*it);
+        EXPECT_EQ((*it)->data(0, Qt::ToolTipRole).toString(), whole);
+        if (whole.size() > CLeftView::kDisplayUnits) {
+            EXPECT_EQ((*it)->text(0), whole.left(CLeftView::kDisplayUnits) + QChar(0x2026));
+            longest = *it;
+        } else {
+            EXPECT_EQ((*it)->text(0), whole);
+        }
         ++checked;
     }
     EXPECT_GT(checked, 3);
+    ASSERT_NE(longest, nullptr);
+    Focus(Active()->LeftView());
+    Active()->LeftView()->setCurrentItem(longest);
+    Frame().Action(ID_EDIT_COPY)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), CLeftView::FullText(longest));
     EXPECT_FALSE(Active()->LeftView()->accessibleName().isEmpty());
     EXPECT_FALSE(Active()->BodyView()->accessibleName().isEmpty());
     EXPECT_FALSE(Active()->Body()->Rendered()->accessibleName().isEmpty());

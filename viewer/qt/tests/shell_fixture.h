@@ -54,9 +54,10 @@ bool WaitFor(Predicate done, int timeoutMs = 5000) {
     return done();
 }
 
-// The tree as quorlen-dump --tree prints it: two spaces a level, "+ " for an expanded item.
+// The tree as quorlen-dump --tree prints it: two spaces a level, "+ " for an expanded item, each
+// item's whole text.
 inline void DumpItem(const QTreeWidgetItem* item, int level, QString& out) {
-    QString text = item->text(0);
+    QString text = CLeftView::FullText(item);
     text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
     text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
