@@ -77,9 +77,9 @@ void BodyViewLogic::ShowRaw() {
     pane_.SetSourceText(true);
     if (codePageOverride_) {
         // A code page that cannot be converted shows nothing, as for the bodies.
-        std::u16string text;
-        document_.RawTextAs(*codePageOverride_, text);
-        pane_.SetText(text);
+        overrideRaw_.clear();
+        document_.RawTextAs(*codePageOverride_, overrideRaw_);
+        pane_.SetStableText(overrideRaw_);
         return;
     }
     // The raw text is widened on first showing; without the memory for it the pane keeps its
@@ -91,7 +91,9 @@ void BodyViewLogic::ShowRaw() {
         status_.SetPaneText(0, CKV_ERR::GetErrorString(quorlen::kOutOfMemory));
         return;
     }
-    pane_.SetText(*raw);
+    // The document keeps its raw text while the pane lives.
+    pane_.SetStableText(*raw);
+    overrideRaw_ = std::u16string();
 }
 
 void BodyViewLogic::SetCodePageOverride(std::optional<uint32_t> codePage) {

@@ -65,4 +65,6 @@ class BodyViewLogic {
     ViewModeFlags& flags_;
     Shown shown_ = Shown::kText;
     std::optional<uint32_t> codePageOverride_;
+    // The raw text read in the override's code page, kept while the pane shows it.
+    std::u16string overrideRaw_;
 };

@@ -9,6 +9,9 @@ class TextPane {
     virtual ~TextPane() = default;
     // Replaces the whole text.
     virtual void SetText(std::u16string_view text) = 0;
+    // The same for a text that stays valid and unchanged until the next SetText or
+    // SetStableText, which a pane may then show where it lies instead of copying it.
+    virtual void SetStableText(std::u16string_view text) { SetText(text); }
     virtual void SetFont(int32_t height, int32_t weight, int32_t gdiCharset,
                          std::u16string_view face) = 0;
     // Source text (the HTML source, the raw file) is shown in a fixed-pitch face, the text body

@@ -11,6 +11,7 @@
 
 #include "viewer/qt/find_bar.h"
 #include "viewer/qt/html_view.h"
+#include "viewer/qt/large_text_view.h"
 #include "viewer/qt/quorlen_view.h"
 #include "viewer/qt/viewer_fonts.h"
 
@@ -38,9 +39,17 @@ bool FindInView(TextView* view, const QString& text, bool backward) {
 BodyPane::BodyPane(CQuorlenView* body, QWidget* parent) : QWidget(parent), body_(body) {
     setObjectName(QStringLiteral("bodyPane"));
     rendered_ = new HtmlView(this);
+    large_ = new LargeTextView(this);
     stack_ = new QStackedWidget(this);
     stack_->addWidget(body_);
     stack_->addWidget(rendered_);
+    stack_->addWidget(large_);
+    body_->AttachLargeView(large_);
+    connect(body_, &CQuorlenView::largeTextShown, this, [this](bool large) {
+        if (!ShowsRendered()) {
+            ShowTextView(large ? static_cast<QWidget*>(large_) : body_);
+        }
+    });
     blockedBar_ = CreateBlockedBar();
     findBar_ = new FindBar(this);
 
@@ -60,6 +69,7 @@ BodyPane::BodyPane(CQuorlenView* body, QWidget* parent) : QWidget(parent), body_
             [this] { CurrentView()->setFocus(Qt::OtherFocusReason); });
     // Ctrl with the wheel zooms either view by the pane's own steps.
     body_->viewport()->installEventFilter(this);
+    large_->viewport()->installEventFilter(this);
     rendered_->viewport()->installEventFilter(this);
 }
 
@@ -101,17 +111,21 @@ bool BodyPane::ShowsRendered() const {
 }
 
 void BodyPane::ShowText() {
-    const bool hadFocus = rendered_->hasFocus();
-    stack_->setCurrentWidget(body_);
-    setFocusProxy(body_);
+    ShowTextView(body_->ShowsLargeText() ? static_cast<QWidget*>(large_) : body_);
+}
+
+void BodyPane::ShowTextView(QWidget* view) {
+    const bool hadFocus = stack_->currentWidget() != view && stack_->currentWidget()->hasFocus();
+    stack_->setCurrentWidget(view);
+    setFocusProxy(view);
     if (hadFocus) {
-        body_->setFocus(Qt::OtherFocusReason);
+        view->setFocus(Qt::OtherFocusReason);
     }
     UpdateBlockedBar();
 }
 
 void BodyPane::ShowRendered(const QString& html) {
-    const bool hadFocus = body_->hasFocus();
+    const bool hadFocus = body_->hasFocus() || large_->hasFocus();
     stack_->setCurrentWidget(rendered_);
     setFocusProxy(rendered_);
     rendered_->ShowHtml(html);
@@ -134,8 +148,14 @@ bool BodyPane::FindNext(bool backward) {
 }
 
 bool BodyPane::Find(const QString& text, bool backward) {
-    const bool found =
-        ShowsRendered() ? FindInView(rendered_, text, backward) : FindInView(body_, text, backward);
+    bool found = false;
+    if (ShowsRendered()) {
+        found = FindInView(rendered_, text, backward);
+    } else if (body_->ShowsLargeText()) {
+        found = large_->Find(text, backward);
+    } else {
+        found = FindInView(body_, text, backward);
+    }
     findBar_->SetNotFound(!found);
     return found;
 }

@@ -8,6 +8,7 @@
 class CQuorlenView;
 class FindBar;
 class HtmlView;
+class LargeTextView;
 class QLabel;
 class QStackedWidget;
 
@@ -22,6 +23,8 @@ class BodyPane : public QWidget {
 
     CQuorlenView* TextView() const { return body_; }
     HtmlView* Rendered() const { return rendered_; }
+    // Where a text too long for the body view is shown (see CQuorlenView::kLargeText).
+    LargeTextView* Large() const { return large_; }
     FindBar* Finder() const { return findBar_; }
     QWidget* BlockedBar() const { return blockedBar_; }
 
@@ -51,10 +54,12 @@ class BodyPane : public QWidget {
 
   private:
     QWidget* CreateBlockedBar();
+    void ShowTextView(QWidget* view);
     void UpdateBlockedBar();
 
     CQuorlenView* body_ = nullptr;
     HtmlView* rendered_ = nullptr;
+    LargeTextView* large_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QWidget* blockedBar_ = nullptr;
     FindBar* findBar_ = nullptr;

@@ -13,6 +13,7 @@
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/child_frame.h"
 #include "viewer/qt/html_view.h"
+#include "viewer/qt/large_text_view.h"
 #include "viewer/qt/left_view.h"
 #include "viewer/qt/main_frame.h"
 #include "viewer/qt/quorlen_app.h"
@@ -104,6 +105,8 @@ void CMainFrame::OnCommand(int32_t id) {
         case ID_EDIT_COPY:
             if (HtmlView* rendered = ActiveRenderedView(*this)) {
                 rendered->copy();
+            } else if (body != nullptr && body->ShowsLargeText()) {
+                body->LargeView()->Copy();
             } else if (body != nullptr) {
                 body->copy();
             } else if (QTreeWidgetItem* item = ActiveTreeItem(*this)) {
@@ -240,6 +243,9 @@ bool CMainFrame::IsEnabled(int32_t id) const {
         case ID_EDIT_COPY:
             if (const HtmlView* rendered = ActiveRenderedView(*this)) {
                 return rendered->textCursor().hasSelection();
+            }
+            if (body != nullptr && body->ShowsLargeText()) {
+                return body->LargeView()->HasSelection();
             }
             return (body != nullptr && body->textCursor().hasSelection()) ||
                    ActiveTreeItem(*this) != nullptr;

@@ -20,6 +20,7 @@
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/child_frame.h"
 #include "viewer/qt/html_view.h"
+#include "viewer/qt/large_text_view.h"
 #include "viewer/qt/left_view.h"
 #include "viewer/qt/main_frame.h"
 #include "viewer/qt/quorlen_app.h"
@@ -172,6 +173,8 @@ void CMainFrame::ConnectBodyView(CChildFrame* frame) {
     connect(body, &QPlainTextEdit::selectionChanged, this, &CMainFrame::UpdateCommandUI);
     connect(body, &QPlainTextEdit::undoAvailable, this, &CMainFrame::UpdateCommandUI);
     connect(frame->Body()->Rendered(), &QTextEdit::selectionChanged, this,
+            &CMainFrame::UpdateCommandUI);
+    connect(frame->Body()->Large(), &LargeTextView::selectionChanged, this,
             &CMainFrame::UpdateCommandUI);
     connect(frame->LeftView(), &QTreeWidget::currentItemChanged, this,
             &CMainFrame::UpdateCommandUI);

@@ -187,7 +187,7 @@ std::unique_ptr<QTextDocument> MessagePrinter::BuildDocument() const {
         QTextCharFormat text;
         text.setFont(bodyFont);
         cursor.insertBlock(QTextBlockFormat(), text);
-        cursor.insertText(body->TextView()->toPlainText(), text);
+        cursor.insertText(body->TextView()->ShownText(), text);
     }
     cursor.movePosition(QTextCursor::End);
     InsertAttachments(cursor,

@@ -4,6 +4,7 @@
 
 #include <QFont>
 
+#include "viewer/qt/large_text_view.h"
 #include "viewer/qt/viewer_fonts.h"
 
 CQuorlenView::CQuorlenView(CQuorlenDoc& document, StatusLine& status, ViewModeFlags& flags,
@@ -21,7 +22,48 @@ CQuorlenView::CQuorlenView(CQuorlenDoc& document, StatusLine& status, ViewModeFl
 }
 
 void CQuorlenView::SetText(std::u16string_view text) {
+    if (large_ != nullptr && text.size() > kLargeText) {
+        ownedText_.assign(text);
+        ShowLarge(ownedText_);
+        return;
+    }
+    LeaveLarge();
     setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void CQuorlenView::SetStableText(std::u16string_view text) {
+    if (large_ != nullptr && text.size() > kLargeText) {
+        ShowLarge(text);
+        ownedText_ = std::u16string();
+        return;
+    }
+    SetText(text);
+}
+
+// The edit view gives up its copy, so that the text is held once.
+void CQuorlenView::ShowLarge(std::u16string_view text) {
+    clear();
+    large_->SetText(text);
+    const bool changed = !showsLarge_;
+    showsLarge_ = true;
+    ApplyFont();
+    if (changed) {
+        emit largeTextShown(true);
+    }
+}
+
+void CQuorlenView::LeaveLarge() {
+    if (!showsLarge_) {
+        return;
+    }
+    showsLarge_ = false;
+    large_->Clear();
+    ownedText_ = std::u16string();
+    emit largeTextShown(false);
+}
+
+QString CQuorlenView::ShownText() const {
+    return showsLarge_ ? large_->ToPlainText() : toPlainText();
 }
 
 // The height is the font's pixel size. Qt picks glyphs by the text's own characters, so the
@@ -53,4 +95,8 @@ void CQuorlenView::SetZoomSteps(int steps) {
 void CQuorlenView::ApplyFont() {
     const QFont face = source_ ? ViewerFonts::Monospace(textFont_) : textFont_;
     setFont(ViewerFonts::Zoomed(face, zoomSteps_));
+    if (large_ != nullptr) {
+        // The large-text view counts in columns, so its face is always fixed-pitch.
+        large_->setFont(ViewerFonts::Zoomed(ViewerFonts::Monospace(textFont_), zoomSteps_));
+    }
 }

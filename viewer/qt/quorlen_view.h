@@ -6,10 +6,16 @@
 #include "viewer/body_view_logic.h"
 #include "viewer/text_pane.h"
 
+class LargeTextView;
+
 class CQuorlenView : public QPlainTextEdit, public TextPane {
     Q_OBJECT
 
   public:
+    // A text longer than this (in UTF-16 units) goes to the large-text view, which lays out only
+    // the lines on screen.
+    static constexpr size_t kLargeText = 1024 * 1024;
+
     CQuorlenView(CQuorlenDoc& document, StatusLine& status, ViewModeFlags& flags,
                  QWidget* parent = nullptr);
 
@@ -20,6 +26,13 @@ class CQuorlenView : public QPlainTextEdit, public TextPane {
     CQuorlenDoc& GetDocument() { return logic_.GetDocument(); }
 
     void SetText(std::u16string_view text) override;
+    void SetStableText(std::u16string_view text) override;
+    // Where texts above kLargeText are shown; the body pane gives it.
+    void AttachLargeView(LargeTextView* view) { large_ = view; }
+    LargeTextView* LargeView() const { return large_; }
+    bool ShowsLargeText() const { return showsLarge_; }
+    // What the pane shows, whichever view shows it.
+    QString ShownText() const;
     void SetFont(int32_t height, int32_t weight, int32_t gdiCharset,
                  std::u16string_view face) override;
     void SetSourceText(bool source) override;
@@ -31,12 +44,22 @@ class CQuorlenView : public QPlainTextEdit, public TextPane {
         setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     }
 
+  signals:
+    // The text moved to the large-text view (true) or back to this one (false).
+    void largeTextShown(bool large);
+
   private:
     void ApplyFont();
+    void ShowLarge(std::u16string_view text);
+    void LeaveLarge();
 
     BodyViewLogic logic_;
     // The text body's face at the normal size; the source text's face follows its size.
     QFont textFont_;
     bool source_ = false;
     int zoomSteps_ = 0;
+    LargeTextView* large_ = nullptr;
+    bool showsLarge_ = false;
+    // A large text that was handed over only for the call, kept for the large-text view.
+    std::u16string ownedText_;
 };

@@ -1,19 +1,39 @@
 // Times what a user waits for: from the program's start to the document window showing the
 // tree and the text body of the message named on the command line, and with --raw after the
-// file name, the switch to the Raw view as well. Prints milliseconds.
+// file name, the switch to the Raw view as well (five times, back to Text between), with the
+// resident memory before and after. Prints milliseconds and megabytes.
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
+#include "viewer/qt/body_pane.h"
 #include "viewer/qt/child_frame.h"
 #include "viewer/qt/left_view.h"
 #include "viewer/qt/main_frame.h"
 #include "viewer/qt/quorlen_app.h"
 #include "viewer/qt/quorlen_view.h"
+
+namespace {
+
+// The resident set size of this process in MB, from /proc.
+double ResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stod(line.substr(6)) / 1024.0;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QElapsedTimer clock;
@@ -43,13 +63,22 @@ int main(int argc, char* argv[]) {
         frame->LeftView()->topLevelItemCount(),
         static_cast<long long>(frame->BodyView()->toPlainText().size()));
     if (raw) {
-        QElapsedTimer rawClock;
-        rawClock.start();
-        app.OnViewRaw();
-        frame->BodyView()->viewport()->repaint();
-        std::printf("raw view shown in %lld ms (%lld characters)\n",
-                    static_cast<long long>(rawClock.elapsed()),
-                    static_cast<long long>(frame->Document().document.RawText().size()));
+        const double before = ResidentMegabytes();
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer rawClock;
+            rawClock.start();
+            app.OnViewRaw();
+            frame->Body()->CurrentView()->repaint();
+            QApplication::processEvents();
+            std::printf(
+                "raw view shown in %lld ms (%lld characters), resident %.0f MB (%.0f MB "
+                "before the first switch)\n",
+                static_cast<long long>(rawClock.elapsed()),
+                static_cast<long long>(frame->Document().document.RawText().size()),
+                ResidentMegabytes(), before);
+            app.OnViewText();
+            QApplication::processEvents();
+        }
     }
     return 0;
 }
