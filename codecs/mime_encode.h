@@ -11,6 +11,19 @@
 #include "foundation/string_list.h"
 #include "platform/clock.h"
 
+// The class of a message's top-level media type, as the scan found it; the numbers are those
+// the codec has always stored.
+enum class ContentClass : int32_t {
+    kText = 0,
+    kImage = 1,
+    kAudio = 2,
+    kVideo = 3,
+    kApplication = 4,
+    kMessage = 5,
+    kMultipart = 6,
+    kUnknown = 9,  // a type the codec does not read, or none
+};
+
 // One part of a scanned message, or one attachment appended for composition.
 struct MimePart {
     std::unique_ptr<CKV_DataSource> source;  // appended records only
@@ -62,7 +75,7 @@ class CKV_MimeEncode : public CKV_Encode {
     char outerBoundary[kBoundarySize] = {};
     char innerBoundary[kBoundarySize] = {};
     char scanDelimiter[kBoundarySize] = {};
-    int32_t contentClass = 9;
+    ContentClass contentClass = ContentClass::kUnknown;
     int32_t partCount = 0;
 
     CKV_MimeEncode();

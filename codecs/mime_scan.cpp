@@ -25,9 +25,6 @@ namespace {
 using platform::EqualsIgnoreCase;
 using Line = MimeLineReader::Line;
 
-constexpr int32_t kContentClassMultipart = 6;
-constexpr int32_t kContentClassUnknown = 9;
-
 // Multiparts inside multiparts are opened up to this depth; deeper ones stay single parts, so
 // a hostile message costs time and memory linear in its size.
 constexpr size_t kMaxDepth = 64;
@@ -41,13 +38,18 @@ struct NamedValue {
     int32_t value;
 };
 
-constexpr std::array<NamedValue, 7> kContentClasses = {{{"text", 0},
-                                                        {"image", 1},
-                                                        {"audio", 2},
-                                                        {"video", 3},
-                                                        {"application", 4},
-                                                        {"message", 5},
-                                                        {"multipart", kContentClassMultipart}}};
+struct NamedClass {
+    const char* word;
+    ContentClass value;
+};
+
+constexpr std::array<NamedClass, 7> kContentClasses = {{{"text", ContentClass::kText},
+                                                        {"image", ContentClass::kImage},
+                                                        {"audio", ContentClass::kAudio},
+                                                        {"video", ContentClass::kVideo},
+                                                        {"application", ContentClass::kApplication},
+                                                        {"message", ContentClass::kMessage},
+                                                        {"multipart", ContentClass::kMultipart}}};
 
 constexpr std::array<NamedValue, 6> kTransferEncodings = {
     {{"8BIT", kEncoding8Bit},
@@ -57,13 +59,13 @@ constexpr std::array<NamedValue, 6> kTransferEncodings = {
      {"BINHEX40", kEncodingBinHex},
      {"MULTIPART", kEncodingMultipart}}};
 
-int32_t ContentClassOf(std::string_view type) {
-    for (const NamedValue& entry : kContentClasses) {
+ContentClass ContentClassOf(std::string_view type) {
+    for (const NamedClass& entry : kContentClasses) {
         if (EqualsIgnoreCase(type, entry.word)) {
             return entry.value;
         }
     }
-    return kContentClassUnknown;
+    return ContentClass::kUnknown;
 }
 
 // The number of a Content-Transfer-Encoding value; any word not listed ("7bit" among them) is 0.
@@ -542,7 +544,7 @@ bool IsMimeShaped(CKV_DataSource& source, const EntityHeader& header) {
 // The class of the top-level media type. A message without a Content-Type field is plain text
 // (RFC 2045); one whose field has no type and subtype gives none, and a type not listed is not
 // one this codec reads.
-std::optional<int32_t> TopContentClass(const EntityHeader& header) {
+std::optional<ContentClass> TopContentClass(const EntityHeader& header) {
     if (!header.hasContentType) {
         return ContentClassOf("text");
     }
@@ -598,11 +600,11 @@ int32_t CKV_MimeEncode::ScanSource(CKV_DataSource* source) {
         decodeSource.reset();
         return quorlen::kOperationFailed;
     }
-    contentClass = TopContentClass(header).value_or(kContentClassUnknown);
-    if (contentClass == kContentClassUnknown) {
+    contentClass = TopContentClass(header).value_or(ContentClass::kUnknown);
+    if (contentClass == ContentClass::kUnknown) {
         return quorlen::kOperationFailed;
     }
-    if (contentClass == kContentClassMultipart) {
+    if (contentClass == ContentClass::kMultipart) {
         const ContentField type(header.contentType);
         std::string boundary;
         if (!BoundaryOf(type, boundary)) {
@@ -630,7 +632,7 @@ void CKV_MimeEncode::ClassifyContentType() {
     if (decodeSource == nullptr || !ReadTopHeader(*decodeSource, header)) {
         return;
     }
-    if (const std::optional<int32_t> found = TopContentClass(header)) {
+    if (const std::optional<ContentClass> found = TopContentClass(header)) {
         contentClass = *found;
     }
 }

@@ -20,7 +20,6 @@ namespace {
 constexpr int32_t kLineSize = 1000;
 constexpr std::size_t kCustomNameLimit = 127;  // characters before the terminator
 constexpr std::size_t kJoinedContentTypeSize = 260;
-constexpr int32_t kMultipartClass = 6;
 
 // The known field whose name (colon included) begins the line, ignoring case; else custom.
 FieldType Classify(const char* line) {
@@ -273,7 +272,7 @@ bool CKV_Msg::RunCodecs(CKV_DataSource* source) {
         if (auto* mime = dynamic_cast<CKV_MimeEncode*>(codecs[slot].get())) {
             mimeSlot = slot;
             mimeAnswer = mime->ScanSource(source);
-            if (mimeAnswer == quorlen::kSuccess && mime->contentClass == kMultipartClass &&
+            if (mimeAnswer == quorlen::kSuccess && mime->contentClass == ContentClass::kMultipart &&
                 mime->AttachmentCount() > 0) {
                 return ExtractBodies(slot);
             }

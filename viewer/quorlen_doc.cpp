@@ -279,6 +279,12 @@ bool CQuorlenDoc::OnOpenDocument(const char16_t* path, StatusLine* status) {
             // The widened copy is read as the file would be: a NUL byte in it ends nothing.
             image = FileImage::Of(copy, static_cast<size_t>(length));
             probe.DropCopy();
+            // Without the copy the loader would read the file by name, its LF lines unread, as if
+            // converted: a failure said as such is better than a message read wrong.
+            if (!image) {
+                ReportCode(status, quorlen::kOutOfMemory);
+                return false;
+            }
         }
         code = LoadFromImage(message, pathView, std::move(image), copy != nullptr);
     } catch (const std::bad_alloc&) {

@@ -76,20 +76,20 @@ TEST(MimeRecognition, TopLevelTypeNeedsTypeAndSubtype) {
     struct Case {
         const char* field;
         int32_t scan;
-        int32_t contentClass;
+        ContentClass contentClass;
     };
     const Case cases[] = {
-        {"Content-Type: text/plain\n", 0, 0},
-        {"Content-Type: image/png\n", 0, 1},
-        {"Content-Type:audio/basic\n", 0, 2},
-        {"content-type: VIDEO/mpeg\n", 0, 3},
-        {"Content-Type: application/pdf\n", 0, 4},
-        {"Content-Type: message/rfc822\n", 0, 5},
-        {"Content-Type: text\n", 1, 9},
-        {"Content-Type: model/vrml\n", 1, 9},
-        {"Content-Type: \n", 1, 9},
+        {"Content-Type: text/plain\n", 0, ContentClass::kText},
+        {"Content-Type: image/png\n", 0, ContentClass::kImage},
+        {"Content-Type:audio/basic\n", 0, ContentClass::kAudio},
+        {"content-type: VIDEO/mpeg\n", 0, ContentClass::kVideo},
+        {"Content-Type: application/pdf\n", 0, ContentClass::kApplication},
+        {"Content-Type: message/rfc822\n", 0, ContentClass::kMessage},
+        {"Content-Type: text\n", 1, ContentClass::kUnknown},
+        {"Content-Type: model/vrml\n", 1, ContentClass::kUnknown},
+        {"Content-Type: \n", 1, ContentClass::kUnknown},
         // without a type field the message is plain text
-        {"X-Nothing: here\n", 0, 0},
+        {"X-Nothing: here\n", 0, ContentClass::kText},
     };
     for (const Case& c : cases) {
         Scanned scanned(Crlf(std::string("MIME-Version: 1.0\n") + c.field + "\nbody\n"));
