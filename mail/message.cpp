@@ -12,10 +12,9 @@
 #include "foundation/result_codes.h"
 #include "foundation/text_helpers.h"
 #include "foundation/utf8.h"
-#include "headerencoding/header_encoding.h"
 #include "mail/attachment_extractor.h"
-#include "message/charset_table.h"
 #include "message/message.h"
+#include "message/whole_field.h"
 #include "platform/code_page.h"
 #include "platform/file_api.h"
 
@@ -87,51 +86,15 @@ std::string Widened(uint32_t codePage, std::string_view bytes) {
     return ToUtf8(wide);
 }
 
-// A field name without its colon and the blanks after it.
-std::string_view BareName(std::string_view name) {
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t' || name.back() == ':')) {
-        name.remove_suffix(1);
-    }
-    return name;
-}
-
-bool IsFoldedLine(const char* value) {
-    return value[0] == ' ' || value[0] == '\t';
-}
-
-// The value of a whole field: its lines unfolded, encoded words decoded and read in their own
-// character set, other text in the header's.
-std::string WholeValue(const std::string& joined, uint32_t headerCodePage) {
-    CKV_HeaderEncoding encoding;
-    char charset[CKV_HeaderEncoding::kCharsetNameSize] = {};
-    const char* decoded = encoding.HoldsEncodedWords(joined.c_str()) != 0
-                              ? encoding.DecodeWords(joined.c_str(), charset)
-                              : nullptr;
-    if (decoded == nullptr) {
-        return Widened(headerCodePage, joined);
-    }
-    const uint32_t codePage = charset[0] != '\0'
-                                  ? static_cast<uint32_t>(LookupCharset(charset)->codePage)
-                                  : headerCodePage;
-    return Widened(codePage, decoded);
-}
-
-std::vector<Field> WholeFields(const CKV_Msg& message) {
+// The message's fields as the library reads them whole; the lines are copied, so that they
+// stay whatever the message's records become.
+std::vector<Field> WholeFieldsOf(const CKV_Msg& message) {
     std::vector<Field> fields;
-    const uint32_t codePage = message.HeaderCodePage();
-    for (const HeaderField* record = message.headerList; record != nullptr;) {
+    for (quorlen::message::WholeField& whole : quorlen::message::WholeFields(message)) {
         Field field;
-        field.name = BareName(record->name.get());
-        std::string joined = record->value.get();
-        field.lines.push_back(field.name + ": " + joined);
-        const FieldType type = record->type;
-        for (record = record->next;
-             record != nullptr && record->type == type && IsFoldedLine(record->value.get());
-             record = record->next) {
-            joined += record->value.get();
-            field.lines.emplace_back(record->value.get());
-        }
-        field.value = WholeValue(joined, codePage);
+        field.name = std::move(whole.name);
+        field.value = std::move(whole.value);
+        field.lines.assign(whole.lines.begin(), whole.lines.end());
         fields.push_back(std::move(field));
     }
     return fields;
@@ -272,7 +235,7 @@ Result<Message> Message::Load(std::unique_ptr<MessageState> state) {
         if (code != kSuccess) {
             return ResultError(code);
         }
-        state->fields = WholeFields(state->message);
+        state->fields = WholeFieldsOf(state->message);
         CKV_Encode* codec = state->message.AttachmentCodec();
         const int32_t count = codec != nullptr ? codec->AttachmentCount() : 0;
         for (int32_t i = 0; i < count; ++i) {

@@ -20,8 +20,11 @@ struct MessageState;
 
 // One header field, whole.
 struct Field {
-    std::string name;                // as written, without the colon
-    std::string value;               // unfolded, encoded words decoded, in UTF-8
+    // As written, without the colon; empty for a header line that is no field (no colon, no
+    // valid name), kept so that nothing of the header block is lost.
+    std::string name;
+    // Unfolded, every encoded word decoded (the blanks between adjacent words dropped), in UTF-8.
+    std::string value;
     std::vector<std::string> lines;  // the field's lines as stored, without their line ends
 };
 

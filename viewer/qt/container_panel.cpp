@@ -130,9 +130,8 @@ QString ContainerPanel::CalendarHtml(const CalendarItem& item) {
                     (item.end.empty() ? QString()
                                       : QStringLiteral(" – ") + WhenText(item.endLocal, item.end)));
     if (!item.zone.empty()) {
-        rows += Row(QStringLiteral("As written"),
-                    Escaped(item.start) + QStringLiteral(" (") + Escaped(item.zone) +
-                        QStringLiteral(")"));
+        rows += Row(QStringLiteral("As written"), Escaped(item.start) + QStringLiteral(" (") +
+                                                      Escaped(item.zone) + QStringLiteral(")"));
     }
     rows += Row(QStringLiteral("Where"), Escaped(item.location));
     rows += Row(QStringLiteral("Repeats"), Escaped(item.recurrence));
@@ -150,9 +149,9 @@ QString ContainerPanel::CalendarHtml(const CalendarItem& item) {
 
 QString ContainerPanel::ContactHtml(const ContactCard& card) {
     QString rows;
-    const std::string role =
-        card.title.empty() || card.organization.empty() ? card.title + card.organization
-                                                        : card.title + ", " + card.organization;
+    const std::string role = card.title.empty() || card.organization.empty()
+                                 ? card.title + card.organization
+                                 : card.title + ", " + card.organization;
     rows += Row(QStringLiteral("Work"), Escaped(role));
     rows += Row(QStringLiteral("E-mail"), Joined(card.emails));
     rows += Row(QStringLiteral("Phone"), Joined(card.phones));

@@ -18,7 +18,8 @@ namespace {
 // replacement character, cut at the drawn width.
 QString Drawn(std::u16string_view line, qsizetype& columns) {
     QString out;
-    out.reserve(static_cast<qsizetype>(std::min<size_t>(line.size(), LargeTextView::kMaxDrawnColumns)));
+    out.reserve(
+        static_cast<qsizetype>(std::min<size_t>(line.size(), LargeTextView::kMaxDrawnColumns)));
     for (const char16_t c : line) {
         if (out.size() >= LargeTextView::kMaxDrawnColumns) {
             break;
@@ -80,7 +81,8 @@ void LargeTextView::SetText(std::u16string_view text) {
             lineStarts_.push_back(start);
         }
     }
-    widestLine_ = std::min(kMaxDrawnColumns, std::max(widestLine_, static_cast<qsizetype>(text.size() - start)));
+    widestLine_ = std::min(kMaxDrawnColumns,
+                           std::max(widestLine_, static_cast<qsizetype>(text.size() - start)));
     anchor_ = cursor_ = 0;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -204,7 +206,8 @@ void LargeTextView::ShowOffset(size_t offset) {
 }
 
 QString LargeTextView::SelectedText() const {
-    const std::u16string_view part = text_.substr(SelectionStart(), SelectionEnd() - SelectionStart());
+    const std::u16string_view part =
+        text_.substr(SelectionStart(), SelectionEnd() - SelectionStart());
     return QString::fromUtf16(part.data(), static_cast<qsizetype>(part.size()));
 }
 
@@ -231,7 +234,8 @@ bool LargeTextView::Find(const QString& needle, bool backward) {
             found = haystack.lastIndexOf(needle, -1, Qt::CaseInsensitive);
         }
     } else {
-        found = haystack.indexOf(needle, static_cast<qsizetype>(SelectionEnd()), Qt::CaseInsensitive);
+        found =
+            haystack.indexOf(needle, static_cast<qsizetype>(SelectionEnd()), Qt::CaseInsensitive);
         if (found < 0) {
             found = haystack.indexOf(needle, 0, Qt::CaseInsensitive);
         }

@@ -18,7 +18,8 @@ constexpr std::string_view kPart = "Content-Type: text/plain\r\n\r\nThe signed t
 QByteArray Invitation(const QByteArray& summary) {
     return "From: o@example.org\r\nSubject: Meeting\r\nMIME-Version: 1.0\r\n"
            "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n\r\nCome.\r\n--m\r\n"
-           "Content-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\n"
+           "Content-Type: text/calendar; "
+           "method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\n"
            "BEGIN:VEVENT\r\nUID:1\r\nDTSTART:20270105T140000Z\r\nSUMMARY:" +
            summary +
            "\r\nLOCATION:Room 4\r\nATTENDEE;PARTSTAT=DECLINED;CN=Bob:mailto:bob@example.org\r\n"
