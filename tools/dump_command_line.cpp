@@ -28,6 +28,10 @@ enum : int {
     kOptKey,
     kOptKeyPasswordFile,
     kOptTrust,
+    kOptAnalysis,
+    kOptIocs,
+    kOptDefang,
+    kOptDkimKey,
 };
 
 constexpr option kLongOptions[] = {
@@ -43,6 +47,10 @@ constexpr option kLongOptions[] = {
     {"key", required_argument, nullptr, kOptKey},
     {"key-password-file", required_argument, nullptr, kOptKeyPasswordFile},
     {"trust", required_argument, nullptr, kOptTrust},
+    {"analysis", no_argument, nullptr, kOptAnalysis},
+    {"iocs", no_argument, nullptr, kOptIocs},
+    {"defang", no_argument, nullptr, kOptDefang},
+    {"dkim-key", required_argument, nullptr, kOptDkimKey},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
@@ -55,7 +63,8 @@ constexpr char kShortOptions[] = ":hr";
 
 const char* DumpCommandLine::UsageLine() {
     return "usage: quorlen-dump [--tree] [--text] [--html] [--raw] [--info] [--extract DIR] "
-           "[--json] [--charset NAME] [-r] [FILE]...\n";
+           "[--json] [--charset NAME] [-r] [--analysis] [--iocs [--defang]] "
+           "[--dkim-key NAME=FILE] [FILE]...\n";
 }
 
 const char* DumpCommandLine::HelpText() {
@@ -82,12 +91,24 @@ const char* DumpCommandLine::HelpText() {
            "                  text and HTML bodies, the signature and encryption layers\n"
            "                  (\"security\"), invitations (\"calendar\") and cards (\"cards\");\n"
            "                  with --extract DIR the attachments are written as well and\n"
-           "                  each entry names its file\n"
+           "                  each entry names its file; and the analysis (as --analysis)\n"
            "  -r, --recursive read the messages, mboxes and Maildirs in FOLDER arguments\n"
            "                  and every folder under them\n"
            "  --charset NAME  read text that names no charset (or one nobody knows) in NAME,\n"
            "                  e.g. koi8-r or windows-1251; default: $QUORLEN_CHARSET, else\n"
            "                  UTF-8 where the bytes are UTF-8, else the locale's code page\n"
+           "  --analysis      instead of the sections: one JSON object per message per line,\n"
+           "                  the offline analysis: Received hops, authentication results,\n"
+           "                  DKIM checked here, alignment, warnings, links, tracking,\n"
+           "                  indicators and attachment triage (docs/analysis.md)\n"
+           "  --iocs          instead of the sections: the indicators (URLs, domains, IPs,\n"
+           "                  e-mail addresses, attachment hashes), one 'kind<TAB>value<TAB>\n"
+           "                  where' line each\n"
+           "  --defang        with --iocs: write hxxps://, [.] and [@] so nothing is clickable\n"
+           "  --dkim-key SELECTOR._domainkey.DOMAIN=FILE\n"
+           "                  verify DKIM signatures of that selector and domain with the key\n"
+           "                  in FILE (the DNS TXT record text, or a PEM public key); may be\n"
+           "                  given more than once. Nothing is ever looked up in DNS\n"
            "\n"
            "S/MIME:\n"
            "  --key FILE      a PEM private key (and its certificate) that opens S/MIME\n"
@@ -137,6 +158,10 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
     key_.clear();
     keyPasswordFile_.clear();
     trust_.clear();
+    analysis_ = false;
+    iocs_ = false;
+    defang_ = false;
+    dkimKeys_.clear();
     problem_.clear();
     opterr = 0;  // the problems are worded here, under the program's own name
     optind = 0;  // 0 starts getopt afresh, so that parsing twice reads the same
@@ -188,6 +213,25 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
             case kOptTrust:
                 trust_ = optarg;
                 break;
+            case kOptAnalysis:
+                analysis_ = true;
+                break;
+            case kOptIocs:
+                iocs_ = true;
+                break;
+            case kOptDefang:
+                defang_ = true;
+                break;
+            case kOptDkimKey: {
+                const std::string_view given = optarg;
+                const std::size_t equals = given.find('=');
+                if (equals == std::string_view::npos || equals == 0 || equals + 1 == given.size()) {
+                    return Wrong("--dkim-key needs SELECTOR._domainkey.DOMAIN=FILE");
+                }
+                dkimKeys_.push_back(
+                    {std::string(given.substr(0, equals)), std::string(given.substr(equals + 1))});
+                break;
+            }
             case 'h':
                 return Outcome::Help;
             case kOptVersion:
@@ -224,13 +268,23 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
         })) {
         return Wrong("--json cannot be combined with the sections");
     }
+    if ((json_ ? 1 : 0) + (analysis_ ? 1 : 0) + (iocs_ ? 1 : 0) > 1) {
+        return Wrong("--json, --analysis and --iocs cannot be combined");
+    }
+    if ((analysis_ || iocs_) && requests_.size() > 0) {
+        return Wrong(std::string(analysis_ ? "--analysis" : "--iocs") +
+                     " cannot be combined with the sections");
+    }
+    if (defang_ && !iocs_) {
+        return Wrong("--defang goes with --iocs");
+    }
     for (int i = optind; i < argc; ++i) {
         files_.emplace_back(argv[i]);
     }
     if (files_.empty()) {
         files_.emplace_back("-");
     }
-    if (requests_.empty() && !json_) {
+    if (requests_.empty() && !json_ && !analysis_ && !iocs_) {
         requests_.push_back({Section::Tree, {}});
     }
     return Outcome::Run;

@@ -35,6 +35,19 @@ class DumpCommandLine {
     bool Recursive() const { return recursive_; }
     // Whether any --extract was given (with --json, the attachments are written as well).
     bool Extracts() const;
+    // --analysis: one analysis object per message per line instead of the sections.
+    bool Analysis() const { return analysis_; }
+    // --iocs: the indicators, one per line, instead of the sections; --defang makes them safe
+    // to paste.
+    bool Iocs() const { return iocs_; }
+    bool Defang() const { return defang_; }
+    // The --dkim-key arguments: the key's DNS name ("sel._domainkey.example.org") and the file
+    // holding its TXT record text.
+    struct DkimKey {
+        std::string name;
+        std::string file;
+    };
+    const std::vector<DkimKey>& DkimKeys() const { return dkimKeys_; }
     const std::string& Problem() const { return problem_; }
     // The S/MIME reader the options ask for: the trust store, the key for encrypted messages.
     quorlen::containers::SmimeReader Smime() const;
@@ -55,6 +68,10 @@ class DumpCommandLine {
     std::string key_;
     std::string keyPasswordFile_;
     std::string trust_;
+    bool analysis_ = false;
+    bool iocs_ = false;
+    bool defang_ = false;
+    std::vector<DkimKey> dkimKeys_;
     std::string problem_;
 };
 

@@ -249,6 +249,9 @@ std::string JsonReport::Line(std::string_view file, CQuorlenDoc& document, const
         texts.push_back(Utf8(text));
     }
     AppendMember(out, "status", texts);
+    if (!analysisJson_.empty()) {
+        out.append(",\"analysis\":").append(analysisJson_);
+    }
     out.append("}\n");
     return out;
 }

@@ -45,8 +45,11 @@ class JsonReport {
         extractedPaths_ = std::move(paths);
         extracted_ = true;
     }
+    // The "analysis" member of the line, as JSON text.
+    void SetAnalysis(std::string analysisJson) { analysisJson_ = std::move(analysisJson); }
 
   private:
+    std::string analysisJson_;
     // The header values as loaded, in the order of the header list, and the code page the
     // header was in then.
     std::vector<std::string> rawValues_;

@@ -5,13 +5,17 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "analysis/message_analysis.h"
+#include "analysis/raw_header.h"
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
 #include "foundation/utf8.h"
@@ -19,6 +23,7 @@
 #include "mailbox/mailbox_walker.h"
 #include "mailbox/mbox_reader.h"
 #include "platform/file_api.h"
+#include "tools/analysis_json.h"
 #include "tools/batch_progress.h"
 #include "tools/collected_status.h"
 #include "tools/dump_command_line.h"
@@ -257,6 +262,12 @@ class Batch {
     std::string Heading(const std::string& name);
     // Counts one message; a status that says the output is gone ends the run.
     bool Counted(int messageStatus);
+    // The --dkim-key files, read once for the run; false, with the file named, when one
+    // cannot be read.
+    bool ReadDkimKeys();
+    // The --analysis line or the --iocs lines of an opened message.
+    int PrintAnalysis(CQuorlenDoc& document, const std::string& name,
+                      const dump::MessageSource& source);
 
     const dump::DumpCommandLine& commandLine_;
     Output output_;
@@ -271,7 +282,44 @@ class Batch {
     bool expanded_ = false;
     bool first_ = true;
     int status_ = kExitOk;
+    quorlen::analysis::DkimKeys keys_;  // by DNS name, lower case
 };
+
+bool Batch::ReadDkimKeys() {
+    for (const auto& key : commandLine_.DkimKeys()) {
+        std::ifstream stream(key.file, std::ios::binary);
+        std::ostringstream text;
+        text << stream.rdbuf();
+        if (!stream) {
+            Report(dump::InputFile::DisplayName(key.file), std::strerror(errno));
+            return false;
+        }
+        keys_[quorlen::analysis::LowerAscii(key.name)] = text.str();
+    }
+    return true;
+}
+
+int Batch::PrintAnalysis(CQuorlenDoc& document, const std::string& name,
+                         const dump::MessageSource& source) {
+    const quorlen::analysis::MessageAnalysis analysis =
+        quorlen::analysis::MessageAnalyzer::Analyze(document.FileBytes(), document.message, keys_);
+    std::string text;
+    if (commandLine_.Analysis()) {
+        nlohmann::ordered_json object = dump::AnalysisJson(analysis);
+        object["name"] = source.path;
+        text = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+        text.push_back('\n');
+    } else {
+        text = Heading(name) + dump::IndicatorLines(analysis, commandLine_.Defang());
+    }
+    // One write for the line, so that parallel runs appending to one file keep it whole.
+    output_.Flush();
+    if (!dump::WriteWhole(STDOUT_FILENO, text)) {
+        Report("standard output", std::strerror(errno));
+        return kExitCannotWrite;
+    }
+    return kExitOk;
+}
 
 std::string Batch::Heading(const std::string& name) {
     if (!headed_) {
@@ -330,10 +378,17 @@ int Batch::DumpDocument(const std::u16string& documentPath, const std::string& n
         Report(name, quorlen::ToUtf8(reason));
         return kExitCannotOpen;
     }
+    if (commandLine_.Analysis() || commandLine_.Iocs()) {
+        return PrintAnalysis(*document, name, source);
+    }
     std::unique_ptr<dump::JsonReport> report;
     const quorlen::containers::SmimeReader smime = commandLine_.Smime();
     if (commandLine_.Json()) {
         report = std::make_unique<dump::JsonReport>(document->message, smime);
+        report->SetAnalysis(
+            dump::AnalysisJson(quorlen::analysis::MessageAnalyzer::Analyze(
+                                   document->FileBytes(), document->message, keys_))
+                .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
         dump::MessageSource where = source;
         if (where.format != dump::MessageSource::Format::Mbox) {
             where.length = document->RawTextSizeBound();
@@ -415,7 +470,7 @@ int Batch::DumpMbox(const std::string& path) {
         const bool followed = reader.Next(nextBytes_, next);
         const bool single = !followed && message.number == 0;
         if (!single) {
-            headed_ = !commandLine_.Json();
+            headed_ = !commandLine_.Json() && !commandLine_.Analysis();
             expanded_ = true;
         }
         const std::string messageName = single ? name : name + "@" + std::to_string(message.offset);
@@ -460,6 +515,9 @@ int Batch::DumpSource(const quorlen::mailbox::MailboxSource& source) {
 }
 
 int Batch::Run() {
+    if (!ReadDkimKeys()) {
+        return kExitCannotOpen;
+    }
     const auto& files = commandLine_.Files();
     quorlen::mailbox::MailboxWalker walker(commandLine_.Recursive());
     for (const std::string& file : files) {
@@ -480,7 +538,8 @@ int Batch::Run() {
         walker.Sources().size() > files.size() || walker.Skipped() > 0 ||
         std::any_of(walker.Sources().begin(), walker.Sources().end(),
                     [](const quorlen::mailbox::MailboxSource& source) { return source.inMaildir; });
-    headed_ = !commandLine_.Json() && (walker.Sources().size() > 1 || expanded_);
+    headed_ = !commandLine_.Json() && !commandLine_.Analysis() &&
+              (walker.Sources().size() > 1 || expanded_);
     for (const quorlen::mailbox::MailboxSource& source : walker.Sources()) {
         const int sourceStatus = DumpSource(source);
         if (sourceStatus == kExitCannotWrite && output_.Error() != 0) {

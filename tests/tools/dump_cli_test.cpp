@@ -18,7 +18,7 @@ using quorlen::test::TempDir;
 const std::string kExamples = std::string(QUORLEN_TEST_DATA) + "/../../examples/";
 const std::string kUsage =
     "usage: quorlen-dump [--tree] [--text] [--html] [--raw] [--info] [--extract DIR] [--json] "
-    "[--charset NAME] [-r] [FILE]...\n"
+    "[--charset NAME] [-r] [--analysis] [--iocs [--defang]] [--dkim-key NAME=FILE] [FILE]...\n"
     "Try 'quorlen-dump --help' for more information.\n";
 
 std::string WriteMessage(const TempDir& dir, const std::string& bytes) {
@@ -43,6 +43,13 @@ TEST(DumpCli, WrongUsageNamesTheProblemAndExitsWith2) {
         {{"--tree=1", file}, "option '--tree' takes no argument"},
         {{"--charset", "no-such-charset", file}, "unknown character set 'no-such-charset'"},
         {{file, "--charset"}, "option '--charset' needs an argument"},
+        {{"--analysis", "--json", file}, "--json, --analysis and --iocs cannot be combined"},
+        {{"--iocs", "--text", file}, "--iocs cannot be combined with the sections"},
+        {{"--defang", file}, "--defang goes with --iocs"},
+        {{"--analysis", "--dkim-key", "sel._domainkey.example.org", file},
+         "--dkim-key needs SELECTOR._domainkey.DOMAIN=FILE"},
+        {{"--analysis", "--dkim-key", "=key.txt", file},
+         "--dkim-key needs SELECTOR._domainkey.DOMAIN=FILE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -60,7 +67,8 @@ TEST(DumpCli, HelpDescribesEveryOptionAndVersionIsTheProjects) {
         EXPECT_EQ(result.err, "");
         for (const char* option :
              {"--tree", "--text", "--html", "--raw", "--info", "--extract DIR", "--json",
-              "--charset NAME", "QUORLEN_CHARSET", "--help", "--version", "Exit status"}) {
+              "--charset NAME", "QUORLEN_CHARSET", "--analysis", "--iocs", "--defang", "--dkim-key",
+              "--help", "--version", "Exit status"}) {
             EXPECT_NE(result.out.find(option), std::string::npos) << option;
         }
     }

@@ -1,0 +1,339 @@
+#include "analysis/attachment_triage.h"
+
+#include <magic.h>
+
+#include <algorithm>
+#include <array>
+
+#include "analysis/raw_header.h"
+#include "analysis/triage_destination.h"
+#include "foundation/utf8.h"
+#include "message/message.h"
+
+namespace quorlen::analysis {
+
+namespace {
+
+// The bytes kept for sniffing: enough for libmagic to look into an Office container.
+constexpr std::size_t kSniffBytes = 1 << 20;
+// A text attachment is searched for links in its first bytes only.
+constexpr std::size_t kTextBytes = 4 << 20;
+
+struct ExtensionEntry {
+    const char* extension;
+    const char* type;
+};
+
+constexpr ExtensionEntry kExtensions[] = {
+    {"7z", "application/x-7z-compressed"},
+    {"apk", "application/vnd.android.package-archive"},
+    {"bat", "application/x-bat"},
+    {"bmp", "image/bmp"},
+    {"cab", "application/vnd.ms-cab-compressed"},
+    {"cmd", "application/x-bat"},
+    {"com", "application/x-msdownload"},
+    {"cpl", "application/x-msdownload"},
+    {"csv", "text/csv"},
+    {"dll", "application/x-msdownload"},
+    {"dmg", "application/x-apple-diskimage"},
+    {"doc", "application/msword"},
+    {"docm", "application/vnd.ms-word.document.macroenabled.12"},
+    {"docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+    {"dot", "application/msword"},
+    {"dotm", "application/vnd.ms-word.template.macroenabled.12"},
+    {"eml", "message/rfc822"},
+    {"exe", "application/x-msdownload"},
+    {"gif", "image/gif"},
+    {"gz", "application/gzip"},
+    {"hta", "application/hta"},
+    {"htm", "text/html"},
+    {"html", "text/html"},
+    {"ics", "text/calendar"},
+    {"img", "application/x-raw-disk-image"},
+    {"iso", "application/x-iso9660-image"},
+    {"jar", "application/java-archive"},
+    {"jpeg", "image/jpeg"},
+    {"jpg", "image/jpeg"},
+    {"js", "text/javascript"},
+    {"jse", "text/javascript"},
+    {"json", "application/json"},
+    {"lnk", "application/x-ms-shortcut"},
+    {"mp3", "audio/mpeg"},
+    {"mp4", "video/mp4"},
+    {"msg", "application/vnd.ms-outlook"},
+    {"msi", "application/x-msi"},
+    {"odt", "application/vnd.oasis.opendocument.text"},
+    {"one", "application/onenote"},
+    {"pdf", "application/pdf"},
+    {"pif", "application/x-msdownload"},
+    {"png", "image/png"},
+    {"potm", "application/vnd.ms-powerpoint.template.macroenabled.12"},
+    {"ppam", "application/vnd.ms-powerpoint.addin.macroenabled.12"},
+    {"ppsm", "application/vnd.ms-powerpoint.slideshow.macroenabled.12"},
+    {"ppt", "application/vnd.ms-powerpoint"},
+    {"pptm", "application/vnd.ms-powerpoint.presentation.macroenabled.12"},
+    {"pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+    {"ps1", "text/x-powershell"},
+    {"rar", "application/vnd.rar"},
+    {"reg", "text/x-ms-regedit"},
+    {"rtf", "application/rtf"},
+    {"scr", "application/x-msdownload"},
+    {"sh", "application/x-sh"},
+    {"svg", "image/svg+xml"},
+    {"tar", "application/x-tar"},
+    {"tif", "image/tiff"},
+    {"tiff", "image/tiff"},
+    {"txt", "text/plain"},
+    {"vbe", "text/vbscript"},
+    {"vbs", "text/vbscript"},
+    {"wav", "audio/wav"},
+    {"webp", "image/webp"},
+    {"wsf", "text/xml"},
+    {"xlam", "application/vnd.ms-excel.addin.macroenabled.12"},
+    {"xls", "application/vnd.ms-excel"},
+    {"xlsb", "application/vnd.ms-excel.sheet.binary.macroenabled.12"},
+    {"xlsm", "application/vnd.ms-excel.sheet.macroenabled.12"},
+    {"xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+    {"xltm", "application/vnd.ms-excel.template.macroenabled.12"},
+    {"xml", "text/xml"},
+    {"zip", "application/zip"},
+};
+
+// Extensions that run code when opened on Windows (or mount something that may).
+constexpr std::array<const char*, 26> kExecutable = {
+    "exe", "scr", "com", "pif", "bat", "cmd",  "vbs", "vbe", "js",  "jse", "wsf", "wsh", "hta",
+    "msi", "msp", "cpl", "jar", "ps1", "psm1", "lnk", "reg", "dll", "iso", "img", "apk", "sh"};
+
+constexpr std::array<const char*, 11> kMacroEnabled = {
+    "docm", "dotm", "xlsm", "xltm", "xlam", "xlsb", "pptm", "potm", "ppam", "ppsm", "sldm"};
+
+bool InList(std::string_view extension, std::span<const char* const> list) {
+    return std::any_of(list.begin(), list.end(), [&](const char* e) { return extension == e; });
+}
+
+std::string BareType(std::string_view type) {
+    return LowerAscii(TrimWhite(type.substr(0, type.find(';'))));
+}
+
+bool IsGeneric(const std::string& type) {
+    return type.empty() || type == "application/octet-stream" || type == "application/x-empty" ||
+           type == "inode/x-empty" || type == "application/unknown" ||
+           type == "application/x-unknown" || type == "binary/octet-stream";
+}
+
+bool IsExecutableType(const std::string& type) {
+    return type == "application/x-dosexec" || type == "application/x-msdownload" ||
+           type == "application/vnd.microsoft.portable-executable" ||
+           type == "application/x-msdos-program" || type == "application/x-executable" ||
+           type == "application/x-sharedlib" || type == "application/x-pie-executable" ||
+           type == "application/x-mach-binary" || type == "application/x-msi" ||
+           type == "application/x-ms-shortcut" || type == "application/hta";
+}
+
+// Types that are one kind of thing under several names.
+std::string Family(const std::string& type) {
+    if (IsExecutableType(type)) {
+        return "executable";
+    }
+    if (type.starts_with("text/") || type == "application/json" || type == "application/xml" ||
+        type == "application/javascript" || type == "application/x-sh" ||
+        type == "application/rtf" || type == "image/svg+xml" || type == "message/rfc822") {
+        return "text";
+    }
+    if (type == "application/zip" || type == "application/java-archive" ||
+        type.starts_with("application/vnd.openxmlformats") ||
+        type.find("macroenabled") != std::string::npos ||
+        type.starts_with("application/vnd.oasis.opendocument") ||
+        type == "application/vnd.android.package-archive") {
+        return "zip";
+    }
+    if (type == "application/msword" || type == "application/vnd.ms-excel" ||
+        type == "application/vnd.ms-powerpoint" || type == "application/x-ole-storage" ||
+        type == "application/cdfv2" || type == "application/vnd.ms-outlook" ||
+        type == "application/x-msi") {
+        return "ole";
+    }
+    if (type == "image/jpg" || type == "image/pjpeg") {
+        return "image/jpeg";
+    }
+    return type;
+}
+
+bool IsBidiControl(char16_t c) {
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E ||
+           c == 0x200F || c == 0x061C;
+}
+
+Finding Warn(Level level, std::string rule, std::vector<std::string> values, std::string text) {
+    return Finding{level, std::move(rule), std::move(values), std::move(text)};
+}
+
+}  // namespace
+
+std::string LastExtension(std::string_view name) {
+    std::string_view trimmed = name;
+    while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '.')) {
+        trimmed.remove_suffix(1);
+    }
+    const std::size_t dot = trimmed.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == trimmed.size()) {
+        return {};
+    }
+    return LowerAscii(trimmed.substr(dot + 1));
+}
+
+std::string AttachmentTriage::ExtensionType(std::string_view extension) {
+    for (const ExtensionEntry& entry : kExtensions) {
+        if (extension == entry.extension) {
+            return entry.type;
+        }
+    }
+    return {};
+}
+
+AttachmentTriage::AttachmentTriage() = default;
+
+AttachmentTriage::~AttachmentTriage() {
+    if (magic_ != nullptr) {
+        magic_close(static_cast<magic_t>(magic_));
+    }
+}
+
+std::string AttachmentTriage::Sniff(std::string_view bytes) {
+    if (!magicTried_) {
+        magicTried_ = true;
+        magic_t cookie = magic_open(MAGIC_MIME_TYPE | MAGIC_NO_CHECK_COMPRESS | MAGIC_ERROR);
+        if (cookie != nullptr && magic_load(cookie, nullptr) != 0) {
+            magic_close(cookie);
+            cookie = nullptr;
+        }
+        magic_ = cookie;
+    }
+    if (magic_ == nullptr || bytes.empty()) {
+        return {};
+    }
+    const char* type = magic_buffer(static_cast<magic_t>(magic_), bytes.data(), bytes.size());
+    return type == nullptr ? std::string() : BareType(type);
+}
+
+std::vector<Finding> AttachmentTriage::NameWarnings(std::string_view name) {
+    std::vector<Finding> out;
+    std::u16string wide;
+    quorlen::FromUtf8(name, wide);
+    if (std::any_of(wide.begin(), wide.end(), IsBidiControl)) {
+        out.push_back(Warn(Level::High, "name-bidi-override", {std::string(name)},
+                           "the name holds a right-to-left or other direction control, which "
+                           "shows its extension in the wrong place"));
+    }
+    const std::string last = LastExtension(name);
+    // Padding: a run of spaces (or of dots and underscores) that pushes the real extension out
+    // of sight, or spaces and dots after it.
+    const bool padded = name.find("   ") != std::string_view::npos ||
+                        name.find("....") != std::string_view::npos ||
+                        name.find("____") != std::string_view::npos ||
+                        (!name.empty() && (name.back() == ' ' || name.back() == '.'));
+    if (padded) {
+        out.push_back(Warn(Level::Medium, "name-padding", {std::string(name)},
+                           "the name is padded with spaces or dots that can hide its extension"));
+    }
+    std::string_view stem = name.substr(0, name.size() - std::min(name.size(), last.size() + 1));
+    while (!stem.empty() && (stem.back() == ' ' || stem.back() == '.' || stem.back() == '_')) {
+        stem.remove_suffix(1);
+    }
+    const std::string inner = LastExtension(stem);
+    if (!inner.empty() && !ExtensionType(inner).empty() && !last.empty() &&
+        InList(last, kExecutable) && !InList(inner, kExecutable)) {
+        out.push_back(Warn(Level::High, "double-extension", {std::string(name), inner, last},
+                           "the name shows ." + inner + " but ends in ." + last));
+    }
+    if (InList(last, kExecutable)) {
+        out.push_back(Warn(Level::High, "executable-extension", {std::string(name), last},
+                           "." + last + " runs code when opened"));
+    }
+    if (InList(last, kMacroEnabled)) {
+        out.push_back(Warn(Level::Medium, "macro-enabled", {std::string(name), last},
+                           "." + last + " is an Office type that may carry macros"));
+    }
+    return out;
+}
+
+std::vector<Finding> AttachmentTriage::TypeWarnings(const AttachmentReport& report) {
+    std::vector<Finding> out;
+    const std::string declared = BareType(report.declaredType);
+    const std::string& extension = report.extensionType;
+    const std::string& sniffed = report.sniffedType;
+    if (IsExecutableType(sniffed)) {
+        out.push_back(Warn(Level::High, "executable-content", {sniffed},
+                           "the bytes are a program (" + sniffed + ")"));
+    }
+    if (declared.find("macroenabled") != std::string::npos) {
+        out.push_back(Warn(Level::Medium, "macro-enabled", {declared},
+                           "the declared type is an Office type that may carry macros"));
+    }
+    const auto disagree = [](const std::string& a, const std::string& b) {
+        return !IsGeneric(a) && !IsGeneric(b) && Family(a) != Family(b);
+    };
+    if (disagree(declared, sniffed)) {
+        out.push_back(Warn(IsExecutableType(sniffed) ? Level::High : Level::Medium,
+                           "declared-vs-sniffed", {declared, sniffed},
+                           "declared as " + declared + " but the bytes are " + sniffed));
+    }
+    if (disagree(extension, sniffed)) {
+        out.push_back(
+            Warn(IsExecutableType(sniffed) ? Level::High : Level::Medium, "extension-vs-sniffed",
+                 {extension, sniffed},
+                 "the extension stands for " + extension + " but the bytes are " + sniffed));
+    }
+    if (disagree(declared, extension)) {
+        out.push_back(
+            Warn(Level::Medium, "declared-vs-extension", {declared, extension},
+                 "declared as " + declared + " but the extension stands for " + extension));
+    }
+    return out;
+}
+
+std::vector<AttachmentReport> AttachmentTriage::Run(CKV_Msg& message, int32_t& omitted) {
+    std::vector<AttachmentReport> reports;
+    omitted = 0;
+    CKV_Encode* codec = message.AttachmentCodec();
+    if (codec == nullptr) {
+        return reports;
+    }
+    const int32_t all = std::max(codec->AttachmentCount(), 0);
+    const int32_t count = std::min(all, kMaxAttachments);
+    omitted = all - count;
+    for (int32_t i = 0; i < count; ++i) {
+        AttachmentReport report;
+        report.index = i;
+        char16_t name[CKV_Msg::kQueryBufferSize] = {};
+        char16_t type[CKV_Msg::kQueryBufferSize] = {};
+        message.GetAttachmentInfoWide(i, name, type, nullptr);
+        report.name = quorlen::ToUtf8(name);
+        report.declaredType = quorlen::ToUtf8(type);
+        const bool text = BareType(report.declaredType).starts_with("text/");
+        TriageDestination destination(text ? kTextBytes : kSniffBytes);
+        report.extractResult = codec->ExtractAttachment(i, &destination, 0);
+        report.size = destination.Size();
+        report.md5 = destination.Md5();
+        report.sha1 = destination.Sha1();
+        report.sha256 = destination.Sha256();
+        report.extensionType = ExtensionType(LastExtension(report.name));
+        const std::string& kept = destination.Kept();
+        report.sniffedType = Sniff(std::string_view(kept).substr(0, kSniffBytes));
+        report.warnings = NameWarnings(report.name);
+        for (Finding& warning : TypeWarnings(report)) {
+            report.warnings.push_back(std::move(warning));
+        }
+        const std::string where = "attachment:" + report.name;
+        if (text || report.sniffedType.starts_with("text/")) {
+            const bool html =
+                BareType(report.declaredType) == "text/html" || report.sniffedType == "text/html";
+            report.links =
+                html ? LinkFinder::FromHtml(kept, where) : LinkFinder::FromText(kept, where);
+        }
+        reports.push_back(std::move(report));
+    }
+    return reports;
+}
+
+}  // namespace quorlen::analysis

@@ -1,0 +1,104 @@
+// DKIM canonicalisation against RFC 6376's own example, and the answers for signatures that
+// cannot be checked. Signing and verifying with real keys is in dkim_signed_check.py.
+#include "analysis/dkim_check.h"
+
+#include <gtest/gtest.h>
+
+#include "analysis/raw_header.h"
+#include "analysis/tag_list.h"
+
+namespace {
+
+using quorlen::analysis::CanonicalBody;
+using quorlen::analysis::CanonicalHeader;
+using quorlen::analysis::CheckDkimSignature;
+using quorlen::analysis::DkimKeys;
+using quorlen::analysis::RawHeader;
+
+TEST(DkimCanonicalBody, FollowsTheExampleOfRfc6376) {
+    const std::string body = " C \r\nD \t E\r\n\r\n\r\n";
+    EXPECT_EQ(CanonicalBody(body, true), " C\r\nD E\r\n");
+    EXPECT_EQ(CanonicalBody(body, false), " C \r\nD \t E\r\n");
+}
+
+TEST(DkimCanonicalBody, EmptyBodiesAndMissingLineEnds) {
+    EXPECT_EQ(CanonicalBody("", false), "\r\n");
+    EXPECT_EQ(CanonicalBody("", true), "");
+    EXPECT_EQ(CanonicalBody("\r\n\r\n", true), "");
+    EXPECT_EQ(CanonicalBody("abc", false), "abc\r\n");
+    EXPECT_EQ(CanonicalBody("abc  ", true), "abc\r\n");
+    EXPECT_EQ(CanonicalBody(" \t \r\nx\r\n", true), "\r\nx\r\n");
+}
+
+TEST(DkimCanonicalHeader, RelaxedLowersTheNameAndUnfolds) {
+    const RawHeader header("SUBJect :  A  \r\n\t folded\t value \r\n\r\n");
+    ASSERT_EQ(header.Fields().size(), 1u);
+    EXPECT_EQ(CanonicalHeader(header.Fields()[0], true), "subject:A folded value\r\n");
+    EXPECT_EQ(CanonicalHeader(header.Fields()[0], false),
+              "SUBJect :  A  \r\n\t folded\t value \r\n");
+}
+
+TEST(DkimSignature, AnswersForWhatCannotBeChecked) {
+    struct Case {
+        const char* signature;
+        const char* bodyHash;
+        const char* result;
+    };
+    // The body "hi\r\n" hashes, relaxed or simple, to this (SHA-256, base64).
+    const Case cases[] = {
+        {"v=1; a=rsa-sha256; d=example.org; s=sel; c=simple/simple; h=from; "
+         "bh=RHI91NDg1Go8f6isolS2HCe2tXiflhd+gsgHAECfFTU=; b=AAAA",
+         "match", "no key"},
+        {"v=1; a=rsa-sha256; d=example.org; s=sel; h=from; bh=AAAA; b=AAAA", "mismatch", "no key"},
+        {"v=1; a=rsa-md5; d=example.org; s=sel; h=from; bh=AAAA; b=AAAA", "not checked",
+         "not checked"},
+        {"v=1; a=rsa-sha256; c=odd/simple; d=example.org; s=sel; h=from; bh=AAAA; b=AAAA",
+         "not checked", "not checked"},
+        {"v=1; a=rsa-sha256; d=example.org; s=sel; h=from; b=AAAA", "not checked", "no key"},
+        // l= longer than the body cannot match.
+        {"v=1; a=rsa-sha256; d=example.org; s=sel; l=99; h=from; "
+         "bh=RHI91NDg1Go8f6isolS2HCe2tXiflhd+gsgHAECfFTU=; b=AAAA",
+         "mismatch", "no key"},
+    };
+    for (const Case& c : cases) {
+        const std::string message =
+            std::string("DKIM-Signature: ") + c.signature + "\r\nFrom: a@example.org\r\n\r\nhi\r\n";
+        const RawHeader header(message);
+        const auto check = CheckDkimSignature(header, 0, DkimKeys{});
+        EXPECT_EQ(check.bodyHash, c.bodyHash) << c.signature;
+        EXPECT_EQ(check.signature, c.result) << c.signature;
+    }
+}
+
+TEST(DkimSignature, AKeyThatDoesNotServeGivesKeyAnswers) {
+    const std::string message =
+        "DKIM-Signature: v=1; a=rsa-sha256; d=example.org; s=sel; h=from; bh=AAAA; b=AAAA\r\n"
+        "From: a@example.org\r\n\r\nhi\r\n";
+    const RawHeader header(message);
+    const struct {
+        const char* record;
+        const char* answer;
+    } cases[] = {
+        {"v=DKIM1; k=rsa; p=", "key revoked"},
+        {"v=DKIM1; k=rsa; p=!!!", "key error"},
+        {"v=DKIM1; k=ed25519; p=AAAA", "key error"},
+        {"v=DKIM1; k=rsa", "key error"},
+    };
+    for (const auto& c : cases) {
+        const DkimKeys keys{{"sel._domainkey.example.org", c.record}};
+        EXPECT_EQ(CheckDkimSignature(header, 0, keys).signature, c.answer) << c.record;
+    }
+}
+
+TEST(TagList, ReadsTagsAndBase64) {
+    const quorlen::analysis::TagList tags(" v=1;A = B ; b= ab\r\n cd ;broken;");
+    EXPECT_EQ(tags.Get("v"), "1");
+    EXPECT_EQ(tags.Get("a"), "B");
+    EXPECT_EQ(tags.Compact("b"), "abcd");
+    EXPECT_EQ(tags.Malformed(), 1);
+    EXPECT_EQ(quorlen::analysis::DecodeBase64("aGk=\r\n"), "hi");
+    EXPECT_FALSE(quorlen::analysis::DecodeBase64("a*b").has_value());
+    EXPECT_FALSE(quorlen::analysis::DecodeBase64("aGk=aGk=").has_value());
+}
+
+}  // namespace
