@@ -12,13 +12,13 @@
 
 #include "viewer/attachment_summary.h"
 #include "viewer/inline_part_reader.h"
+#include "viewer/message_fields.h"
 #include "viewer/qt/attachment_bar.h"
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/container_panel.h"
 #include "viewer/qt/header_pane.h"
 #include "viewer/qt/html_view.h"
 #include "viewer/qt/left_view.h"
-#include "viewer/qt/message_fields.h"
 #include "viewer/qt/quorlen_view.h"
 #include "viewer/qt/resource.h"
 #include "viewer/status_line.h"
@@ -167,7 +167,8 @@ void CChildFrame::ShowHtmlOnlyRendered() {
 }
 
 void CChildFrame::UpdateHeaderPane() {
-    headerPane_->Show(HeaderSummary::FromFields(MessageFields::Read(*leftView_)));
+    headerPane_->Show(HeaderSummary::FromFields(
+        MessageFields::Read(document_->document.message, bodyView_->Logic().CodePageOverride())));
 }
 
 void CChildFrame::SetActiveView(QWidget* view) {

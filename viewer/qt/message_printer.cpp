@@ -16,11 +16,11 @@
 #include <QTreeWidget>
 
 #include "viewer/attachment_summary.h"
+#include "viewer/message_fields.h"
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/child_frame.h"
 #include "viewer/qt/html_view.h"
 #include "viewer/qt/left_view.h"
-#include "viewer/qt/message_fields.h"
 #include "viewer/qt/page_resources.h"
 #include "viewer/qt/quorlen_view.h"
 #include "viewer/qt/viewer_fonts.h"
@@ -66,10 +66,11 @@ QFont PaperFont(QFont font, double minimum) {
     return ViewerFonts::ForPaper(font);
 }
 
-// Every field of the message, in its order.
-QList<QPair<QString, QString>> AllFields(const QTreeWidget& tree) {
+// Every field of the message, in its order, in the character set the window reads it in.
+QList<QPair<QString, QString>> AllFields(const CChildFrame& frame) {
     QList<QPair<QString, QString>> fields;
-    for (const auto& [name, value] : MessageFields::Read(tree)) {
+    for (const auto& [name, value] : MessageFields::Read(
+             frame.Document().document.message, frame.BodyView()->Logic().CodePageOverride())) {
         fields.append(
             {QString::fromStdString(name) + QLatin1Char(':'), QString::fromStdString(value)});
     }
@@ -147,9 +148,9 @@ void InsertAttachments(QTextCursor& cursor, const std::vector<AttachmentSummary>
 
 }  // namespace
 
-QString MessagePrinter::HeaderValue(const QTreeWidget& tree, const QString& name) {
+QString MessagePrinter::HeaderValue(const CChildFrame& frame, const QString& name) {
     QStringList parts;
-    for (const auto& [field, value] : AllFields(tree)) {
+    for (const auto& [field, value] : AllFields(frame)) {
         if (field.compare(name, Qt::CaseInsensitive) == 0 && !value.isEmpty()) {
             parts << value;
         }
@@ -169,11 +170,11 @@ std::unique_ptr<QTextDocument> MessagePrinter::BuildDocument() const {
 
     QList<QPair<QString, QString>> fields;
     if (options_.allHeaderFields) {
-        fields = AllFields(*frame_.LeftView());
+        fields = AllFields(frame_);
     } else {
         for (const char* name : kPrintedFields) {
             const QString field = QString::fromLatin1(name);
-            const QString value = HeaderValue(*frame_.LeftView(), field);
+            const QString value = HeaderValue(frame_, field);
             if (!value.isEmpty()) {
                 fields.append({field, value});
             }

@@ -11,7 +11,6 @@
 class CChildFrame;
 class QPagedPaintDevice;
 class QTextDocument;
-class QTreeWidget;
 
 class MessagePrinter {
   public:
@@ -32,9 +31,9 @@ class MessagePrinter {
     // the device could not be painted on.
     bool Print(QPagedPaintDevice& device) const;
 
-    // The values of the header item `name` ("Subject:") of the tree, joined by blanks; empty
-    // where the message lacks the field.
-    static QString HeaderValue(const QTreeWidget& tree, const QString& name);
+    // The whole values of the fields named `name` ("Subject:"), joined by blanks; empty where
+    // the message lacks the field.
+    static QString HeaderValue(const CChildFrame& frame, const QString& name);
 
   private:
     const CChildFrame& frame_;

@@ -52,6 +52,23 @@ TEST_F(MessageColumnTest, HeaderPaneShowsTheFieldsAReaderLooksAtFirst) {
               QLocale().toString(when.toLocalTime(), QLocale::LongFormat));
 }
 
+// A subject in 8-bit KOI8-R that names no charset reads right once KOI8-R is picked; encoded
+// words keep the charset they name.
+TEST_F(MessageColumnTest, HeaderPaneFollowsTheChosenCharacterSet) {
+    WriteBytes(TempPath("koi8.eml"),
+               "From: =?UTF-8?Q?Zo=C3=AB?= <zoe@example.org>\r\n"
+               "Subject: \xf0\xd2\xc9\xd7\xc5\xd4\r\n\r\nBody.\r\n");
+    Start({TempPath("koi8.eml")});
+    ASSERT_NE(Active(), nullptr);
+    HeaderPane* pane = Active()->Headers();
+    EXPECT_NE(pane->SubjectLabel()->toolTip(), QStringLiteral("Привет"));
+    app_->OnViewCharset(20866);
+    EXPECT_EQ(pane->SubjectLabel()->toolTip(), QStringLiteral("Привет"));
+    EXPECT_TRUE(pane->FromLabel()->text().contains(QStringLiteral("Zoë")));
+    app_->OnViewCharset(std::nullopt);
+    EXPECT_NE(pane->SubjectLabel()->toolTip(), QStringLiteral("Привет"));
+}
+
 TEST_F(MessageColumnTest, ListsFoldOnlyWhenTheRestIsMoreThanOne) {
     const std::vector<Mailbox> six(6, Mailbox{"N", "n@example.org"});
     EXPECT_FALSE(HeaderPane::RecipientsHtml(six, 5).contains(QStringLiteral("more")));
