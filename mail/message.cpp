@@ -158,12 +158,17 @@ std::u16string Attachment::WideName() const {
     return wide;
 }
 
+int32_t Attachment::WriteTo(CKV_DataSource& destination) const {
+    CKV_Encode* codec = message_->AttachmentCodec();
+    return codec != nullptr ? codec->ExtractAttachment(index_, &destination, 0)
+                            : kFailedToOpenDataSource;
+}
+
 Result<std::string> Attachment::Bytes() const {
     std::string bytes;
     MemoryDestination destination(&bytes);
-    CKV_Encode* codec = message_->message.AttachmentCodec();
     try {
-        const int32_t result = codec->ExtractAttachment(index_, &destination, 0);
+        const int32_t result = WriteTo(destination);
         if (result != kSuccess) {
             return ResultError(result);
         }
@@ -175,8 +180,7 @@ Result<std::string> Attachment::Bytes() const {
 
 Result<uint64_t> Attachment::Size() const {
     MemoryDestination destination(nullptr);
-    const int32_t result =
-        message_->message.AttachmentCodec()->ExtractAttachment(index_, &destination, 0);
+    const int32_t result = WriteTo(destination);
     if (result != kSuccess) {
         return ResultError(result);
     }
@@ -184,13 +188,30 @@ Result<uint64_t> Attachment::Size() const {
 }
 
 Result<std::string> Attachment::SaveTo(std::string_view folder) const {
-    AttachmentExtractor extractor{std::string(folder), message_->file};
+    AttachmentExtractor extractor{std::string(folder), messageFile_};
     const AttachmentExtractor::Outcome outcome =
-        extractor.Extract(*message_->message.AttachmentCodec(), index_);
+        extractor.Extract(*message_->AttachmentCodec(), index_);
     if (!outcome.failure.empty()) {
         return Error{ResultError(kFailedToWriteDataSource), outcome.failure};
     }
     return outcome.path;
+}
+
+std::vector<Attachment> AttachmentsOf(const CKV_Msg& message,
+                                      std::optional<platform::FileIdentity> messageFile) {
+    std::vector<Attachment> attachments;
+    CKV_Encode* codec = message.AttachmentCodec();
+    const int32_t count = codec != nullptr ? codec->AttachmentCount() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name;
+        std::string type;
+        AttachmentTexts(*codec, i, name, type);
+        name = Widened(CKV_Msg::AttachmentNameCodePage(name), name);
+        type = Widened(platform::kCpAcp, type);
+        attachments.push_back(
+            Attachment(&message, messageFile, i, std::move(name), std::move(type)));
+    }
+    return attachments;
 }
 
 Message::Message(std::unique_ptr<MessageState> state) : state_(std::move(state)) {}
@@ -236,18 +257,7 @@ Result<Message> Message::Load(std::unique_ptr<MessageState> state) {
             return ResultError(code);
         }
         state->fields = WholeFieldsOf(state->message);
-        CKV_Encode* codec = state->message.AttachmentCodec();
-        const int32_t count = codec != nullptr ? codec->AttachmentCount() : 0;
-        for (int32_t i = 0; i < count; ++i) {
-            codec->DecodeAttachmentName(i, nullptr);
-            std::string name;
-            std::string type;
-            AttachmentTexts(*codec, i, name, type);
-            name = Widened(CKV_Msg::AttachmentNameCodePage(name), name);
-            type = Widened(platform::kCpAcp, type);
-            state->attachments.push_back(
-                Attachment(state.get(), i, std::move(name), std::move(type)));
-        }
+        state->attachments = AttachmentsOf(state->message, state->file);
     } catch (const std::bad_alloc&) {
         return ResultError(kOutOfMemory);
     }

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "mail/result.h"
+#include "platform/file_api.h"
 
+class CKV_DataSource;
 class CKV_Msg;
 
 namespace quorlen {
-
-struct MessageState;
 
 // One header field, whole.
 struct Field {
@@ -46,17 +46,34 @@ class Attachment {
     // nameless part; a name that is taken gets " (1)", " (2)", … before its extension. Nothing
     // there is replaced or followed. The path written.
     Result<std::string> SaveTo(std::string_view folder) const;
+    // Writes the decoded bytes into any destination (a digest, a counter); its result code.
+    int32_t WriteTo(CKV_DataSource& destination) const;
 
   private:
-    friend class Message;
-    Attachment(const MessageState* message, int32_t index, std::string name, std::string type)
-        : message_(message), index_(index), name_(std::move(name)), type_(std::move(type)) {}
+    friend std::vector<Attachment> AttachmentsOf(const CKV_Msg&,
+                                                 std::optional<platform::FileIdentity>);
+    Attachment(const CKV_Msg* message, std::optional<platform::FileIdentity> messageFile,
+               int32_t index, std::string name, std::string type)
+        : message_(message),
+          messageFile_(messageFile),
+          index_(index),
+          name_(std::move(name)),
+          type_(std::move(type)) {}
 
-    const MessageState* message_;  // the message's own, which outlives its attachments
+    const CKV_Msg* message_;                             // outlives its attachments
+    std::optional<platform::FileIdentity> messageFile_;  // never written by SaveTo
     int32_t index_;
     std::string name_;
     std::string type_;
 };
+
+// The attachments of a parsed message, as Message::Attachments lists them, for a program that
+// holds the CKV_Msg itself: those of the codec that holds them, names and types whole, in
+// UTF-8. `messageFile` is the file the message came from, which SaveTo never writes to.
+std::vector<Attachment> AttachmentsOf(const CKV_Msg& message,
+                                      std::optional<platform::FileIdentity> messageFile = {});
+
+struct MessageState;
 
 class Message {
   public:

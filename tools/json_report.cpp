@@ -7,6 +7,7 @@
 
 #include "foundation/utf8.h"
 #include "headerencoding/header_encoding.h"
+#include "mail/message.h"
 #include "message/charset_table.h"
 #include "message/whole_field.h"
 #include "platform/code_page.h"
@@ -165,17 +166,14 @@ void AppendFields(std::string& out, const CKV_Msg& message) {
 
 void AppendAttachments(std::string& out, CKV_Msg& message,
                        const std::vector<std::string>* extractedPaths) {
-    CKV_Encode* codec = message.AttachmentCodec();
-    const int32_t count = codec == nullptr ? 0 : std::max(codec->AttachmentCount(), 0);
-    AppendArray(out, static_cast<size_t>(count), [&](size_t at) {
-        const auto i = static_cast<int32_t>(at);
-        char16_t name[CKV_Msg::kQueryBufferSize] = {};
-        char16_t type[CKV_Msg::kQueryBufferSize] = {};
-        message.GetAttachmentInfoWide(i, name, type, nullptr);
+    const std::vector<quorlen::Attachment> attachments = quorlen::AttachmentsOf(message);
+    AppendArray(out, attachments.size(), [&](size_t at) {
+        const quorlen::Attachment& attachment = attachments[at];
         DigestDestination digest;
-        const int32_t result = codec->ExtractAttachment(i, &digest, 0);
-        json element{{"index", i},       {"name", Utf8(name)},    {"type", Utf8(type)},
-                     {"result", result}, {"size", digest.Size()}, {"sha256", digest.HexDigest()}};
+        const int32_t result = attachment.WriteTo(digest);
+        json element{{"index", attachment.Index()}, {"name", attachment.Name()},
+                     {"type", attachment.Type()},   {"result", result},
+                     {"size", digest.Size()},       {"sha256", digest.HexDigest()}};
         if (extractedPaths != nullptr) {
             const bool written = at < extractedPaths->size() && !(*extractedPaths)[at].empty();
             element["path"] = written ? json((*extractedPaths)[at]) : json(nullptr);
