@@ -23,6 +23,11 @@ bool IsSmimeWrapper(const MimeEntity& entity) {
     return type == "application/octet-stream" && name.ends_with(".p7m");
 }
 
+bool IsTnef(const MimeEntity& entity, std::string_view type) {
+    return type == "application/ms-tnef" || type == "application/vnd.ms-tnef" ||
+           AsciiLowered(entity.FileName()) == "winmail.dat";
+}
+
 bool IsCard(std::string_view type) {
     return type == "text/vcard" || type == "text/x-vcard" || type == "text/directory";
 }
@@ -88,6 +93,11 @@ void ContainerScan::Visit(std::string_view bytes, int depth, bool ownLayer, Walk
     } else if (type == "text/calendar" || type == "application/ics") {
         for (CalendarItem& item : CalendarReader::Read(entity.DecodedBody())) {
             walk.findings.calendars.push_back(std::move(item));
+        }
+    } else if (IsTnef(entity, type)) {
+        TnefContent content = TnefReader::Read(entity.DecodedBody());
+        if (content.valid) {
+            walk.findings.tnef.push_back({entity.FileName(), std::move(content)});
         }
     } else if (IsCard(type)) {
         for (ContactCard& card : CardReader::Read(entity.DecodedBody())) {

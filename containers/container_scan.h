@@ -1,6 +1,6 @@
 // The containers inside one message, found by walking its MIME structure from the bytes: the
 // signature and encryption layers the message arrives in, the message such a layer carries,
-// and the invitations and contact cards at any depth.
+// and the invitations, contact cards and Outlook wrappers (winmail.dat) at any depth.
 #pragma once
 
 #include <optional>
@@ -12,8 +12,15 @@
 #include "containers/card_reader.h"
 #include "containers/security_report.h"
 #include "containers/smime_reader.h"
+#include "containers/tnef_reader.h"
 
 namespace quorlen::containers {
+
+// A winmail.dat found in the message, under the name it was attached with.
+struct FoundTnef {
+    std::string partName;
+    TnefContent content;
+};
 
 struct ContainerFindings {
     // The layers around the message's own content; a signed message attached to it has its own.
@@ -23,6 +30,7 @@ struct ContainerFindings {
     std::optional<std::string> content;
     std::vector<CalendarItem> calendars;
     std::vector<ContactCard> cards;
+    std::vector<FoundTnef> tnef;
 };
 
 class ContainerScan {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "containers/contained_message.h"
+#include "foundation/digest.h"
 #include "foundation/utf8.h"
 
 namespace dump {
@@ -77,6 +78,40 @@ json CardJson(const ContactCard& card) {
             {"note", OrNull(card.note)}};
 }
 
+json TnefJson(const quorlen::containers::FoundTnef& found) {
+    const quorlen::containers::TnefContent& content = found.content;
+    json files = json::array();
+    for (const quorlen::containers::TnefFile& file : content.files) {
+        files.push_back(
+            {{"name", file.name},
+             {"type", OrNull(file.mimeType)},
+             {"size", file.bytes.size()},
+             {"sha256", quorlen::Digest::HexOf(quorlen::DigestKind::Sha256, file.bytes)}});
+    }
+    // Without a plain body the RTF body's text stands in for it, and an RTF body that wraps
+    // HTML gives the HTML body.
+    std::string text = content.text;
+    std::string html = content.html;
+    if (!content.rtf.empty()) {
+        bool wrapsHtml = false;
+        std::string fromRtf = quorlen::containers::TnefReader::RtfText(content.rtf, &wrapsHtml);
+        if (wrapsHtml && html.empty()) {
+            html = std::move(fromRtf);
+        } else if (!wrapsHtml && text.empty()) {
+            text = std::move(fromRtf);
+        }
+    }
+    return {{"kind", "tnef"},
+            {"name", OrNull(found.partName)},
+            {"messageClass", OrNull(content.messageClass)},
+            {"subject", OrNull(content.subject)},
+            {"text", OrNull(text)},
+            {"html", OrNull(html)},
+            {"hasRtf", !content.rtf.empty()},
+            {"truncated", content.truncated},
+            {"files", files}};
+}
+
 void Append(std::string& out, const char* name, const json& value) {
     out.append(",\"").append(name).append("\":");
     out.append(value.dump(-1, ' ', false, json::error_handler_t::replace));
@@ -97,6 +132,11 @@ std::string ContainerMembers(const quorlen::containers::ContainerFindings& findi
         cards.push_back(CardJson(card));
     }
     Append(out, "cards", cards);
+    json wrapped = json::array();
+    for (const quorlen::containers::FoundTnef& found : findings.tnef) {
+        wrapped.push_back(TnefJson(found));
+    }
+    Append(out, "containers", wrapped);
     return out;
 }
 

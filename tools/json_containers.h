@@ -1,5 +1,6 @@
 // The JSON members of what arrives inside a message: "security" (its signature and encryption
-// layers), "calendar" (the invitations) and "cards" (the contact cards).
+// layers), "calendar" (the invitations), "cards" (the contact cards) and "containers" (the
+// Outlook wrappers, winmail.dat, with the files inside).
 #pragma once
 
 #include <optional>
@@ -9,7 +10,8 @@
 
 namespace dump {
 
-// `,"security":…,"calendar":[…],"cards":[…]`, to follow the members before them.
+// `,"security":…,"calendar":[…],"cards":[…],"containers":[…]`, to follow the members before
+// them.
 std::string ContainerMembers(const quorlen::containers::ContainerFindings& findings);
 
 // The text body of the message a wrapper around the whole message carries (opaque signed or

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "containers/smime_fixture.h"
+#include "foundation/digest.h"
 #include "tests/support/run_dump.h"
 #include "tests/support/temp_files.h"
 
@@ -72,6 +73,44 @@ TEST(DumpJsonContainers, InvitationAndCardMembers) {
     EXPECT_EQ(report["calendar"][0]["start"], "2027-03-01");
     ASSERT_EQ(report["cards"].size(), 1u);
     EXPECT_EQ(report["cards"][0]["emails"], json({"ann@example.org"}));
+}
+
+// A winmail.dat forwarded inside a forward: its files under their long names, their digests
+// those of the bytes that went in.
+TEST(DumpJsonContainers, WinmailDatFilesWithLongNamesAndDigests) {
+    const std::string tnef =
+        quorlen::test::ReadWholeFile(std::string(QUORLEN_TEST_DATA) + "/containers/winmail.dat");
+    ASSERT_FALSE(tnef.empty());
+    quorlen::test::TempDir dir;
+    const std::string inner =
+        "Subject: inner\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=i\r\n\r\n"
+        "--i\r\n\r\nText\r\n--i\r\nContent-Type: application/ms-tnef\r\n"
+        "Content-Disposition: attachment; filename=winmail.dat\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n" +
+        quorlen::test::Base64Lines(tnef) + "--i--\r\n";
+    const auto message = dir.Write(
+        "forward.eml",
+        "Subject: Fwd\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=o\r\n"
+        "\r\n--o\r\n\r\nFYI\r\n--o\r\nContent-Type: message/rfc822\r\n\r\n" +
+            inner + "\r\n--o--\r\n");
+    const json report = Report({"--json", message.string()});
+    ASSERT_EQ(report["containers"].size(), 1u);
+    const json& winmail = report["containers"][0];
+    EXPECT_EQ(winmail["kind"], "tnef");
+    EXPECT_EQ(winmail["name"], "winmail.dat");
+    EXPECT_EQ(winmail["subject"], "Figures");
+    ASSERT_EQ(winmail["files"].size(), 2u);
+    EXPECT_EQ(winmail["files"][0]["name"], "Report for the board.txt");
+    EXPECT_EQ(winmail["files"][0]["sha256"],
+              quorlen::Digest::HexOf(quorlen::DigestKind::Sha256, "report body\r\n"));
+    std::string everyByte;
+    for (int i = 0; i < 256; ++i) {
+        everyByte.push_back(static_cast<char>(i));
+    }
+    EXPECT_EQ(winmail["files"][1]["name"], "A.BIN");
+    EXPECT_EQ(winmail["files"][1]["size"], 256);
+    EXPECT_EQ(winmail["files"][1]["sha256"],
+              quorlen::Digest::HexOf(quorlen::DigestKind::Sha256, everyByte));
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include "viewer/qt/container_panel.h"
 
 #include <QDateTime>
+#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "containers/contained_message.h"
@@ -93,6 +97,9 @@ const char* ToneStyle(ContainerPanel::Tone tone) {
 }  // namespace
 
 ContainerPanel::ContainerPanel(QWidget* parent) : QFrame(parent) {
+    askSavePath = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save the file"), suggested);
+    };
     setObjectName(QStringLiteral("containerPanel"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
@@ -184,6 +191,10 @@ void ContainerPanel::Show(const quorlen::containers::ContainerFindings& findings
     for (const ContactCard& card : findings.cards) {
         AddCard(ContactHtml(card));
     }
+    tnef_ = findings.tnef;
+    for (size_t i = 0; i < tnef_.size(); ++i) {
+        AddTnefCard(i, tnef_[i]);
+    }
     contained_->clear();
     contained_->hide();
     if (findings.content) {
@@ -194,7 +205,82 @@ void ContainerPanel::Show(const quorlen::containers::ContainerFindings& findings
             contained_->show();
         }
     }
-    setVisible(findings.security || !findings.calendars.empty() || !findings.cards.empty());
+    setVisible(findings.security || !findings.calendars.empty() || !findings.cards.empty() ||
+               !findings.tnef.empty());
+}
+
+QString ContainerPanel::SafeFileName(const std::string& name) {
+    QString safe;
+    for (const QChar c : QString::fromStdString(name)) {
+        safe += c == u'/' || c == u'\\' || c.category() == QChar::Other_Control ? u'_' : c;
+    }
+    safe = safe.trimmed();
+    if (safe.isEmpty() || safe == u'.' || safe == QStringLiteral("..")) {
+        return QStringLiteral("attachment");
+    }
+    return safe;
+}
+
+bool ContainerPanel::SaveInnerFile(size_t container, size_t file) {
+    if (container >= tnef_.size() || file >= tnef_[container].content.files.size()) {
+        return false;
+    }
+    const quorlen::containers::TnefFile& inner = tnef_[container].content.files[file];
+    const QString path = askSavePath(SafeFileName(inner.name));
+    if (path.isEmpty()) {
+        return false;
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(inner.bytes.data(), static_cast<qint64>(inner.bytes.size())) !=
+            static_cast<qint64>(inner.bytes.size())) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+void ContainerPanel::AddTnefCard(size_t index, const quorlen::containers::FoundTnef& found) {
+    const auto& content = found.content;
+    QString title = QStringLiteral("<b>Outlook message (%1)</b>")
+                        .arg(Escaped(found.partName.empty() ? "winmail.dat" : found.partName));
+    if (!content.subject.empty()) {
+        title += QStringLiteral(": ") + Escaped(content.subject);
+    }
+    const size_t count = content.files.size();
+    title += QStringLiteral(" — %1 %2")
+                 .arg(count)
+                 .arg(count == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+    if (content.truncated) {
+        title += QStringLiteral(" (cut off: the rest could not be read)");
+    }
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("containerFiles"));
+    card->setFrameShape(QFrame::StyledPanel);
+    auto* rows = new QVBoxLayout(card);
+    rows->setContentsMargins(8, 6, 8, 6);
+    auto* heading = new QLabel(title, card);
+    heading->setTextFormat(Qt::RichText);
+    heading->setWordWrap(true);
+    rows->addWidget(heading);
+    for (size_t i = 0; i < content.files.size(); ++i) {
+        auto* row = new QHBoxLayout;
+        const QString name = QString::fromStdString(content.files[i].name);
+        auto* label = new QLabel(card);
+        label->setTextFormat(Qt::PlainText);
+        label->setText(
+            name + QStringLiteral(" (") +
+            QLocale().formattedDataSize(static_cast<qint64>(content.files[i].bytes.size())) +
+            QStringLiteral(")"));
+        row->addWidget(label);
+        auto* save = new QPushButton(QStringLiteral("Save…"), card);
+        save->setObjectName(QStringLiteral("innerSave"));
+        connect(save, &QPushButton::clicked, this, [this, index, i] { SaveInnerFile(index, i); });
+        row->addWidget(save);
+        row->addStretch(1);
+        rows->addLayout(row);
+    }
+    cards_->addWidget(card);
 }
 
 int ContainerPanel::CardCount() const {

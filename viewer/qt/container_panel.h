@@ -7,6 +7,9 @@
 #include <QFrame>
 #include <QString>
 
+#include <functional>
+#include <vector>
+
 #include "containers/container_scan.h"
 
 class QLabel;
@@ -32,6 +35,17 @@ class ContainerPanel : public QFrame {
     static QString CalendarHtml(const quorlen::containers::CalendarItem& item);
     static QString ContactHtml(const quorlen::containers::ContactCard& card);
 
+    // A name a file from inside a container may be saved under: no folders, no control
+    // characters, never empty or a dot name.
+    static QString SafeFileName(const std::string& name);
+
+    // Asks where to save a file (the suggested name given); empty for "cancelled". A file
+    // dialog unless replaced (the tests replace it).
+    std::function<QString(const QString& suggested)> askSavePath;
+
+    // Saves inner file `file` of container `container`; false when it was not written whole.
+    bool SaveInnerFile(size_t container, size_t file);
+
     QLabel* Statement() const { return statement_; }
     int CardCount() const;
     QLabel* Card(int index) const;
@@ -40,9 +54,12 @@ class ContainerPanel : public QFrame {
 
   private:
     void ClearCards();
+    void AddTnefCard(size_t index, const quorlen::containers::FoundTnef& found);
     QLabel* AddCard(const QString& html);
 
     QLabel* statement_ = nullptr;
     QVBoxLayout* cards_ = nullptr;
     QPlainTextEdit* contained_ = nullptr;
+    // The wrappers shown, whose files the Save buttons write.
+    std::vector<quorlen::containers::FoundTnef> tnef_;
 };

@@ -1,7 +1,10 @@
 // The panel between the headers and the body: the statement of a signed message in the tone
-// its result calls for, and invitations and contact cards as read-only cards.
+// its result calls for, invitations and contact cards as read-only cards, and the files of a
+// winmail.dat to save.
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 #include "tests/containers/smime_fixture.h"
 #include "viewer/qt/child_frame.h"
@@ -88,6 +91,52 @@ TEST_F(ContainerPanelTest, TheOpaqueMessagesTextShowsAndAPlainMessageHasNoPanel)
     Start({TempPath("plain.eml")});
     ASSERT_NE(Active(), nullptr);
     EXPECT_TRUE(Active()->Containers()->isHidden());
+}
+
+// The files inside a winmail.dat save byte for byte under their long names, made safe.
+TEST_F(ContainerPanelTest, WinmailDatFilesSaveByteIdentical) {
+    QFile fixture(QStringLiteral(QUORLEN_TEST_DATA "/containers/winmail.dat"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray tnef = fixture.readAll();
+    WriteBytes(TempPath("winmail.eml"),
+               "Subject: Figures\r\nMIME-Version: 1.0\r\nContent-Type: application/ms-tnef\r\n"
+               "Content-Transfer-Encoding: base64\r\n\r\n" +
+                   tnef.toBase64() + "\r\n");
+    Start({TempPath("winmail.eml")});
+    ASSERT_NE(Active(), nullptr);
+    ContainerPanel* panel = Active()->Containers();
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(panel->findChildren<QPushButton*>(QStringLiteral("innerSave")).size(), 2);
+    QStringList suggested;
+    panel->askSavePath = [&](const QString& name) {
+        suggested << name;
+        return TempPath("saved.bin");
+    };
+    ASSERT_TRUE(panel->SaveInnerFile(0, 1));
+    QFile saved(TempPath("saved.bin"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QByteArray everyByte;
+    for (int i = 0; i < 256; ++i) {
+        everyByte.append(static_cast<char>(i));
+    }
+    EXPECT_EQ(saved.readAll(), everyByte);
+    ASSERT_TRUE(panel->SaveInnerFile(0, 0));
+    EXPECT_EQ(suggested,
+              (QStringList{QStringLiteral("A.BIN"), QStringLiteral("Report for the board.txt")}));
+    EXPECT_FALSE(panel->SaveInnerFile(0, 2));
+    EXPECT_FALSE(panel->SaveInnerFile(1, 0));
+    panel->askSavePath = [](const QString&) { return QString(); };  // cancelled
+    EXPECT_FALSE(panel->SaveInnerFile(0, 0));
+}
+
+TEST(ContainerPanelNames, InnerFileNamesCannotLeaveTheFolder) {
+    EXPECT_EQ(ContainerPanel::SafeFileName("../../etc/passwd"), QStringLiteral(".._.._etc_passwd"));
+    EXPECT_EQ(ContainerPanel::SafeFileName("C:\\Users\\a.doc"), QStringLiteral("C:_Users_a.doc"));
+    EXPECT_EQ(ContainerPanel::SafeFileName("a\x01"
+                                           "b"),
+              QStringLiteral("a_b"));
+    EXPECT_EQ(ContainerPanel::SafeFileName(".."), QStringLiteral("attachment"));
+    EXPECT_EQ(ContainerPanel::SafeFileName("  "), QStringLiteral("attachment"));
 }
 
 TEST(ContainerPanelTone, FollowsTheSignatureThenTheChain) {
