@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "viewer/quorlen_doc.h"
 #include "viewer/text_pane.h"
@@ -23,6 +24,15 @@ class RecordedTextPane : public TextPane {
             return;
         }
         own_.assign(text);
+        text_ = own_;
+    }
+    // The text stays where it lies until the next text: it is only looked at.
+    void SetStableText(std::u16string_view text) override {
+        std::u16string().swap(own_);
+        text_ = text;
+    }
+    void TakeText(std::u16string&& text) override {
+        own_ = std::move(text);
         text_ = own_;
     }
     void SetFont(int32_t, int32_t, int32_t, std::u16string_view) override {}

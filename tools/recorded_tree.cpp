@@ -211,7 +211,20 @@ void RecordedTree::RenderTo(const std::function<void(std::string_view)>& write) 
         const Entry& entry = entries_[item];
         out.append(2 * (pending.size() - 1), ' ');
         out.append(entry.expanded ? "+ " : "- ");
-        AppendEscapedUtf8(entry.text, out);
+        // A long text (a header value of many megabytes) goes out in slices as well; a
+        // surrogate pair stays within one slice.
+        for (std::u16string_view text = entry.text; !text.empty();) {
+            size_t take = std::min(kPiece, text.size());
+            if (take < text.size() && text[take - 1] >= 0xD800 && text[take - 1] <= 0xDBFF) {
+                ++take;
+            }
+            AppendEscapedUtf8(text.substr(0, take), out);
+            text.remove_prefix(take);
+            if (out.size() >= kPiece) {
+                write(out);
+                out.clear();
+            }
+        }
         out.push_back('\n');
         if (out.size() >= kPiece) {
             write(out);

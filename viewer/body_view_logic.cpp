@@ -3,8 +3,9 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
@@ -40,10 +41,12 @@ void BodyViewLogic::OnInitialUpdate() {
         return;
     }
     try {
-        std::vector<char16_t> text(static_cast<size_t>(needed) + 1, u'\0');
+        std::u16string text(static_cast<size_t>(needed) + 1, u'\0');
         uint32_t length = 0;
         if (message.GetTextBodyWide(needed, text.data(), &length) == quorlen::kSuccess) {
-            pane_.SetText(std::u16string_view(text.data()));
+            text.resize(std::char_traits<char16_t>::length(text.data()));
+            pane_.TakeText(std::move(text));
+            paneBody_ = PaneBody{Shown::kText, std::nullopt};
         }
     } catch (const std::bad_alloc&) {
         // The pane stays empty, as for any body that cannot be shown.
@@ -74,6 +77,7 @@ void BodyViewLogic::ShowHtmlBody() {
 
 void BodyViewLogic::ShowRaw() {
     shown_ = Shown::kRaw;
+    paneBody_.reset();
     pane_.SetSourceText(true);
     if (codePageOverride_) {
         // A code page that cannot be converted shows nothing, as for the bodies.
@@ -116,11 +120,17 @@ void BodyViewLogic::ShowBody(Shown which) {
         return;
     }
     shown_ = which;
+    const PaneBody wanted{read, codePageOverride_};
+    if (paneBody_ == wanted) {
+        pane_.SetSourceText(which != Shown::kText);
+        return;
+    }
     std::u16string text;
     const int32_t result = ReadBody(read, text);
     if (result == quorlen::kSuccess) {
         pane_.SetSourceText(which != Shown::kText);
-        pane_.SetText(text);
+        pane_.TakeText(std::move(text));
+        paneBody_ = wanted;
     } else {
         status_.SetPaneText(0, CKV_ERR::GetErrorString(result));
     }
@@ -158,11 +168,15 @@ int32_t BodyViewLogic::ReadBody(Shown which, std::u16string& text) {
     }
     uint32_t size = static_cast<uint32_t>(bodyLength) + 1;
     try {
-        std::vector<char16_t> buffer(static_cast<size_t>(size) + 1, u'\0');
+        // Read in place: the text is as long as the body at most, and a large body is then not
+        // copied once more.
+        text.assign(static_cast<size_t>(size) + 1, u'\0');
         uint32_t length = 0;
-        const int32_t result = QueryBody(which, size, buffer.data(), &length);
+        const int32_t result = QueryBody(which, size, text.data(), &length);
         if (result == quorlen::kSuccess) {
-            text.assign(buffer.data());
+            text.resize(std::char_traits<char16_t>::length(text.data()));
+        } else {
+            text.clear();
         }
         return result;
     } catch (const std::bad_alloc&) {

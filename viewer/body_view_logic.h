@@ -67,4 +67,12 @@ class BodyViewLogic {
     std::optional<uint32_t> codePageOverride_;
     // The raw text read in the override's code page, kept while the pane shows it.
     std::u16string overrideRaw_;
+    // The body the pane holds as it was read, and in which code page: asking for it again reads
+    // nothing, so a large body is never held twice while its copy is made.
+    struct PaneBody {
+        Shown which;
+        std::optional<uint32_t> codePage;
+        bool operator==(const PaneBody&) const = default;
+    };
+    std::optional<PaneBody> paneBody_;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 class TextPane {
@@ -12,6 +13,9 @@ class TextPane {
     // The same for a text that stays valid and unchanged until the next SetText or
     // SetStableText, which a pane may then show where it lies instead of copying it.
     virtual void SetStableText(std::u16string_view text) { SetText(text); }
+    // The same for a text the caller has no more use for: a pane that keeps a copy may take it
+    // over instead, so that a large body is not held twice.
+    virtual void TakeText(std::u16string&& text) { SetText(text); }
     virtual void SetFont(int32_t height, int32_t weight, int32_t gdiCharset,
                          std::u16string_view face) = 0;
     // Source text (the HTML source, the raw file) is shown in a fixed-pitch face, the text body

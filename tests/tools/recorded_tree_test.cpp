@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -171,6 +173,29 @@ std::string EscapedOneByOne(std::u16string_view text) {
     }
     flush(text.size());
     return out;
+}
+
+// A text of megabytes goes out in pieces of bounded size, not as one copy of its own, and reads
+// back the same: a surrogate pair or an escape on a piece's edge stays whole.
+TEST(RecordedTreeTest, ALongTextGoesOutInBoundedPiecesUnchanged) {
+    for (size_t pairAt : {size_t{32 * 1024 - 1}, size_t{32 * 1024}, size_t{64 * 1024 - 1}}) {
+        SCOPED_TRACE(pairAt);
+        std::u16string text(3 * 1024 * 1024, u'a');
+        text[pairAt] = 0xD83D;
+        text[pairAt + 1] = 0xDE00;
+        text[pairAt + 2] = u'\n';
+        text[text.size() / 2] = 0x9B;
+        dump::RecordedTree recorded;
+        recorded.InsertItem(text, TreeSink::kRoot, Position::Last);
+        std::string pieces;
+        size_t largest = 0;
+        recorded.RenderTo([&](std::string_view piece) {
+            pieces.append(piece);
+            largest = std::max(largest, piece.size());
+        });
+        EXPECT_TRUE(pieces == "- " + EscapedOneByOne(text) + "\n");
+        EXPECT_LE(largest, size_t{1} << 20);
+    }
 }
 
 TEST(RecordedTreeTest, EscapesExactlyTheUnitsThatNeedIt) {
