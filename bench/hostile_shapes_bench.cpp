@@ -1,19 +1,25 @@
-// Peak memory and time of quorlen-dump over the hostile shapes: many header fields, one header
-// line of 50 MiB, 50 MB without a line end, many parts. Each run is a process of its own, so
-// that its peak is its own; the budget for the peak is 4 times the file and 32 MB.
+// Time and peak memory of quorlen-dump over the hostile shapes: one header line of 50 MiB, 50 MB
+// without a line end (with a body and without), many folded lines, header fields, parts, encoded
+// words and uuencoded files, deep nesting. Each run is a process of its own, so that its peak is
+// its own, with every section and extraction; the budget for the peak is 4 times the file and
+// 32 MB. The viewer's offscreen rows measure the same files in the viewer.
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench_main.h"
+
+extern char** environ;
 
 namespace {
 
@@ -29,58 +35,144 @@ fs::path Folder() {
     return folder;
 }
 
-fs::path Shape(const std::string& name, std::string (*make)()) {
-    const fs::path path = Folder() / name;
+const std::string kHead = "From: a@b.example\r\nSubject: s\r\nMIME-Version: 1.0\r\n";
+
+std::string Repeated(int count, std::string (*piece)(int)) {
+    std::string out;
+    for (int i = 0; i < count; ++i) {
+        out += piece(i);
+    }
+    return out;
+}
+
+std::string HeaderLine50M() {
+    return "From: a@b\r\nSubject: " + std::string(size_t{50} << 20, 'A') + "\r\n\r\nbody\r\n";
+}
+std::string NoLineEnds50M() {
+    return "From: a@b\r\n\r\n" + std::string(50'000'000, 'x');
+}
+std::string NoLineEndsHeaderOnly50M() {
+    return "X: " + std::string(50'000'000, 'y');
+}
+std::string Folds2M() {
+    std::string out = "From: a@b\r\nSubject: x\r\n";
+    for (int i = 0; i < 2'000'000; ++i) {
+        out += " y\r\n";
+    }
+    return out + "\r\nbody\r\n";
+}
+std::string UuFiles300K() {
+    return "From: a@b\r\n\r\n" + Repeated(300'000, [](int i) {
+               return "begin 644 f" + std::to_string(i) + "\r\n!80``\r\n`\r\nend\r\n";
+           });
+}
+std::string Fields100K() {
+    return Repeated(100'000, [](int i) { return "X-F" + std::to_string(i) + ": v\r\n"; }) +
+           "\r\nbody\r\n";
+}
+std::string Parts100K() {
+    return kHead + "Content-Type: multipart/mixed; boundary=B\r\n\r\n" +
+           Repeated(100'000,
+                    [](int i) {
+                        return "--B\r\nContent-Type: application/octet-stream; name=\"f" +
+                               std::to_string(i) + ".bin\"\r\n\r\nx\r\n";
+                    }) +
+           "--B--\r\n";
+}
+std::string EmptyParts1M() {
+    return kHead + "Content-Type: multipart/mixed; boundary=B\r\n\r\n" +
+           Repeated(1'000'000, [](int) { return std::string("--B\r\n"); }) + "--B--\r\n";
+}
+std::string Words200K() {
+    std::string out = "From: a@b\r\nSubject:";
+    for (int i = 0; i < 200'000; ++i) {
+        out += " =?utf-8?q?a=C3=A9?=";
+    }
+    return out + "\r\n\r\nx\r\n";
+}
+std::string Nest1000() {
+    std::string out = kHead;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string number = std::to_string(i);
+        out.append("Content-Type: multipart/mixed; boundary=b").append(number);
+        out.append("\r\n\r\n--b").append(number).append("\r\n");
+    }
+    out += "Content-Type: text/plain\r\n\r\ndeep\r\n";
+    for (int i = 999; i >= 0; --i) {
+        out.append("\r\n--b").append(std::to_string(i)).append("--\r\n");
+    }
+    return out;
+}
+std::string Rfc822Nest1000() {
+    std::string inner = "From: z@z\r\n\r\ninnermost\r\n";
+    for (int i = 0; i < 1000; ++i) {
+        inner = "From: a@b\r\nContent-Type: message/rfc822\r\n\r\n" + inner;
+    }
+    return kHead + inner;
+}
+
+struct Shape {
+    const char* name;
+    std::string (*make)();
+};
+// One row each in the table of results.
+const Shape kShapes[] = {
+    {"HeaderLine50MiB", HeaderLine50M},
+    {"NoLineEnds50MB", NoLineEnds50M},
+    {"NoLineEndsHeaderOnly50MB", NoLineEndsHeaderOnly50M},
+    {"FoldedLines2M", Folds2M},
+    {"UuencodedFiles300K", UuFiles300K},
+    {"HeaderFields100K", Fields100K},
+    {"Parts100K", Parts100K},
+    {"EmptyParts1M", EmptyParts1M},
+    {"EncodedWords200K", Words200K},
+    {"MultipartNesting1000", Nest1000},
+    {"Rfc822Nesting1000", Rfc822Nest1000},
+};
+
+fs::path Written(const Shape& shape) {
+    const fs::path path = Folder() / (std::string(shape.name) + ".eml");
     if (!fs::exists(path)) {
-        std::ofstream(path, std::ios::binary) << make();
+        std::ofstream(path, std::ios::binary) << shape.make();
     }
     return path;
 }
 
-std::string ManyFields() {
-    std::string out;
-    for (int i = 0; i < 100000; ++i) {
-        out += "X-F" + std::to_string(i) + ": value " + std::to_string(i) + "\r\n";
-    }
-    return out + "\r\nbody\r\n";
-}
-
-std::string LongHeaderLine() {
-    return "Subject: " + std::string(size_t{50} << 20, 'a') + "\r\n\r\nbody\r\n";
-}
-
-std::string NoLineEnds() {
-    return std::string(50'000'000, 'x');
-}
-
-std::string ManyParts() {
-    std::string out = "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
-    for (int i = 0; i < 100000; ++i) {
-        out +=
-            "--b\r\nContent-Type: text/plain; name=\"p" + std::to_string(i) + ".txt\"\r\n\r\nx\r\n";
-    }
-    return out + "--b--\r\n";
-}
-
-// Runs quorlen-dump with every section but extraction; its peak RSS in KB, or -1.
+// Runs quorlen-dump with every section and the extraction into a folder of its own; its peak
+// RSS in KB, or -1. posix_spawn starts the child without a copy of this process's pages, which
+// would count in the child's peak until the exec.
 long DumpPeakKb(const fs::path& file) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
-        ::execl(QUORLEN_DUMP_PATH, QUORLEN_DUMP_PATH, "--tree", "--text", "--html", "--raw",
-                "--info", file.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+    const fs::path out = Folder() / "extracted";
+    fs::remove_all(out);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string program = QUORLEN_DUMP_PATH;
+    const std::string outArgument = out.string();
+    const std::string fileArgument = file.string();
+    std::string options[] = {"--info", "--tree", "--text", "--html", "--extract"};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (std::string& option : options) {
+        argv.push_back(option.data());
     }
+    argv.push_back(const_cast<char*>(outArgument.c_str()));
+    argv.push_back(const_cast<char*>(fileArgument.c_str()));
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    const int spawned =
+        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     rusage usage{};
-    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) {
+    if (spawned != 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) {
         return -1;
     }
     return usage.ru_maxrss;
 }
 
-void RunShape(benchmark::State& state, const fs::path& file) {
+void RunShape(benchmark::State& state, const Shape& shape) {
+    const fs::path file = Written(shape);
     long peak = 0;
     for (auto _ : state) {
         peak = DumpPeakKb(file);
@@ -89,32 +181,25 @@ void RunShape(benchmark::State& state, const fs::path& file) {
             return;
         }
     }
+    fs::remove_all(Folder() / "extracted");
     const double fileMb = static_cast<double>(fs::file_size(file)) / (1 << 20);
+    const double budgetMb = 4 * fileMb + 32;
+    const double peakMb = static_cast<double>(peak) / 1024.0;
     state.counters["file_MB"] = fileMb;
-    state.counters["peak_RSS_MB"] = static_cast<double>(peak) / 1024.0;
-    state.counters["budget_MB"] = 4 * fileMb + 32;
+    state.counters["peak_RSS_MB"] = peakMb;
+    state.counters["budget_MB"] = budgetMb;
+    state.counters["within"] = peakMb <= budgetMb ? 1 : 0;
 }
-
-void BM_DumpManyFields(benchmark::State& state) {
-    RunShape(state, Shape("fields.eml", ManyFields));
-}
-void BM_DumpLongHeaderLine(benchmark::State& state) {
-    RunShape(state, Shape("long-line.eml", LongHeaderLine));
-}
-void BM_DumpNoLineEnds(benchmark::State& state) {
-    RunShape(state, Shape("no-line-ends.eml", NoLineEnds));
-}
-void BM_DumpManyParts(benchmark::State& state) {
-    RunShape(state, Shape("parts.eml", ManyParts));
-}
-
-BENCHMARK(BM_DumpManyFields)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_DumpLongHeaderLine)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_DumpNoLineEnds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-BENCHMARK(BM_DumpManyParts)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (const Shape& shape : kShapes) {
+        benchmark::RegisterBenchmark((std::string("BM_Dump") + shape.name).c_str(),
+                                     [&shape](benchmark::State& state) { RunShape(state, shape); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    }
     return quorlen::bench::RunBenchmarks(argc, argv, Folder());
 }
