@@ -20,9 +20,12 @@
 #include "foundation/utf8.h"
 #include "message/message.h"
 #include "platform/crt.h"
+#include "tests/support/case_printer.h"
 #include "tests/support/data_sources.h"
 
 namespace {
+
+using quorlen::test::PrintTo;
 
 using namespace composetest;
 using quorlen::test::LimitedDestination;

@@ -22,9 +22,12 @@
 #include "foundation/result_codes.h"
 #include "foundation/string_list.h"
 #include "message/message.h"
+#include "tests/support/case_printer.h"
 #include "tests/support/temp_files.h"
 
 namespace {
+
+using quorlen::test::PrintTo;
 
 using namespace quorlen::mime_compose;
 using uutest::LimitedDestination;
@@ -159,6 +162,10 @@ struct Base64Case {
     std::vector<std::size_t> lineLengths;  // without the CR LF
     std::string lastLineEnd;
 };
+
+void PrintTo(const Base64Case& row, std::ostream* out) {
+    *out << row.size << " bytes";
+}
 
 class Base64Lines : public testing::TestWithParam<Base64Case> {};
 
@@ -717,6 +724,11 @@ void BuildLayout(CKV_MimeEncode& codec, Layout layout) {
 }
 
 class GoldenLayouts : public testing::TestWithParam<std::pair<Layout, const char*>> {};
+
+// A layout prints as the file it is stored in.
+void PrintTo(const std::pair<Layout, const char*>& row, std::ostream* out) {
+    *out << quorlen::test::ShortText(row.second);
+}
 
 TEST_P(GoldenLayouts, MatchTheStoredMessage) {
     const auto [layout, file] = GetParam();

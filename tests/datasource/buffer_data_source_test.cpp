@@ -1,4 +1,5 @@
 #include "datasource/buffer_data_source.h"
+#include "tests/support/case_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 #include <vector>
 
 namespace {
+
+using quorlen::test::PrintTo;
 
 // A caller's block of capacity + 1 bytes holding a text, with guard bytes after it.
 struct Block {

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "datasource/reference_models.h"
+#include "tests/support/case_printer.h"
 #include "tests/support/temp_files.h"
 
 namespace {
+
+using quorlen::test::PrintTo;
 
 using quorlen::test::ReadAheadModel;
 using quorlen::test::TempDir;

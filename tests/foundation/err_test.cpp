@@ -1,4 +1,5 @@
 #include "foundation/err.h"
+#include "tests/support/case_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 
 namespace {
 
+using quorlen::test::PrintTo;
+
 const std::u16string kOutOfBounds = u"CKV_ERR::GetErrorString: Array out of bounds!";
 const std::u16string kEmptyEntry =
     u"CKV_ERR::GetErrorString: ErrorString array improperly initialized";
@@ -18,6 +21,10 @@ struct MessageCase {
     int32_t code;
     const char16_t* text;
 };
+
+void PrintTo(const MessageCase& row, std::ostream* out) {
+    *out << "code " << row.code;
+}
 
 class ErrorStringTest : public testing::TestWithParam<MessageCase> {};
 

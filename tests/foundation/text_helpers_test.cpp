@@ -1,4 +1,5 @@
 #include "foundation/text_helpers.h"
+#include "tests/support/case_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include <string_view>
 
 namespace {
+
+using quorlen::test::PrintTo;
 
 struct TokenCase {
     const char* name;

@@ -9,8 +9,11 @@
 #include "foundation/t_string_list.h"
 #include "message/message.h"
 #include "message_fixture.h"
+#include "tests/support/case_printer.h"
 
 namespace {
+
+using quorlen::test::PrintTo;
 
 using quorlen::kSuccess;
 using quorlen::test::LoadBytes;

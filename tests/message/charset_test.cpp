@@ -7,8 +7,11 @@
 #include "message/message.h"
 #include "message_fixture.h"
 #include "platform/code_page.h"
+#include "tests/support/case_printer.h"
 
 namespace {
+
+using quorlen::test::PrintTo;
 
 using quorlen::test::LoadBytes;
 

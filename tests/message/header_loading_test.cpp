@@ -10,8 +10,11 @@
 #include "foundation/result_codes.h"
 #include "message/message.h"
 #include "message_fixture.h"
+#include "tests/support/case_printer.h"
 
 namespace {
+
+using quorlen::test::PrintTo;
 
 using quorlen::test::LoadBytes;
 using quorlen::test::LoadFile;

@@ -8,8 +8,11 @@
 
 #include "message/whole_field.h"
 #include "tests/message/message_fixture.h"
+#include "tests/support/case_printer.h"
 
 namespace {
+
+using quorlen::test::PrintTo;
 
 using quorlen::message::WholeField;
 using quorlen::message::WholeFields;

@@ -2,6 +2,7 @@
 #include "platform/code_page.h"
 
 #include "message/charset_table.h"
+#include "tests/support/case_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using quorlen::test::PrintTo;
 
 struct FamilyCase {
     const char* name;

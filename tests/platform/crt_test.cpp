@@ -1,4 +1,5 @@
 #include "platform/crt.h"
+#include "tests/support/case_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <vector>
 
 namespace {
+
+using quorlen::test::PrintTo;
 
 int Sign(int value) {
     return (value > 0) - (value < 0);
@@ -16,6 +19,10 @@ struct CompareCase {
     const char* b;
     int sign;
 };
+
+void PrintTo(const CompareCase& row, std::ostream* out) {
+    *out << quorlen::test::ShortText(row.a) << " vs " << quorlen::test::ShortText(row.b);
+}
 
 class StrICmpTest : public testing::TestWithParam<CompareCase> {};
 
