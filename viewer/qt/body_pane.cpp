@@ -1,14 +1,18 @@
 #include "viewer/qt/body_pane.h"
 
 #include <algorithm>
+#include <utility>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "viewer/page_bounds.h"
 #include "viewer/qt/find_bar.h"
 #include "viewer/qt/html_view.h"
 #include "viewer/qt/large_text_view.h"
@@ -16,6 +20,9 @@
 #include "viewer/qt/viewer_fonts.h"
 
 namespace {
+
+// Above this many characters a page is laid out under the busy cursor.
+constexpr qsizetype kBusyPageCharacters = 200 * 1024;
 
 // Finds in a plain or rich text view from its cursor; at the end it goes round once.
 template <typename TextView>
@@ -51,12 +58,14 @@ BodyPane::BodyPane(CQuorlenView* body, QWidget* parent) : QWidget(parent), body_
         }
     });
     blockedBar_ = CreateBlockedBar();
+    oversizedBar_ = CreateOversizedBar();
     findBar_ = new FindBar(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(blockedBar_);
+    layout->addWidget(oversizedBar_);
     layout->addWidget(stack_, 1);
     layout->addWidget(findBar_);
     setFocusProxy(body_);
@@ -97,6 +106,30 @@ QWidget* BodyPane::CreateBlockedBar() {
     return bar;
 }
 
+QWidget* BodyPane::CreateOversizedBar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("oversizedBar"));
+    bar->setAutoFillBackground(true);
+    QPalette palette = bar->palette();
+    palette.setColor(QPalette::Window, QColor(221, 235, 255));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    bar->setPalette(palette);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(6, 3, 6, 3);
+    oversizedText_ = new QLabel(bar);
+    oversizedText_->setWordWrap(true);
+    auto* render = new QPushButton(QStringLiteral("Render Anyway"), bar);
+    render->setObjectName(QStringLiteral("renderAnyway"));
+    layout->addWidget(oversizedText_, 1);
+    layout->addWidget(render);
+    connect(render, &QPushButton::clicked, this, [this] {
+        const QString page = std::exchange(oversizedPage_, QString());
+        ShowRendered(page, true);
+    });
+    bar->hide();
+    return bar;
+}
+
 void BodyPane::UpdateBlockedBar() {
     blockedBar_->setVisible(ShowsRendered() && !rendered_->BlockedResources().isEmpty() &&
                             !rendered_->RemoteContentAllowed());
@@ -115,6 +148,7 @@ void BodyPane::ShowText() {
 }
 
 void BodyPane::ShowTextView(QWidget* view) {
+    oversizedBar_->hide();
     const bool hadFocus = stack_->currentWidget() != view && stack_->currentWidget()->hasFocus();
     stack_->setCurrentWidget(view);
     setFocusProxy(view);
@@ -124,11 +158,41 @@ void BodyPane::ShowTextView(QWidget* view) {
     UpdateBlockedBar();
 }
 
-void BodyPane::ShowRendered(const QString& html) {
+void BodyPane::ShowRendered(const QString& html, bool force) {
+    const PageBounds bounds = PageBounds::Measure(std::u16string_view(
+        reinterpret_cast<const char16_t*>(html.utf16()), static_cast<size_t>(html.size())));
+    if (bounds.Exceeded() && !force) {
+        // Laying the page out would hold the window for seconds: its source shows at once.
+        oversizedPage_ = html;
+        oversizedText_->setText(
+            bounds.TooLarge()
+                ? QStringLiteral("This page is too large to lay out quickly (%1 characters); "
+                                 "it is shown as source.")
+                      .arg(QLocale().toString(static_cast<qulonglong>(bounds.characters)))
+                : QStringLiteral("This page is nested too deeply to lay out quickly (%1 levels); "
+                                 "it is shown as source.")
+                      .arg(bounds.depth));
+        body_->Logic().ShowHtmlBody();
+        ShowText();
+        oversizedBar_->show();
+        return;
+    }
+    oversizedBar_->hide();
     const bool hadFocus = body_->hasFocus() || large_->hasFocus();
     stack_->setCurrentWidget(rendered_);
     setFocusProxy(rendered_);
-    rendered_->ShowHtml(html);
+    {
+        // A page near the bounds still takes a moment.
+        const bool busy =
+            html.size() > kBusyPageCharacters || bounds.depth > PageBounds::kMaxDepth / 2;
+        if (busy) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        }
+        rendered_->ShowHtml(html);
+        if (busy) {
+            QApplication::restoreOverrideCursor();
+        }
+    }
     if (hadFocus) {
         rendered_->setFocus(Qt::OtherFocusReason);
     }

@@ -32,7 +32,10 @@ class BodyPane : public QWidget {
     QWidget* CurrentView() const;
     bool ShowsRendered() const;
     void ShowText();
-    void ShowRendered(const QString& html);
+    // A page beyond PageBounds is shown as its source, with a bar that offers to lay it out
+    // anyway (under a busy cursor); `force` lays it out at once.
+    void ShowRendered(const QString& html, bool force = false);
+    QWidget* OversizedBar() const { return oversizedBar_; }
 
     void OpenFind();
     // Finds the bar's text after (or before) the selection, going round the end once; false
@@ -54,6 +57,7 @@ class BodyPane : public QWidget {
 
   private:
     QWidget* CreateBlockedBar();
+    QWidget* CreateOversizedBar();
     void ShowTextView(QWidget* view);
     void UpdateBlockedBar();
 
@@ -62,6 +66,9 @@ class BodyPane : public QWidget {
     LargeTextView* large_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QWidget* blockedBar_ = nullptr;
+    QWidget* oversizedBar_ = nullptr;
+    QLabel* oversizedText_ = nullptr;
+    QString oversizedPage_;
     FindBar* findBar_ = nullptr;
     int zoomSteps_ = 0;
     // The rendered view's font at the normal size (the body view keeps its own).

@@ -132,8 +132,9 @@ void HtmlView::MarkMisleadingLinks() {
 // The permission to load remote content is for the message: it lasts while the view shows the
 // same page again (Text, then Rendered), and a different page starts blocked with nothing kept.
 void HtmlView::ShowHtml(const QString& html) {
-    if (remoteAllowed_ && html == html_) {
-        ShowFetched();
+    if (html == html_ && page_ > 0) {
+        // The same page again (Text, then Rendered): it is laid out already, and laying a
+        // large page out again would hold the window as long as the first time did.
         return;
     }
     html_ = html;

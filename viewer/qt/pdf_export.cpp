@@ -57,7 +57,8 @@ bool ShowView(CChildFrame& frame, const QString& view, QString& error) {
             error = QString::fromStdU16String(std::u16string(CKV_ERR::GetErrorString(result)));
             return false;
         }
-        frame.Body()->ShowRendered(QString::fromStdU16String(html));
+        // No window waits on the layout here, so a page of any size is laid out.
+        frame.Body()->ShowRendered(QString::fromStdU16String(html), /*force=*/true);
     }
     return true;
 }

@@ -3,8 +3,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
 
 #include "viewer/qt/body_pane.h"
+#include "viewer/qt/html_view.h"
 #include "viewer/qt/large_text_view.h"
 #include "viewer/qt/resource.h"
 #include "viewer/qt/tests/shell_fixture.h"
@@ -91,6 +94,43 @@ TEST_F(LargeTextTest, SmallTextLeavesTheLargeTextView) {
     EXPECT_EQ(pane->CurrentView(), Active()->BodyView());
     EXPECT_EQ(Active()->BodyView()->toPlainText(), QStringLiteral("short"));
     EXPECT_TRUE(pane->Large()->Text().empty());
+}
+
+}  // namespace
+}  // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+// A page beyond the bounds opens as its source with a bar that offers to lay it out anyway; a
+// page shown again is not laid out again.
+TEST_F(LargeTextTest, OversizedPageIsOfferedAsSourceFirst) {
+    QByteArray deep = "<html><body>";
+    for (int i = 0; i < 300; ++i) {
+        deep += "<div>";
+    }
+    deep += "deep text</body></html>";
+    WriteBytes(TempPath("deep.eml"),
+               "Subject: deep\r\nContent-Type: text/html\r\n\r\n" + deep + "\r\n");
+    Start({TempPath("deep.eml")});
+    ASSERT_NE(Active(), nullptr);
+    BodyPane* pane = Active()->Body();
+    EXPECT_FALSE(pane->ShowsRendered());
+    EXPECT_FALSE(pane->OversizedBar()->isHidden());
+    EXPECT_TRUE(pane->TextView()->toPlainText().contains(QStringLiteral("<div><div>")));
+    EXPECT_TRUE(Frame().Action(ID_VIEW_HTML)->isChecked());
+
+    pane->OversizedBar()->findChild<QPushButton*>("renderAnyway")->click();
+    EXPECT_TRUE(pane->ShowsRendered());
+    EXPECT_TRUE(pane->OversizedBar()->isHidden());
+    EXPECT_TRUE(pane->Rendered()->toPlainText().contains(QStringLiteral("deep text")));
+
+    const QString page = QStringLiteral("<p>small page</p>");
+    pane->ShowRendered(page);
+    const int revision = pane->Rendered()->document()->revision();
+    pane->ShowText();
+    pane->ShowRendered(page);
+    EXPECT_EQ(pane->Rendered()->document()->revision(), revision);
 }
 
 }  // namespace
