@@ -73,9 +73,13 @@ void ContainerScan::Visit(std::string_view bytes, int depth, bool ownLayer, Walk
     ++walk.entities;
     const MimeEntity entity(bytes);
     const std::string type = entity.Type();
-    if (type == "multipart/signed" &&
-        IsSmimeSignature(AsciiLowered(entity.TypeParameter("protocol")))) {
+    const std::string protocol = AsciiLowered(entity.TypeParameter("protocol"));
+    if (type == "multipart/signed" && IsSmimeSignature(protocol)) {
         VisitSigned(entity, depth, ownLayer, walk);
+    } else if (type == "multipart/signed" && protocol == "application/pgp-signature") {
+        VisitPgpSigned(entity, depth, ownLayer, walk);
+    } else if (type == "multipart/encrypted" && protocol == "application/pgp-encrypted") {
+        VisitPgpEncrypted(entity, depth, ownLayer, walk);
     } else if (IsSmimeWrapper(entity)) {
         VisitWrapped(entity, depth, ownLayer, walk);
     } else if (type.starts_with("multipart/")) {
@@ -104,6 +108,59 @@ void ContainerScan::Visit(std::string_view bytes, int depth, bool ownLayer, Walk
             walk.findings.cards.push_back(std::move(card));
         }
     }
+}
+
+void ContainerScan::Record(const SecurityReport& report, Walk& walk) const {
+    if (walk.findings.security) {
+        Merge(*walk.findings.security, report);
+    } else {
+        walk.findings.security = report;
+    }
+}
+
+void ContainerScan::VisitPgpSigned(const MimeEntity& entity, int depth, bool ownLayer,
+                                   Walk& walk) const {
+    const std::vector<std::string_view> parts = entity.Parts();
+    if (parts.size() < 2) {
+        return;
+    }
+    if (ownLayer) {
+        SecurityReport report;
+        report.kind = "openpgp";
+        if (openPgp_ != nullptr) {
+            report = openPgp_->CheckDetached(parts[0], MimeEntity(parts[1]).DecodedBody());
+        } else {
+            report.signature = "no key";
+            report.signatureReason = "OpenPGP signatures are not checked here";
+        }
+        Record(report, walk);
+    }
+    Visit(parts[0], depth + 1, ownLayer, walk);
+}
+
+// RFC 3156 §4: the second part holds the encrypted data; the first only names the version.
+void ContainerScan::VisitPgpEncrypted(const MimeEntity& entity, int depth, bool ownLayer,
+                                      Walk& walk) const {
+    const std::vector<std::string_view> parts = entity.Parts();
+    if (parts.size() < 2 || !ownLayer) {
+        return;
+    }
+    OpenPgpReader::Opened opened;
+    opened.report.kind = "openpgp";
+    opened.report.encrypted = true;
+    if (openPgp_ != nullptr) {
+        opened = openPgp_->Decrypt(MimeEntity(parts[1]).DecodedBody());
+    } else {
+        opened.report.decryptReason = "OpenPGP is not read here";
+    }
+    Record(opened.report, walk);
+    if (!opened.content) {
+        return;
+    }
+    const auto& inner =
+        walk.held.emplace_back(std::make_unique<std::string>(std::move(*opened.content)));
+    walk.findings.content = *inner;
+    Visit(*inner, depth + 1, ownLayer, walk);
 }
 
 void ContainerScan::VisitSigned(const MimeEntity& entity, int depth, bool ownLayer,

@@ -10,6 +10,7 @@
 
 #include "containers/calendar_reader.h"
 #include "containers/card_reader.h"
+#include "containers/openpgp_reader.h"
 #include "containers/security_report.h"
 #include "containers/smime_reader.h"
 #include "containers/tnef_reader.h"
@@ -39,7 +40,9 @@ class ContainerScan {
     static constexpr int kMaxDepth = 64;
     static constexpr size_t kMaxEntities = 10000;
 
-    explicit ContainerScan(const SmimeReader& smime) : smime_(smime) {}
+    // Without `openPgp`, OpenPGP layers are reported as not checked.
+    explicit ContainerScan(const SmimeReader& smime, const OpenPgpReader* openPgp = nullptr)
+        : smime_(smime), openPgp_(openPgp) {}
 
     ContainerFindings Scan(std::string_view message) const;
 
@@ -48,8 +51,13 @@ class ContainerScan {
     void Visit(std::string_view bytes, int depth, bool ownLayer, Walk& walk) const;
     void VisitSigned(const class MimeEntity& entity, int depth, bool ownLayer, Walk& walk) const;
     void VisitWrapped(const class MimeEntity& entity, int depth, bool ownLayer, Walk& walk) const;
+    void VisitPgpSigned(const class MimeEntity& entity, int depth, bool ownLayer, Walk& walk) const;
+    void VisitPgpEncrypted(const class MimeEntity& entity, int depth, bool ownLayer,
+                           Walk& walk) const;
+    void Record(const SecurityReport& report, Walk& walk) const;
 
     const SmimeReader& smime_;
+    const OpenPgpReader* openPgp_;
 };
 
 }  // namespace quorlen::containers

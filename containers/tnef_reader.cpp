@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 #include "foundation/utf8.h"
@@ -319,7 +319,8 @@ std::string TnefReader::DecompressRtf(std::string_view compressed) {
         return {};
     }
     // The compressed size counts the twelve header bytes after its own field.
-    const size_t available = std::min<size_t>(cursor.Left(), compressedSize >= 12 ? compressedSize - 12 : 0);
+    const size_t available =
+        std::min<size_t>(cursor.Left(), compressedSize >= 12 ? compressedSize - 12 : 0);
     std::string_view data = cursor.Take(available);
     if (kind == kStored) {
         return std::string(data.substr(0, std::min<size_t>(rawSize, data.size())));
@@ -455,7 +456,8 @@ std::string TnefReader::RtfText(std::string_view rtf, bool* wrapsHtml) {
             continue;
         }
         size_t end = i + 1;
-        while (end < rtf.size() && ((rtf[end] >= 'a' && rtf[end] <= 'z') || (rtf[end] >= 'A' && rtf[end] <= 'Z'))) {
+        while (end < rtf.size() &&
+               ((rtf[end] >= 'a' && rtf[end] <= 'z') || (rtf[end] >= 'A' && rtf[end] <= 'Z'))) {
             ++end;
         }
         const std::string_view word = rtf.substr(i + 1, end - i - 1);
@@ -463,7 +465,8 @@ std::string TnefReader::RtfText(std::string_view rtf, bool* wrapsHtml) {
         if (numberEnd < rtf.size() && rtf[numberEnd] == '-') {
             ++numberEnd;
         }
-        while (numberEnd < rtf.size() && rtf[numberEnd] >= '0' && rtf[numberEnd] <= '9' && numberEnd - end < 10) {
+        while (numberEnd < rtf.size() && rtf[numberEnd] >= '0' && rtf[numberEnd] <= '9' &&
+               numberEnd - end < 10) {
             ++numberEnd;
         }
         const std::string number(rtf.substr(end, numberEnd - end));

@@ -17,12 +17,12 @@ struct TnefFile {
 };
 
 struct TnefContent {
-    bool valid = false;  // false: no TNEF signature, nothing read
+    bool valid = false;      // false: no TNEF signature, nothing read
     bool truncated = false;  // the stream ended or broke inside an attribute
     std::string subject;
-    std::string text;  // the plain body
-    std::string html;  // the HTML body, when present
-    std::string rtf;   // the RTF body, decompressed
+    std::string text;          // the plain body
+    std::string html;          // the HTML body, when present
+    std::string rtf;           // the RTF body, decompressed
     std::string messageClass;  // e.g. "IPM.Note", "IPM.Microsoft Schedule.MtgReq"
     std::vector<TnefFile> files;
 };

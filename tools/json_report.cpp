@@ -231,7 +231,7 @@ std::string JsonReport::Line(std::string_view file, CQuorlenDoc& document, const
     out.append(",\"attachments\":");
     AppendAttachments(out, message, extracted_ ? &extractedPaths_ : nullptr);
     const quorlen::containers::ContainerFindings findings =
-        quorlen::containers::ContainerScan(smime_).Scan(document.FileBytes());
+        quorlen::containers::ContainerScan(smime_, &openPgp_).Scan(document.FileBytes());
     json text = BodyAfter(&BodyViewLogic::ShowTextBody, message.textBody.get(), body, pane, status);
     // A message wrapped whole (opaque signed, decrypted) reads as the message it carries.
     if (std::optional<std::string> contained = ContainedText(findings)) {

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "containers/openpgp_reader.h"
 #include "containers/smime_reader.h"
 #include "message/message.h"
 #include "tools/collected_status.h"
@@ -58,6 +59,8 @@ class JsonReport {
     std::vector<std::string> extractedPaths_;
     bool extracted_ = false;
     const quorlen::containers::SmimeReader& smime_;
+    // The user's own keyring (GNUPGHOME when set).
+    const quorlen::containers::OpenPgpReader openPgp_;
 };
 
 }  // namespace dump

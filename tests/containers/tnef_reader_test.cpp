@@ -53,7 +53,8 @@ TEST(TnefRead, FilesWithTheirLongNamesAndTheBodies) {
 
 TEST(TnefRead, BrokenStreamsKeepWhatCameBefore) {
     TnefWriter writer;
-    writer.Attachment("A.TXT", "first", "First file.txt").Attachment("B.TXT", Binary(100), "Second.bin");
+    writer.Attachment("A.TXT", "first", "First file.txt")
+        .Attachment("B.TXT", Binary(100), "Second.bin");
     const std::string whole = writer.Bytes();
     // Cut inside the second attachment's data: the first stays whole.
     const TnefContent cut = TnefReader::Read(whole.substr(0, whole.find("B.TXT") + 20));
@@ -105,10 +106,14 @@ TEST(TnefRtf, TextOfAnRtfBody) {
     };
     const Case cases[] = {
         {"{\\rtf1\\ansi\\ansicpg1252\\pard hello world}", "hello world"},
-        {"{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0;}Line one\\par Line two}", "Line one\nLine two"},
-        {"{\\rtf1 caf\\'e9 \\u8364?5 \\{braces\\}}", "caf\xC3\xA9 \xE2\x82\xAC" "5 {braces}"},
+        {"{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0;}Line one\\par Line two}",
+         "Line one\nLine two"},
+        {"{\\rtf1 caf\\'e9 \\u8364?5 \\{braces\\}}",
+         "caf\xC3\xA9 \xE2\x82\xAC"
+         "5 {braces}"},
         {"{\\rtf1{\\*\\generator Riched20;}kept}", "kept"},
-        {"{\\rtf1\\fromhtml1{\\*\\htmltag64 <p>}\\htmlrtf Hi\\htmlrtf0 Hello{\\*\\htmltag72 </p>}}", "<p>Hello</p>"},
+        {"{\\rtf1\\fromhtml1{\\*\\htmltag64 <p>}\\htmlrtf Hi\\htmlrtf0 Hello{\\*\\htmltag72 </p>}}",
+         "<p>Hello</p>"},
         {"{\\rtf1 unterminated \\", "unterminated "},
     };
     for (const Case& c : cases) {
@@ -126,7 +131,8 @@ TEST(TnefScan, ThreeLevelForwardGivesEveryInnerFileByteIdentical) {
         .Attachment("MINUTE~1.DOC", doc, "Minutes of the meeting.docx", true);
     std::string message =
         "Content-Type: multipart/mixed; boundary=w\r\n\r\n--w\r\n\r\nSee attached.\r\n--w\r\n"
-        "Content-Type: application/ms-tnef; name=winmail.dat\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+        "Content-Type: application/ms-tnef; name=winmail.dat\r\nContent-Transfer-Encoding: "
+        "base64\r\n\r\n" +
         test::Base64Lines(writer.Bytes()) + "--w--\r\n";
     for (int level = 0; level < 3; ++level) {
         const std::string boundary = "f" + std::to_string(level);
@@ -143,8 +149,10 @@ TEST(TnefScan, ThreeLevelForwardGivesEveryInnerFileByteIdentical) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].name, "Report with a long name.pdf");
     EXPECT_EQ(files[1].name, "Minutes of the meeting.docx");
-    EXPECT_EQ(Digest::HexOf(DigestKind::Sha256, files[0].bytes), Digest::HexOf(DigestKind::Sha256, pdf));
-    EXPECT_EQ(Digest::HexOf(DigestKind::Sha256, files[1].bytes), Digest::HexOf(DigestKind::Sha256, doc));
+    EXPECT_EQ(Digest::HexOf(DigestKind::Sha256, files[0].bytes),
+              Digest::HexOf(DigestKind::Sha256, pdf));
+    EXPECT_EQ(Digest::HexOf(DigestKind::Sha256, files[1].bytes),
+              Digest::HexOf(DigestKind::Sha256, doc));
 }
 
 }  // namespace

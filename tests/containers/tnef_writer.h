@@ -31,8 +31,8 @@ class TnefWriter {
 
     // An attachment: its start, its title and data, and properties naming it `longName`
     // (written as PT_UNICODE when `unicode`).
-    TnefWriter& Attachment(std::string_view title, std::string_view bytes, std::string_view longName,
-                           bool unicode = false) {
+    TnefWriter& Attachment(std::string_view title, std::string_view bytes,
+                           std::string_view longName, bool unicode = false) {
         Attribute(2, 0x9002, 0x0006, std::string(14, '\0'));
         Attribute(2, 0x8010, 0x0001, std::string(title) + '\0');
         Attribute(2, 0x800F, 0x0006, bytes);

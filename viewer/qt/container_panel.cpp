@@ -172,7 +172,8 @@ QString ContainerPanel::ContactHtml(const ContactCard& card) {
 
 void ContainerPanel::Show(std::string_view messageBytes) {
     const quorlen::containers::SmimeReader reader;
-    Show(quorlen::containers::ContainerScan(reader).Scan(messageBytes));
+    const quorlen::containers::OpenPgpReader openPgp;
+    Show(quorlen::containers::ContainerScan(reader, &openPgp).Scan(messageBytes));
 }
 
 void ContainerPanel::Show(const quorlen::containers::ContainerFindings& findings) {

@@ -1,0 +1,194 @@
+#include "containers/openpgp_reader.h"
+
+#include <gpgme.h>
+
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+#include "containers/smime_reader.h"
+
+namespace quorlen::containers {
+
+namespace {
+
+struct ContextFree {
+    void operator()(gpgme_ctx_t context) const { gpgme_release(context); }
+};
+using Context = std::unique_ptr<std::remove_pointer_t<gpgme_ctx_t>, ContextFree>;
+struct DataFree {
+    void operator()(gpgme_data_t data) const { gpgme_data_release(data); }
+};
+using Data = std::unique_ptr<std::remove_pointer_t<gpgme_data_t>, DataFree>;
+struct KeyFree {
+    void operator()(gpgme_key_t key) const { gpgme_key_unref(key); }
+};
+using Key = std::unique_ptr<std::remove_pointer_t<gpgme_key_t>, KeyFree>;
+
+// The library must be told its version is known before any context is made.
+void Initialise() {
+    static std::once_flag once;
+    std::call_once(once, [] { gpgme_check_version(nullptr); });
+}
+
+Context MakeContext(const std::string& home) {
+    Initialise();
+    gpgme_ctx_t raw = nullptr;
+    if (gpgme_new(&raw) != 0) {
+        return nullptr;
+    }
+    Context context(raw);
+    gpgme_set_protocol(raw, GPGME_PROTOCOL_OpenPGP);
+    gpgme_set_armor(raw, 1);
+    gpgme_set_offline(raw, 1);
+    if (!home.empty()) {
+        gpgme_ctx_set_engine_info(raw, GPGME_PROTOCOL_OpenPGP, nullptr, home.c_str());
+    }
+    return context;
+}
+
+Data DataOf(std::string_view bytes) {
+    gpgme_data_t raw = nullptr;
+    if (gpgme_data_new_from_mem(&raw, bytes.data(), bytes.size(), 1) != 0) {
+        return nullptr;
+    }
+    return Data(raw);
+}
+
+Data EmptyData() {
+    gpgme_data_t raw = nullptr;
+    return gpgme_data_new(&raw) == 0 ? Data(raw) : nullptr;
+}
+
+std::string Released(Data data) {
+    size_t length = 0;
+    char* bytes = gpgme_data_release_and_get_mem(data.release(), &length);
+    std::string out(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
+    gpgme_free(bytes);
+    return out;
+}
+
+std::string IsoTime(long seconds) {
+    if (seconds <= 0) {
+        return {};
+    }
+    const auto moment = static_cast<std::time_t>(seconds);
+    std::tm fields{};
+    gmtime_r(&moment, &fields);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields);
+    return text;
+}
+
+// The first signature of a verification into the report: its result, the signer's key and
+// how far the keyring trusts it.
+void ReadSignature(gpgme_ctx_t context, gpgme_verify_result_t result, SecurityReport& report) {
+    if (result == nullptr || result->signatures == nullptr) {
+        report.signature = "bad";
+        report.signatureReason = "no signature found";
+        return;
+    }
+    const gpgme_signature_t signature = result->signatures;
+    const gpgme_err_code_t status = gpgme_err_code(signature->status);
+    if (status == GPG_ERR_NO_ERROR) {
+        report.signature = "good";
+    } else if (status == GPG_ERR_NO_PUBKEY) {
+        report.signature = "no key";
+        report.signatureReason = "key not available";
+    } else if (status == GPG_ERR_KEY_EXPIRED || status == GPG_ERR_SIG_EXPIRED ||
+               status == GPG_ERR_CERT_REVOKED) {
+        // The signature holds; the key it was made with no longer counts.
+        report.signature = "good";
+        report.chain = "not trusted";
+        report.chainReason = gpgme_strerror(signature->status);
+    } else {
+        report.signature = "bad";
+        report.signatureReason = gpgme_strerror(signature->status);
+    }
+    report.signer.serial = signature->fpr != nullptr ? signature->fpr : "";
+    gpgme_key_t raw = nullptr;
+    if (signature->fpr != nullptr && gpgme_get_key(context, signature->fpr, &raw, 0) == 0) {
+        const Key key(raw);
+        report.hasSigner = true;
+        if (key->uids != nullptr) {
+            report.signer.subject = key->uids->uid != nullptr ? key->uids->uid : "";
+            report.signer.email = key->uids->email != nullptr ? key->uids->email : "";
+        }
+        if (key->subkeys != nullptr) {
+            report.signer.notBefore = IsoTime(key->subkeys->timestamp);
+            report.signer.notAfter = IsoTime(key->subkeys->expires);
+        }
+    }
+    if (report.signature != "good" || !report.chainReason.empty()) {
+        return;
+    }
+    if (signature->validity == GPGME_VALIDITY_FULL ||
+        signature->validity == GPGME_VALIDITY_ULTIMATE) {
+        report.chain = "trusted";
+    } else {
+        report.chain = "not trusted";
+        report.chainReason = "the key is not certified in your keyring";
+    }
+}
+
+}  // namespace
+
+OpenPgpReader::OpenPgpReader(std::string homeDirectory) : home_(std::move(homeDirectory)) {}
+
+SecurityReport OpenPgpReader::CheckDetached(std::string_view signedBytes,
+                                            std::string_view signature) const {
+    SecurityReport report;
+    report.kind = "openpgp";
+    const std::string canonical = CanonicalLineEnds(signedBytes);
+    Context context = MakeContext(home_);
+    Data text = DataOf(canonical);
+    Data sign = DataOf(signature.substr(0, std::min(signature.size(), kMaxSize)));
+    if (!context || !text || !sign) {
+        report.signature = "no key";
+        report.signatureReason = "OpenPGP is not available";
+        return report;
+    }
+    if (gpgme_op_verify(context.get(), sign.get(), text.get(), nullptr) != 0) {
+        report.signature = "bad";
+        report.signatureReason = "the signature part is not an OpenPGP signature";
+        return report;
+    }
+    ReadSignature(context.get(), gpgme_op_verify_result(context.get()), report);
+    return report;
+}
+
+OpenPgpReader::Opened OpenPgpReader::Decrypt(std::string_view encrypted) const {
+    Opened opened;
+    opened.report.kind = "openpgp";
+    opened.report.encrypted = true;
+    Context context = MakeContext(home_);
+    Data cipher = DataOf(encrypted.substr(0, std::min(encrypted.size(), kMaxSize)));
+    Data plain = EmptyData();
+    if (!context || !cipher || !plain) {
+        opened.report.decryptReason = "OpenPGP is not available";
+        return opened;
+    }
+    const gpgme_error_t error = gpgme_op_decrypt_verify(context.get(), cipher.get(), plain.get());
+    if (const gpgme_decrypt_result_t result = gpgme_op_decrypt_result(context.get())) {
+        for (gpgme_recipient_t recipient = result->recipients; recipient != nullptr;
+             recipient = recipient->next) {
+            opened.report.recipients.push_back(std::string("key ") +
+                                               (recipient->keyid != nullptr ? recipient->keyid : ""));
+        }
+    }
+    if (error != 0) {
+        opened.report.decryptReason = gpgme_err_code(error) == GPG_ERR_NO_SECKEY
+                                          ? "no secret key for it in your keyring"
+                                          : gpgme_strerror(error);
+        return opened;
+    }
+    opened.report.decrypted = true;
+    const gpgme_verify_result_t verified = gpgme_op_verify_result(context.get());
+    if (verified != nullptr && verified->signatures != nullptr) {
+        ReadSignature(context.get(), verified, opened.report);
+    }
+    opened.content = Released(std::move(plain));
+    return opened;
+}
+
+}  // namespace quorlen::containers

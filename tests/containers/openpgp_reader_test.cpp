@@ -1,0 +1,139 @@
+#include "containers/openpgp_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "containers/container_scan.h"
+#include "support/temp_files.h"
+
+namespace quorlen::containers {
+namespace {
+
+// A GnuPG home of its own with Alice's key (no passphrase), made with gpg, and its agent
+// stopped when the home goes.
+class PgpHome {
+  public:
+    PgpHome() {
+        std::filesystem::permissions(dir_.Path(), std::filesystem::perms::owner_all);
+        ok_ = Gpg("--quick-gen-key 'Alice Test <alice@example.org>' future-default default never");
+    }
+    ~PgpHome() {
+        const std::string stop = "gpgconf --homedir '" + dir_.Path().string() + "' --kill gpg-agent";
+        [[maybe_unused]] const int ignored = std::system(stop.c_str());
+    }
+    bool Ok() const { return ok_; }
+    std::string Home() const { return dir_.Path().string(); }
+
+    // gpg with this home on the file `in`, its output read back.
+    std::string Run(const std::string& options, std::string_view input) {
+        dir_.Write("in", input);
+        std::filesystem::remove(dir_.Path("out"));
+        if (!Gpg(options + " -o '" + dir_.Path("out").string() + "' '" + dir_.Path("in").string() + "'")) {
+            return {};
+        }
+        return dir_.Read("out");
+    }
+
+  private:
+    bool Gpg(const std::string& options) {
+        const std::string command = "gpg --homedir '" + dir_.Path().string() +
+                                    "' --batch --quiet --passphrase '' --pinentry-mode loopback " +
+                                    options + " >/dev/null 2>&1";
+        return std::system(command.c_str()) == 0;
+    }
+
+    test::TempDir dir_;
+    bool ok_ = false;
+};
+
+constexpr std::string_view kPart = "Content-Type: text/plain\r\n\r\nThe signed text.\r\n";
+
+std::string SignedMessage(std::string_view part, std::string_view signature) {
+    return "Content-Type: multipart/signed; micalg=pgp-sha256;\r\n"
+           " protocol=\"application/pgp-signature\"; boundary=s\r\n\r\n--s\r\n" +
+           std::string(part) +
+           "\r\n--s\r\nContent-Type: application/pgp-signature\r\n\r\n" + std::string(signature) +
+           "\r\n--s--\r\n";
+}
+
+TEST(OpenPgp, SignedMessagesCheckedWithTheKeyring) {
+    PgpHome home;
+    if (!home.Ok()) {
+        GTEST_SKIP() << "gpg could not make a key";
+    }
+    const std::string signature = home.Run("--armor --detach-sign -u alice@example.org", kPart);
+    ASSERT_FALSE(signature.empty());
+    const OpenPgpReader reader(home.Home());
+    const SmimeReader smime;
+
+    const ContainerFindings good = ContainerScan(smime, &reader).Scan(SignedMessage(kPart, signature));
+    ASSERT_TRUE(good.security);
+    EXPECT_EQ(good.security->kind, "openpgp");
+    EXPECT_EQ(good.security->signature, "good");
+    // The key was made here, so the keyring trusts it ultimately.
+    EXPECT_EQ(good.security->chain, "trusted");
+    EXPECT_EQ(good.security->signer.subject, "Alice Test <alice@example.org>");
+    EXPECT_EQ(good.security->signer.serial.size(), 40u);  // the fingerprint
+    EXPECT_NE(good.security->Statement().find("Signed by Alice Test <alice@example.org>: the "
+                                              "signature is good and the certificate is trusted"),
+              std::string::npos)
+        << good.security->Statement();
+
+    std::string changed = SignedMessage(kPart, signature);
+    changed.replace(changed.find("signed text"), 6, "Signed");
+    EXPECT_EQ(ContainerScan(smime, &reader).Scan(changed).security->signature, "bad");
+
+    // Another keyring does not hold Alice's key.
+    PgpHome other;
+    const OpenPgpReader stranger(other.Home());
+    const SecurityReport unknown = stranger.CheckDetached(kPart, signature);
+    EXPECT_EQ(unknown.signature, "no key");
+    EXPECT_EQ(unknown.signatureReason, "key not available");
+
+    EXPECT_EQ(reader.CheckDetached(kPart, "not a signature").signature, "bad");
+}
+
+TEST(OpenPgp, EncryptedMessagesOpenWithTheSecretKeyOnly) {
+    PgpHome home;
+    if (!home.Ok()) {
+        GTEST_SKIP() << "gpg could not make a key";
+    }
+    const std::string inner = "Content-Type: text/plain\r\n\r\nSecret text.\r\n";
+    const std::string encrypted =
+        home.Run("--armor --trust-model always -r alice@example.org --sign -u alice@example.org -e",
+                 inner);
+    ASSERT_FALSE(encrypted.empty());
+    const std::string message =
+        "Content-Type: multipart/encrypted; protocol=\"application/pgp-encrypted\"; boundary=e\r\n\r\n"
+        "--e\r\nContent-Type: application/pgp-encrypted\r\n\r\nVersion: 1\r\n--e\r\n"
+        "Content-Type: application/octet-stream\r\n\r\n" +
+        encrypted + "\r\n--e--\r\n";
+    const SmimeReader smime;
+    const OpenPgpReader reader(home.Home());
+    const ContainerFindings opened = ContainerScan(smime, &reader).Scan(message);
+    ASSERT_TRUE(opened.security);
+    EXPECT_TRUE(opened.security->encrypted);
+    EXPECT_TRUE(opened.security->decrypted);
+    EXPECT_EQ(opened.security->recipients.size(), 1u);
+    EXPECT_EQ(opened.security->signature, "good");  // signed, then encrypted
+    ASSERT_TRUE(opened.content);
+    EXPECT_EQ(*opened.content, inner);
+
+    PgpHome other;
+    const OpenPgpReader stranger(other.Home());
+    const ContainerFindings closed = ContainerScan(smime, &stranger).Scan(message);
+    ASSERT_TRUE(closed.security);
+    EXPECT_TRUE(closed.security->encrypted);
+    EXPECT_FALSE(closed.security->decrypted);
+    EXPECT_FALSE(closed.security->decryptReason.empty());
+    EXPECT_EQ(closed.security->recipients.size(), 1u);
+    EXPECT_FALSE(closed.content);
+    EXPECT_NE(closed.security->Statement().find("Encrypted to 1 recipient: not decrypted"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorlen::containers
