@@ -1,5 +1,5 @@
-// The analysis of a message in the forms quorlen-dump prints: the JSON object of --analysis (and
-// of the "analysis" member of --json), and the indicator lines of --iocs.
+// The analysis of a message as the JSON object of quorlen-dump --analysis (and of the "analysis"
+// member of --json).
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -14,10 +14,5 @@ namespace dump {
 inline constexpr const char* kAnalysisSchema = "quorlen-analysis/1";
 
 nlohmann::ordered_json AnalysisJson(const quorlen::analysis::MessageAnalysis& analysis);
-
-// One line per indicator: kind, value and where it was found, separated by tabs. Defanged
-// values cannot be followed by accident: "hxxps://evil[.]example/", "a[@]b[.]example".
-std::string IndicatorLines(const quorlen::analysis::MessageAnalysis& analysis, bool defang);
-std::string Defanged(std::string_view kind, std::string_view value);
 
 }  // namespace dump

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/indicator_text.h"
 #include "analysis/message_analysis.h"
 #include "analysis/raw_header.h"
 #include "foundation/err.h"
@@ -310,7 +311,7 @@ int Batch::PrintAnalysis(CQuorlenDoc& document, const std::string& name,
         text = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
         text.push_back('\n');
     } else {
-        text = Heading(name) + dump::IndicatorLines(analysis, commandLine_.Defang());
+        text = Heading(name) + quorlen::analysis::IndicatorLines(analysis, commandLine_.Defang());
     }
     // One write for the line, so that parallel runs appending to one file keep it whole.
     output_.Flush();

@@ -8,11 +8,14 @@
 #include <QKeyEvent>
 #include <QSettings>
 #include <QSplitter>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "viewer/attachment_summary.h"
 #include "viewer/inline_part_reader.h"
 #include "viewer/message_fields.h"
+#include "viewer/qt/analysis_pane.h"
 #include "viewer/qt/attachment_bar.h"
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/container_panel.h"
@@ -131,7 +134,16 @@ bool CChildFrame::OnCreateClient() {
     column->setSpacing(0);
     column->addWidget(headerPane_);
     column->addWidget(containerPanel_);
-    column->addWidget(bodyPane_, 1);
+    // The message and its analysis share the room under the header, as tabs along the bottom.
+    messageTabs_ = new QTabWidget(messageColumn_);
+    messageTabs_->setObjectName(QStringLiteral("messageTabs"));
+    messageTabs_->setTabPosition(QTabWidget::South);
+    messageTabs_->setDocumentMode(true);
+    messageTabs_->tabBar()->setFocusPolicy(Qt::NoFocus);
+    messageTabs_->addTab(bodyPane_, tr("Message"));
+    analysisPane_ = new AnalysisPane(document_->document, messageTabs_);
+    messageTabs_->addTab(analysisPane_, tr("Analysis"));
+    column->addWidget(messageTabs_, 1);
     column->addWidget(attachmentBar_);
     splitter_->addWidget(leftView_);
     splitter_->addWidget(messageColumn_);

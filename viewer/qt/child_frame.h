@@ -9,12 +9,14 @@
 #include "viewer/qt/open_document.h"
 
 class AttachmentBar;
+class AnalysisPane;
 class BodyPane;
 class ContainerPanel;
 class HeaderPane;
 class CLeftView;
 class CQuorlenView;
 class QSplitter;
+class QTabWidget;
 class StatusLine;
 struct ViewModeFlags;
 
@@ -46,6 +48,9 @@ class CChildFrame : public QMdiSubWindow {
     // The body view with the rendered view, the find bar and the blocked-content bar.
     BodyPane* Body() const { return bodyPane_; }
     HeaderPane* Headers() const { return headerPane_; }
+    // The Analysis tab beside the message, and the tabs that hold both.
+    AnalysisPane* Analysis() const { return analysisPane_; }
+    QTabWidget* MessageTabs() const { return messageTabs_; }
     AttachmentBar* Attachments() const { return attachmentBar_; }
     // Signatures, envelopes, invitations and cards, between the headers and the body.
     ContainerPanel* Containers() const { return containerPanel_; }
@@ -102,6 +107,8 @@ class CChildFrame : public QMdiSubWindow {
     BodyPane* bodyPane_ = nullptr;
     QWidget* messageColumn_ = nullptr;
     HeaderPane* headerPane_ = nullptr;
+    QTabWidget* messageTabs_ = nullptr;
+    AnalysisPane* analysisPane_ = nullptr;
     AttachmentBar* attachmentBar_ = nullptr;
     ContainerPanel* containerPanel_ = nullptr;
     QPointer<QWidget> activeView_;
