@@ -67,7 +67,15 @@ bool MailboxWalker::Add(const std::string& path, std::string& reason) {
         return false;
     }
     if (!fs::is_directory(status)) {
-        sources_.push_back({path, {}, false});
+        // A file named from inside a Maildir is a Maildir message, with its flags.
+        const fs::path file(path);
+        const std::string part = file.parent_path().filename().string();
+        if ((part == "cur" || part == "new") && IsMaildir(file.parent_path().parent_path())) {
+            const std::string name = file.filename().string();
+            sources_.push_back({path, part == "cur" ? MaildirFlags(name) : std::string(), true});
+        } else {
+            sources_.push_back({path, {}, false});
+        }
         return true;
     }
     if (IsMaildir(path)) {

@@ -32,7 +32,8 @@ class MailboxWalker {
   public:
     explicit MailboxWalker(bool recursive) : recursive_(recursive) {}
 
-    // Adds what `path` names. False with `reason` when it cannot be read, or is a folder that
+    // Adds what `path` names (a file in a Maildir's cur/ or new/ counts as a Maildir message).
+    // False with `reason` when it cannot be read, or is a folder that
     // is not a Maildir and recursion is off ("Is a directory"); a folder under it that cannot be
     // read is recorded in Problems() and the walk goes on.
     bool Add(const std::string& path, std::string& reason);

@@ -1,8 +1,10 @@
 #include "platform/memory_advice.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <limits>
 
 namespace platform {
 
@@ -21,6 +23,15 @@ void AdviseLargePages(void* data, std::size_t bytes) {
         return;
     }
     ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void KeepFreedMemory() {
+    // Blocks up to the largest size glibc serves from its heap come from the heap (a mapping of
+    // its own is unmapped when freed), and the top of the heap is never trimmed.
+    constexpr int kLargestHeapBlock = 32 << 20;
+    ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    ::mallopt(M_TOP_PAD, 16 << 20);
 }
 
 }  // namespace platform

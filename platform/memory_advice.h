@@ -10,4 +10,9 @@ namespace platform {
 // system does not follow it.
 void AdviseLargePages(void* data, std::size_t bytes);
 
+// Keeps the memory a process frees for its own later use instead of handing it back to the
+// system: a run over many messages then touches fresh pages only for its largest message, not
+// for every message again.
+void KeepFreedMemory();
+
 }  // namespace platform

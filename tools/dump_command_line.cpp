@@ -3,9 +3,11 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "message/charset_table.h"
@@ -51,19 +53,26 @@ constexpr option kLongOptions[] = {
     {"iocs", no_argument, nullptr, kOptIocs},
     {"defang", no_argument, nullptr, kOptDefang},
     {"dkim-key", required_argument, nullptr, kOptDkimKey},
+    {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kOptVersion},
     {nullptr, 0, nullptr, 0},
 };
 
 // A leading ':' makes a missing argument answer ':' rather than '?'.
-constexpr char kShortOptions[] = ":hr";
+constexpr char kShortOptions[] = ":hrj:";
+
+// The default number of reading threads: one per processor, within bounds.
+unsigned DefaultJobs() {
+    const unsigned processors = std::thread::hardware_concurrency();
+    return std::clamp(processors, 1u, DumpCommandLine::kMaxDefaultJobs);
+}
 
 }  // namespace
 
 const char* DumpCommandLine::UsageLine() {
     return "usage: quorlen-dump [--tree] [--text] [--html] [--raw] [--info] [--extract DIR] "
-           "[--json] [--charset NAME] [-r] [--analysis] [--iocs [--defang]] "
+           "[--json] [--charset NAME] [-r] [-j N] [--analysis] [--iocs [--defang]] "
            "[--dkim-key NAME=FILE] [FILE]...\n";
 }
 
@@ -94,6 +103,8 @@ const char* DumpCommandLine::HelpText() {
            "                  each entry names its file; and the analysis (as --analysis)\n"
            "  -r, --recursive read the messages, mboxes and Maildirs in FOLDER arguments\n"
            "                  and every folder under them\n"
+           "  -j, --jobs N    read the files of the JSON form on N threads (default: one\n"
+           "                  per processor, at most 8); the lines keep the files' order\n"
            "  --charset NAME  read text that names no charset (or one nobody knows) in NAME,\n"
            "                  e.g. koi8-r or windows-1251; default: $QUORLEN_CHARSET, else\n"
            "                  UTF-8 where the bytes are UTF-8, else the locale's code page\n"
@@ -162,6 +173,7 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
     iocs_ = false;
     defang_ = false;
     dkimKeys_.clear();
+    jobs_ = DefaultJobs();
     problem_.clear();
     opterr = 0;  // the problems are worded here, under the program's own name
     optind = 0;  // 0 starts getopt afresh, so that parsing twice reads the same
@@ -230,6 +242,18 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
                 }
                 dkimKeys_.push_back(
                     {std::string(given.substr(0, equals)), std::string(given.substr(equals + 1))});
+                break;
+            }
+            case 'j': {
+                char* end = nullptr;
+                errno = 0;
+                const unsigned long value = std::strtoul(optarg, &end, 10);
+                if (optarg[0] < '0' || optarg[0] > '9' || *end != '\0' || errno != 0 || value < 1 ||
+                    value > kMaxJobs) {
+                    return Wrong(std::string("--jobs takes a number from 1 to ") +
+                                 std::to_string(kMaxJobs) + ", not '" + optarg + "'");
+                }
+                jobs_ = static_cast<unsigned>(value);
                 break;
             }
             case 'h':

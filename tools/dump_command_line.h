@@ -31,6 +31,11 @@ class DumpCommandLine {
     // The code page of text that names no charset, from --charset NAME or else the
     // QUORLEN_CHARSET environment variable; 0 when neither is given.
     uint32_t UnnamedTextCodePage() const { return unnamedTextCodePage_; }
+    // -j N: the threads that read messages for the JSON form; by default as many as the
+    // processors, at most kMaxDefaultJobs.
+    unsigned Jobs() const { return jobs_; }
+    static constexpr unsigned kMaxDefaultJobs = 8;
+    static constexpr unsigned kMaxJobs = 256;
     // -r: folders are walked for their messages, mboxes and Maildirs.
     bool Recursive() const { return recursive_; }
     // Whether any --extract was given (with --json, the attachments are written as well).
@@ -72,6 +77,7 @@ class DumpCommandLine {
     bool iocs_ = false;
     bool defang_ = false;
     std::vector<DkimKey> dkimKeys_;
+    unsigned jobs_ = 1;
     std::string problem_;
 };
 

@@ -34,6 +34,8 @@ class InputFile {
     bool Open(std::string_view argument);
     // Why Open failed, as the system words it ("No such file or directory").
     const std::string& Reason() const { return reason_; }
+    // The open descriptor, for a look at the file's first bytes.
+    int Descriptor() const { return fd_; }
     // The path the document opens: the open descriptor by its name under /proc.
     const std::u16string& DocumentPath() const { return documentPath_; }
 

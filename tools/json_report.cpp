@@ -13,6 +13,7 @@
 #include "platform/code_page.h"
 #include "tools/digest_destination.h"
 #include "tools/json_containers.h"
+#include "tools/json_text.h"
 #include "tools/message_info.h"
 
 namespace dump {
@@ -59,17 +60,21 @@ void AppendArray(std::string& out, size_t count, Each element) {
     out.push_back(']');
 }
 
-// A member of the line's object; every member but the first (right after the "{") follows a
-// comma.
+// A member's name; every member but the first (right after the "{") follows a comma.
+void AppendName(std::string& out, const char* name) {
+    out.append(out.back() != '{' ? ",\"" : "\"").append(name).append("\":");
+}
+
+// A member of the line's object.
 void AppendMember(std::string& out, const char* name, const json& value) {
-    out.append(out.size() > 1 ? ",\"" : "\"").append(name).append("\":");
+    AppendName(out, name);
     out.append(value.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 // A value on its own: encoded words decoded and converted with their own character set, other
 // text with the header character set the message was loaded with. (The tree converts a value
 // with whichever charset the words decoded before it left behind.)
-std::string DecodedValue(const std::string& raw, uint32_t loadedCodePage) {
+std::u16string DecodedValue(const std::string& raw, uint32_t loadedCodePage) {
     CKV_HeaderEncoding encoding;
     char charset[CKV_HeaderEncoding::kCharsetNameSize] = {};
     const char* decoded = encoding.HoldsEncodedWords(raw.c_str()) != 0
@@ -83,13 +88,13 @@ std::string DecodedValue(const std::string& raw, uint32_t loadedCodePage) {
     }
     std::u16string wide;
     platform::AppendMultiByteAsWide(codePage, decoded, wide);
-    return Utf8(wide);
+    return wide;
 }
 
 // A field name as the message spells it, without the colon that ends it in the header list.
-std::string FieldName(const char* name) {
-    std::string text = Utf8(AnsiText(name));
-    if (!text.empty() && text.back() == ':') {
+std::u16string FieldName(const char* name) {
+    std::u16string text = AnsiText(name);
+    if (!text.empty() && text.back() == u':') {
         text.pop_back();
     }
     return text;
@@ -116,36 +121,20 @@ void AppendHeaders(std::string& out, CKV_Msg& message, const std::vector<std::st
     for (const HeaderField* f = field; f != nullptr; f = f->next) {
         ++count;
     }
-    AppendArray(out, count, [&](size_t i) {
-        const std::string& raw = i < rawValues.size() ? rawValues[i] : std::string();
-        json element{{"name", FieldName(field->name.get())},
-                     {"type", field->type},
-                     {"raw", Utf8(AnsiText(raw.c_str()))},
-                     {"decoded", DecodedValue(raw, loadedCodePage)}};
-        field = field->next;
-        return element;
-    });
-}
-
-// `text` as a JSON string. The texts it is given are well-formed UTF-8 (ASCII names, values
-// converted to UTF-8), so only quotes, backslashes and control characters need escapes.
-void AppendJsonString(std::string& out, std::string_view text) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out.push_back('"');
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(c);
-        } else if (byte < 0x20) {
-            out.append("\\u00");
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 15]);
-        } else {
-            out.push_back(c);
-        }
+    // Written member by member: the values are most of a header's bytes.
+    static const std::string kEmpty;
+    out.push_back('[');
+    for (size_t i = 0; i < count; ++i, field = field->next) {
+        const std::string& raw = i < rawValues.size() ? rawValues[i] : kEmpty;
+        out.append(i > 0 ? ",{\"name\":" : "{\"name\":");
+        AppendJsonString(FieldName(field->name.get()), out);
+        out.append(",\"type\":").append(std::to_string(field->type)).append(",\"raw\":");
+        AppendJsonString(AnsiText(raw.c_str()), out);
+        out.append(",\"decoded\":");
+        AppendJsonString(DecodedValue(raw, loadedCodePage), out);
+        out.push_back('}');
     }
-    out.push_back('"');
+    out.push_back(']');
 }
 
 // Each field whole, as a reader shows it: name and unfolded, decoded value. Written as each
@@ -156,9 +145,9 @@ void AppendFields(std::string& out, const CKV_Msg& message) {
     quorlen::message::VisitWholeFields(message, [&](const quorlen::message::WholeField& field) {
         out.append(first ? "{\"name\":" : ",{\"name\":");
         first = false;
-        AppendJsonString(out, field.name);
+        AppendJsonString(std::string_view(field.name), out);
         out.append(",\"value\":");
-        AppendJsonString(out, field.value);
+        AppendJsonString(std::string_view(field.value), out);
         out.push_back('}');
     });
     out.push_back(']');
@@ -182,19 +171,23 @@ void AppendAttachments(std::string& out, CKV_Msg& message,
     });
 }
 
-// The pane's text after a command, or null when the command left it as it was: no body, or a
-// body that did not convert.
-json BodyAfter(void (BodyViewLogic::*command)(), const char* bodyText, BodyViewLogic& body,
-               const RecordedTextPane& pane, const CollectedStatus& status) {
+// The member of the pane's text after a command, or null when the command left it as it was:
+// no body, or a body that did not convert. The text goes straight from the pane into the line.
+void AppendBodyAfter(std::string& out, const char* name, void (BodyViewLogic::*command)(),
+                     const char* bodyText, BodyViewLogic& body, const RecordedTextPane& pane,
+                     const CollectedStatus& status) {
+    AppendName(out, name);
     if (bodyText == nullptr || bodyText[0] == '\0') {
-        return nullptr;
+        out.append("null");
+        return;
     }
     const size_t reported = status.Texts().size();
     (body.*command)();
     if (status.Texts().size() != reported) {
-        return nullptr;
+        out.append("null");
+        return;
     }
-    return Utf8(pane.Text());
+    AppendJsonString(pane.Text(), out);
 }
 
 }  // namespace
@@ -209,14 +202,21 @@ JsonReport::JsonReport(const CKV_Msg& message, const quorlen::containers::SmimeR
 std::string JsonReport::Line(std::string_view file, CQuorlenDoc& document, const JsonTree& tree,
                              BodyViewLogic& body, const RecordedTextPane& pane,
                              CollectedStatus& status) {
+    std::string out;
+    AppendLine(out, file, document, tree, body, pane, status);
+    return out;
+}
+
+void JsonReport::AppendLine(std::string& out, std::string_view file, CQuorlenDoc& document,
+                            const JsonTree& tree, BodyViewLogic& body, const RecordedTextPane& pane,
+                            CollectedStatus& status) {
     CKV_Msg& message = document.message;
     // Room for what the line usually takes (each header byte comes back about three times:
     // raw, decoded and in the tree), asked for once: pages that stay unwritten cost nothing,
     // and the line does not grow by copies of itself.
     constexpr size_t kPerRawUnit = 8;
     constexpr size_t kSlack = 4096;
-    std::string out;
-    out.reserve(document.RawTextSizeBound() * kPerRawUnit + kSlack);
+    out.reserve(out.size() + document.RawTextSizeBound() * kPerRawUnit + kSlack);
     out.push_back('{');
     AppendMember(out, "schemaVersion", kSchemaVersion);
     AppendMember(out, "file", std::string(file));
@@ -232,26 +232,34 @@ std::string JsonReport::Line(std::string_view file, CQuorlenDoc& document, const
     AppendAttachments(out, message, extracted_ ? &extractedPaths_ : nullptr);
     const quorlen::containers::ContainerFindings findings =
         quorlen::containers::ContainerScan(smime_, &openPgp_).Scan(document.FileBytes());
-    json text = BodyAfter(&BodyViewLogic::ShowTextBody, message.textBody.get(), body, pane, status);
-    // A message wrapped whole (opaque signed, decrypted) reads as the message it carries.
+    // A message wrapped whole (opaque signed, decrypted) reads as the message it carries; the
+    // Text command is still given, for the status texts it may leave.
     if (std::optional<std::string> contained = ContainedText(findings)) {
-        text = std::move(*contained);
+        std::string shown = "{";
+        AppendBodyAfter(shown, "text", &BodyViewLogic::ShowTextBody, message.textBody.get(), body,
+                        pane, status);
+        AppendName(out, "text");
+        AppendJsonString(std::string_view(*contained), out);
+    } else {
+        AppendBodyAfter(out, "text", &BodyViewLogic::ShowTextBody, message.textBody.get(), body,
+                        pane, status);
     }
-    AppendMember(out, "text", text);
-    AppendMember(
-        out, "html",
-        BodyAfter(&BodyViewLogic::ShowHtmlBody, message.htmlBody.get(), body, pane, status));
+    AppendBodyAfter(out, "html", &BodyViewLogic::ShowHtmlBody, message.htmlBody.get(), body, pane,
+                    status);
     out.append(ContainerMembers(findings));
-    json texts = json::array();
+    AppendName(out, "status");
+    out.push_back('[');
     for (const std::u16string& text : status.Texts()) {
-        texts.push_back(Utf8(text));
+        if (out.back() != '[') {
+            out.push_back(',');
+        }
+        AppendJsonString(text, out);
     }
-    AppendMember(out, "status", texts);
+    out.push_back(']');
     if (!analysisJson_.empty()) {
         out.append(",\"analysis\":").append(analysisJson_);
     }
     out.append("}\n");
-    return out;
 }
 
 }  // namespace dump

@@ -33,6 +33,10 @@ class JsonReport {
     // texts go to `status`.
     std::string Line(std::string_view file, CQuorlenDoc& document, const JsonTree& tree,
                      BodyViewLogic& body, const RecordedTextPane& pane, CollectedStatus& status);
+    // The same line appended to `out`, whose room a run keeps from one message to the next.
+    void AppendLine(std::string& out, std::string_view file, CQuorlenDoc& document,
+                    const JsonTree& tree, BodyViewLogic& body, const RecordedTextPane& pane,
+                    CollectedStatus& status);
 
     // The version of the line's layout, "schemaVersion" in every line; it grows when a member
     // changes meaning or goes, not when one is added.

@@ -1,10 +1,8 @@
 #include "tools/json_tree.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 
-#include "foundation/utf8.h"
+#include "tools/json_text.h"
 
 namespace dump {
 
@@ -47,7 +45,7 @@ void JsonTree::AppendJson(std::string& out) const {
 }
 
 // Item by item into the line, so that a tree of many thousand items never stands as a whole
-// JSON document in memory; the library writes every text. The tree builder nests four levels
+// JSON document in memory. The tree builder nests four levels
 // at most, so the recursion stays shallow.
 void JsonTree::AppendItems(Item parent, std::string& out) const {
     out.push_back('[');
@@ -59,8 +57,7 @@ void JsonTree::AppendItems(Item parent, std::string& out) const {
         }
         first = false;
         out.append("{\"text\":");
-        out.append(nlohmann::json(quorlen::ToUtf8(node.text))
-                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        AppendJsonString(node.text, out);
         out.append(node.expanded ? ",\"expanded\":true,\"children\":"
                                  : ",\"expanded\":false,\"children\":");
         AppendItems(child, out);

@@ -1,6 +1,5 @@
 #include "tools/memory_input.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -41,18 +40,13 @@ bool MemoryInput::Load(std::string_view bytes) {
     return true;
 }
 
-bool MemoryInput::IsMbox(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        return false;
-    }
+bool MemoryInput::IsMbox(int fd) {
     // Enough for the empty lines a file may start with and the envelope line.
     char head[1024];
     ssize_t got = 0;
     do {
         got = ::pread(fd, head, sizeof head, 0);
     } while (got < 0 && errno == EINTR);
-    ::close(fd);
     return got > 0 && quorlen::mailbox::MboxReader::LooksLikeMbox(
                           std::string_view(head, static_cast<size_t>(got)));
 }

@@ -21,9 +21,9 @@ class MemoryInput {
     // The path the document opens: the memory file by its name under /proc.
     const std::u16string& DocumentPath() const { return documentPath_; }
 
-    // Whether the file at `path` begins as an mbox does; false too when it cannot be read
-    // (opening it as a message then says why).
-    static bool IsMbox(const std::string& path);
+    // Whether the file open as `fd` begins as an mbox does; false too when it cannot be read
+    // from its start (a pipe), which leaves it to be read as a message.
+    static bool IsMbox(int fd);
 
   private:
     int fd_ = -1;

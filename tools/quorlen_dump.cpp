@@ -24,16 +24,17 @@
 #include "mailbox/mailbox_walker.h"
 #include "mailbox/mbox_reader.h"
 #include "platform/file_api.h"
+#include "platform/memory_advice.h"
 #include "tools/analysis_json.h"
 #include "tools/batch_progress.h"
 #include "tools/collected_status.h"
 #include "tools/dump_command_line.h"
 #include "tools/input_file.h"
-#include "tools/json_report.h"
-#include "tools/json_tree.h"
+#include "tools/json_message.h"
 #include "tools/memory_input.h"
 #include "tools/message_info.h"
 #include "tools/message_source.h"
+#include "tools/ordered_pool.h"
 #include "tools/recorded_text_pane.h"
 #include "tools/recorded_tree.h"
 #include "tools/visible_text.h"
@@ -55,6 +56,9 @@ constexpr int kExitOk = 0;
 constexpr int kExitCannotOpen = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitCannotWrite = 3;
+
+// Not an exit status: DumpFile found an mbox and went through its messages.
+constexpr int kMboxRead = -1;
 
 constexpr char kProgram[] = "quorlen-dump";
 
@@ -233,28 +237,60 @@ bool PrintSections(const dump::DumpCommandLine& commandLine, Extractors& extract
     return extracted;
 }
 
+enum class Opened { Failed, Mbox, Message };
+
+// Opens a file for the document and tells what it holds; for a message, where it came from.
+Opened OpenFile(const std::string& argument, dump::MessageSource::Format format,
+                const std::string& flags, dump::InputFile& input, dump::MessageSource& source,
+                std::string& reason) {
+    if (!input.Open(argument)) {
+        reason = input.Reason();
+        return Opened::Failed;
+    }
+    // An mbox is told by its content, whatever its name; a Maildir holds messages only.
+    if (format == dump::MessageSource::Format::File &&
+        argument != dump::InputFile::kStandardInput &&
+        dump::MemoryInput::IsMbox(input.Descriptor())) {
+        return Opened::Mbox;
+    }
+    source.path = argument == dump::InputFile::kStandardInput
+                      ? argument
+                      : dump::InputFile::DisplayName(argument);
+    source.format = format;
+    source.flags = flags;
+    return Opened::Message;
+}
+
 // A run over every message the command line names: message files, mboxes, Maildirs and, with
 // -r, folder trees. A message that cannot be read does not stop the others; the progress line
 // (on a terminal) is cleared before anything else goes to standard error.
 class Batch {
   public:
     explicit Batch(const dump::DumpCommandLine& commandLine)
-        : commandLine_(commandLine), progress_(::isatty(STDERR_FILENO) == 1) {}
+        : commandLine_(commandLine),
+          smime_(commandLine.Smime()),
+          progress_(::isatty(STDERR_FILENO) == 1) {}
 
     int Run();
 
   private:
     int DumpSource(const quorlen::mailbox::MailboxSource& source);
+    void RunParallel(const std::vector<quorlen::mailbox::MailboxSource>& sources, unsigned jobs);
     int DumpFile(const std::string& argument, dump::MessageSource::Format format,
                  const std::string& flags);
     int DumpMbox(const std::string& path);
     int DumpDocument(const std::u16string& documentPath, const std::string& name,
                      const dump::MessageSource& source);
+    int DumpJson(const std::u16string& documentPath, const std::string& name,
+                 const dump::MessageSource& source);
     // Writes the attachments into every --extract folder for the JSON form: the path each
     // attachment was written to, by index, from the last folder; false when one was not
     // written whole.
     bool ExtractForJson(CQuorlenDoc& document, std::vector<std::string>& paths);
+    // Writes the JSON lines held; false, reported, when standard output refuses them.
+    bool WriteLines();
     void Report(std::string_view name, std::string_view reason) {
+        WriteLines();
         progress_.Clear();
         progress_.Fail(std::string(name), std::string(reason));
         ReportFile(name, reason);
@@ -271,10 +307,17 @@ class Batch {
                       const dump::MessageSource& source);
 
     const dump::DumpCommandLine& commandLine_;
+    // What the JSON form reads signed and encrypted messages with, shared by every message.
+    const quorlen::containers::SmimeReader smime_;
     Output output_;
     Extractors extractors_;
     dump::BatchProgress progress_;
     dump::MemoryInput memory_;
+    // JSON lines not yet written. They go out together, whole lines in one write, so that
+    // runs appending to one file keep every line whole; the room is kept for the next ones.
+    static constexpr size_t kLinesHeld = 256 * 1024;
+    std::string lines_;
+    bool linesFailed_ = false;
     // The mbox message being shown and the one read after it; their room is kept for the next.
     std::string mboxBytes_;
     std::string nextBytes_;
@@ -330,6 +373,23 @@ std::string Batch::Heading(const std::string& name) {
     return std::string(first_ ? "" : "\n") + "==> " + name + " <==\n";
 }
 
+bool Batch::WriteLines() {
+    if (lines_.empty() || linesFailed_) {
+        lines_.clear();
+        return !linesFailed_;
+    }
+    const bool written = dump::WriteWhole(STDOUT_FILENO, lines_);
+    lines_.clear();
+    if (!written) {
+        linesFailed_ = true;
+        const int error = errno;
+        progress_.Clear();
+        ReportFile("standard output", std::strerror(error));
+        status_ = std::max(status_, kExitCannotWrite);
+    }
+    return written;
+}
+
 bool Batch::Counted(int messageStatus) {
     progress_.Count(messageStatus != kExitOk);
     if (messageStatus == kExitOk) {
@@ -337,7 +397,7 @@ bool Batch::Counted(int messageStatus) {
     }
     status_ = std::max(status_, messageStatus);
     // The messages after it would meet the same output.
-    return !(messageStatus == kExitCannotWrite && output_.Error() != 0);
+    return !(messageStatus == kExitCannotWrite && (output_.Error() != 0 || linesFailed_));
 }
 
 bool Batch::ExtractForJson(CQuorlenDoc& document, std::vector<std::string>& paths) {
@@ -353,6 +413,7 @@ bool Batch::ExtractForJson(CQuorlenDoc& document, std::vector<std::string>& path
         for (int32_t i = 0; i < count; ++i) {
             AttachmentExtractor::Outcome outcome = extractor.Extract(*codec, i);
             if (!outcome.failure.empty()) {
+                WriteLines();
                 progress_.Clear();
                 ReportFailure(FailureText(outcome));
                 complete = false;
@@ -368,6 +429,9 @@ bool Batch::ExtractForJson(CQuorlenDoc& document, std::vector<std::string>& path
 // Opens one message as a document window does, then prints it; the exit status it calls for.
 int Batch::DumpDocument(const std::u16string& documentPath, const std::string& name,
                         const dump::MessageSource& source) {
+    if (commandLine_.Json() && !commandLine_.Analysis() && !commandLine_.Iocs()) {
+        return DumpJson(documentPath, name, source);
+    }
     auto document = std::make_unique<CQuorlenDoc>();
     document->message.unnamedTextCodePage = commandLine_.UnnamedTextCodePage();
     dump::CollectedStatus openStatus;
@@ -382,51 +446,19 @@ int Batch::DumpDocument(const std::u16string& documentPath, const std::string& n
     if (commandLine_.Analysis() || commandLine_.Iocs()) {
         return PrintAnalysis(*document, name, source);
     }
-    std::unique_ptr<dump::JsonReport> report;
-    const quorlen::containers::SmimeReader smime = commandLine_.Smime();
-    if (commandLine_.Json()) {
-        report = std::make_unique<dump::JsonReport>(document->message, smime);
-        report->SetAnalysis(
-            dump::AnalysisJson(quorlen::analysis::MessageAnalyzer::Analyze(
-                                   document->FileBytes(), document->message, keys_))
-                .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
-        dump::MessageSource where = source;
-        if (where.format != dump::MessageSource::Format::Mbox) {
-            where.length = document->RawTextSizeBound();
-        }
-        report->SetSource(where);
-    }
 
     // The initial update of both views, then the body pane becomes the active view. The tree
     // is built straight into the model of the form that prints it: no other window will ask
     // for it, so it is not recorded for one.
     dump::RecordedTree tree;
-    dump::JsonTree jsonTree;
-    TreeBuilder::Build(document->message, report ? static_cast<TreeSink&>(jsonTree) : tree);
+    TreeBuilder::Build(document->message, tree);
     dump::RecordedTextPane pane(*document);
-    dump::CollectedStatus collected;
     StderrStatusLine toStderr(output_);
-    StatusLine& status = report ? static_cast<StatusLine&>(collected) : toStderr;
     ViewModeFlags flags;
-    BodyViewLogic body(*document, pane, status, flags);
+    BodyViewLogic body(*document, pane, toStderr, flags);
     body.OnInitialUpdate();
     body.OnActivateView(true);
 
-    if (report) {
-        std::vector<std::string> paths;
-        const bool extracted = ExtractForJson(*document, paths);
-        if (commandLine_.Extracts()) {
-            report->SetExtractedPaths(std::move(paths));
-        }
-        // One write for the line, so that parallel runs appending to one file keep it whole.
-        output_.Flush();
-        if (!dump::WriteWhole(STDOUT_FILENO, report->Line(source.path, *document, jsonTree, body,
-                                                          pane, collected))) {
-            Report("standard output", std::strerror(errno));
-            return kExitCannotWrite;
-        }
-        return extracted ? kExitOk : kExitCannotWrite;
-    }
     output_.Write(Heading(name));
     const bool extracted =
         PrintSections(commandLine_, extractors_, *document, tree, body, pane, output_);
@@ -438,19 +470,109 @@ int Batch::DumpDocument(const std::u16string& documentPath, const std::string& n
     return extracted ? kExitOk : kExitCannotWrite;
 }
 
-int Batch::DumpFile(const std::string& argument, dump::MessageSource::Format format,
-                    const std::string& flags) {
-    const std::string name = dump::InputFile::DisplayName(argument);
-    dump::InputFile input;
-    if (!input.Open(argument)) {
-        Report(name, input.Reason());
+int Batch::DumpJson(const std::u16string& documentPath, const std::string& name,
+                    const dump::MessageSource& source) {
+    dump::JsonMessage message(commandLine_.UnnamedTextCodePage(), smime_, keys_);
+    std::string reason;
+    if (!message.Open(documentPath, source, reason)) {
+        Report(name, reason);
         return kExitCannotOpen;
     }
+    std::vector<std::string> paths;
+    const bool extracted = ExtractForJson(message.Document(), paths);
+    if (commandLine_.Extracts()) {
+        message.SetExtractedPaths(std::move(paths));
+    }
+    message.AppendLine(lines_, source.path);
+    if (lines_.size() >= kLinesHeld && !WriteLines()) {
+        return kExitCannotWrite;
+    }
+    return extracted ? kExitOk : kExitCannotWrite;
+}
+
+int Batch::DumpFile(const std::string& argument, dump::MessageSource::Format format,
+                    const std::string& flags) {
+    dump::InputFile input;
     dump::MessageSource source;
-    source.path = argument == dump::InputFile::kStandardInput ? argument : name;
-    source.format = format;
-    source.flags = flags;
-    return DumpDocument(input.DocumentPath(), name, source);
+    std::string reason;
+    switch (OpenFile(argument, format, flags, input, source, reason)) {
+        case Opened::Failed:
+            Report(dump::InputFile::DisplayName(argument), reason);
+            return kExitCannotOpen;
+        case Opened::Mbox:
+            DumpMbox(argument);  // each message counted as it goes
+            return kMboxRead;
+        case Opened::Message:
+            break;
+    }
+    return DumpDocument(input.DocumentPath(), dump::InputFile::DisplayName(argument), source);
+}
+
+// One file of a parallel run, read on a worker thread: its line, or why it has none.
+struct FileJob {
+    int status = kExitOk;
+    bool mbox = false;
+    std::string name;
+    std::string reason;
+    std::string line;
+};
+
+FileJob JsonFileJob(const quorlen::mailbox::MailboxSource& item, uint32_t unnamedTextCodePage,
+                    const quorlen::containers::SmimeReader& smime,
+                    const quorlen::analysis::DkimKeys& keys) {
+    FileJob job;
+    try {
+        dump::InputFile input;
+        dump::MessageSource source;
+        const Opened opened = OpenFile(item.path,
+                                       item.inMaildir ? dump::MessageSource::Format::Maildir
+                                                      : dump::MessageSource::Format::File,
+                                       item.maildirFlags, input, source, job.reason);
+        job.name = dump::InputFile::DisplayName(item.path);
+        if (opened != Opened::Message) {
+            job.mbox = opened == Opened::Mbox;
+            job.status = job.mbox ? kExitOk : kExitCannotOpen;
+            return job;
+        }
+        dump::JsonMessage message(unnamedTextCodePage, smime, keys);
+        if (!message.Open(input.DocumentPath(), source, job.reason)) {
+            job.status = kExitCannotOpen;
+            return job;
+        }
+        message.AppendLine(job.line, source.path);
+    } catch (const std::exception& error) {
+        job.status = kExitCannotOpen;
+        job.reason = error.what();
+    }
+    return job;
+}
+
+// The JSON lines of many files, read on `jobs` threads and written in the order of the files;
+// an mbox among them is read on this thread when its turn comes.
+void Batch::RunParallel(const std::vector<quorlen::mailbox::MailboxSource>& sources,
+                        unsigned jobs) {
+    const uint32_t codePage = commandLine_.UnnamedTextCodePage();
+    dump::RunOrdered<FileJob>(
+        sources.size(), jobs, size_t{jobs} * 4,
+        [&](size_t i) { return JsonFileJob(sources[i], codePage, smime_, keys_); },
+        [&](size_t i, FileJob& job) {
+            if (job.mbox) {
+                DumpMbox(sources[i].path);
+            } else {
+                if (job.status != kExitOk) {
+                    Report(job.name, job.reason);
+                } else {
+                    lines_.append(job.line);
+                    if (lines_.size() >= kLinesHeld && !WriteLines()) {
+                        job.status = kExitCannotWrite;
+                    }
+                }
+                if (!Counted(job.status)) {
+                    return false;
+                }
+            }
+            return !linesFailed_;
+        });
 }
 
 // Every message of an mbox in turn, each handed to the document from memory. One message is
@@ -503,16 +625,14 @@ int Batch::DumpMbox(const std::string& path) {
 }
 
 int Batch::DumpSource(const quorlen::mailbox::MailboxSource& source) {
-    if (source.path != dump::InputFile::kStandardInput && !source.inMaildir &&
-        dump::MemoryInput::IsMbox(source.path)) {
-        return DumpMbox(source.path);  // each message counted as it goes
-    }
     const int fileStatus = DumpFile(
         source.path,
         source.inMaildir ? dump::MessageSource::Format::Maildir : dump::MessageSource::Format::File,
         source.maildirFlags);
-    Counted(fileStatus);
-    return fileStatus;
+    if (fileStatus != kMboxRead) {
+        Counted(fileStatus);
+    }
+    return fileStatus == kMboxRead ? kExitOk : fileStatus;
 }
 
 int Batch::Run() {
@@ -541,12 +661,21 @@ int Batch::Run() {
                     [](const quorlen::mailbox::MailboxSource& source) { return source.inMaildir; });
     headed_ = !commandLine_.Json() && !commandLine_.Analysis() &&
               (walker.Sources().size() > 1 || expanded_);
-    for (const quorlen::mailbox::MailboxSource& source : walker.Sources()) {
-        const int sourceStatus = DumpSource(source);
-        if (sourceStatus == kExitCannotWrite && output_.Error() != 0) {
-            break;
+    // The JSON lines of many files are read in parallel; what writes attachments, or prints
+    // sections, goes one message after another.
+    const unsigned jobs = commandLine_.Jobs();
+    if (commandLine_.Json() && !commandLine_.Analysis() && !commandLine_.Iocs() &&
+        !commandLine_.Extracts() && jobs > 1 && walker.Sources().size() > 1) {
+        RunParallel(walker.Sources(), jobs);
+    } else {
+        for (const quorlen::mailbox::MailboxSource& source : walker.Sources()) {
+            const int sourceStatus = DumpSource(source);
+            if (sourceStatus == kExitCannotWrite && (output_.Error() != 0 || linesFailed_)) {
+                break;
+            }
         }
     }
+    WriteLines();
     progress_.Clear();
     // A summary where single reports could scroll by: a run through mailboxes or folders.
     if (expanded_) {
@@ -578,6 +707,7 @@ int main(int argc, char** argv) {
         case dump::DumpCommandLine::Outcome::Run:
             break;
     }
+    platform::KeepFreedMemory();
     try {
         Batch batch(commandLine);
         return batch.Run();

@@ -50,6 +50,11 @@ TEST(MailboxWalker, MaildirGivesCurThenNewWithFlags) {
     EXPECT_EQ(Relative(walker, folder.Path("Mail")),
               (std::vector<std::string>{"cur/1700000001.a:2,|", "cur/1700000002.b:2,RS|RS",
                                         "new/1700000003.c|"}));
+    // One of its files named alone is still a Maildir message.
+    MailboxWalker single(false);
+    ASSERT_TRUE(single.Add(folder.Path("Mail/cur/1700000002.b:2,RS").string(), reason));
+    EXPECT_EQ(Relative(single, folder.Path("Mail")),
+              std::vector<std::string>{"cur/1700000002.b:2,RS|RS"});
 }
 
 TEST(MailboxWalker, TreeWalkTakesMessagesMboxesAndMaildirsInOrder) {

@@ -18,7 +18,8 @@ using quorlen::test::TempDir;
 const std::string kExamples = std::string(QUORLEN_TEST_DATA) + "/../../examples/";
 const std::string kUsage =
     "usage: quorlen-dump [--tree] [--text] [--html] [--raw] [--info] [--extract DIR] [--json] "
-    "[--charset NAME] [-r] [--analysis] [--iocs [--defang]] [--dkim-key NAME=FILE] [FILE]...\n"
+    "[--charset NAME] [-r] [-j N] [--analysis] [--iocs [--defang]] [--dkim-key NAME=FILE] "
+    "[FILE]...\n"
     "Try 'quorlen-dump --help' for more information.\n";
 
 std::string WriteMessage(const TempDir& dir, const std::string& bytes) {

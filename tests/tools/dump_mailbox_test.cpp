@@ -156,3 +156,39 @@ TEST(DumpMailbox, JsonWithExtractNamesEachWrittenFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reading on several threads changes nothing a user sees: the same lines in the same order,
+// the same reports, the same status, an mbox among the files included.
+TEST(DumpMailbox, ParallelReadingWritesWhatOneThreadWrites) {
+    TempDir folder;
+    std::vector<std::string> args = {"--json"};
+    for (int i = 0; i < 40; ++i) {
+        args.push_back(folder.Write("m" + std::to_string(i) + ".eml", Message(i)).string());
+        if (i == 7) {
+            args.push_back(folder.Path("missing.eml").string());
+        }
+        if (i == 20) {
+            args.push_back(kData + "mboxrd.mbox");
+        }
+    }
+    args.push_back("-j");
+    args.push_back("1");
+    const auto one = RunDump(args);
+    args.back() = "4";
+    const auto four = RunDump(args);
+    EXPECT_EQ(one.exitStatus, 1);
+    EXPECT_EQ(four.exitStatus, one.exitStatus);
+    EXPECT_EQ(four.out, one.out);
+    EXPECT_EQ(four.err, one.err);
+    EXPECT_EQ(Lines(four.out).size(), 42u);
+}
+
+TEST(DumpMailbox, JobsMustBeANumberInRange) {
+    for (const char* jobs : {"0", "-1", "x", "257", "4x"}) {
+        EXPECT_EQ(RunDump({"--json", "-j", jobs, kExamples + "welcome.eml"}).exitStatus, 2) << jobs;
+    }
+}
+
+}  // namespace
