@@ -7,6 +7,7 @@
 
 #include "datasource/file_data_source.h"
 #include "datasource/file_image.h"
+#include "datasource/loadable_image.h"
 #include "datasource/write_only_destination.h"
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
@@ -251,7 +252,15 @@ Result<Message> Message::FromBytes(std::string_view bytes) {
 
 Result<Message> Message::Load(std::unique_ptr<MessageState> state) {
     try {
-        CKV_FileDataSource source(kSourceLabel, kReadAhead, state->image);
+        bool widened = false;
+        std::shared_ptr<const FileImage> loadable = LoadableImage(state->image, widened);
+        if (!loadable) {
+            return ResultError(kOutOfMemory);
+        }
+        CKV_FileDataSource source(kSourceLabel, kReadAhead, std::move(loadable));
+        if (widened) {
+            source.MarkWidenedFromBareLf();
+        }
         const int32_t code = state->message.LoadMessage(&source);
         if (code != kSuccess) {
             return ResultError(code);

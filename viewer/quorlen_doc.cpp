@@ -13,6 +13,7 @@
 
 #include "datasource/file_data_source.h"
 #include "datasource/file_image.h"
+#include "datasource/loadable_image.h"
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
 #include "platform/code_page.h"
@@ -22,82 +23,6 @@
 namespace {
 
 using quorlen::ResultCode;
-
-// Watches the bytes of a file go by and keeps a copy with every LF made CR LF, for as long as
-// the file has shown no CR LF: many stored messages end their lines in LF alone, and the
-// message loader reads lines only at CR LF.
-class LineEndProbe {
-  public:
-    void Feed(const char* bytes, size_t count) {
-        if (count == 0) {
-            return;
-        }
-        if (!sawCrLf_) {
-            FindCrLf(bytes, count);
-        }
-        lastWasCr_ = bytes[count - 1] == '\r';
-        if (sawCrLf_) {
-            std::vector<char>().swap(copy_);
-            return;
-        }
-        AppendExpanded(bytes, count);
-    }
-
-    // True when the file held an LF and not a single CR LF.
-    bool NeedsCopy() const { return sawLf_ && !sawCrLf_; }
-
-    // The copy with a terminator after it, as a buffer data source takes it; null when it is too
-    // large for one.
-    char* TerminatedCopy(int32_t& length) {
-        if (copy_.size() >= static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-            return nullptr;
-        }
-        length = static_cast<int32_t>(copy_.size());
-        copy_.push_back('\0');
-        return copy_.data();
-    }
-
-    // Gives the memory of the copy back once it has been taken.
-    void DropCopy() { std::vector<char>().swap(copy_); }
-
-  private:
-    void FindCrLf(const char* bytes, size_t count) {
-        const char* end = bytes + count;
-        for (const char* p = bytes; p < end;) {
-            const char* lf = static_cast<const char*>(std::memchr(p, '\n', end - p));
-            if (lf == nullptr) {
-                return;
-            }
-            sawLf_ = true;
-            bool crBefore = lf == bytes ? lastWasCr_ : lf[-1] == '\r';
-            if (crBefore) {
-                sawCrLf_ = true;
-                return;
-            }
-            p = lf + 1;
-        }
-    }
-
-    void AppendExpanded(const char* bytes, size_t count) {
-        const char* end = bytes + count;
-        while (bytes < end) {
-            const char* lf = static_cast<const char*>(std::memchr(bytes, '\n', end - bytes));
-            const char* stop = lf == nullptr ? end : lf;
-            copy_.insert(copy_.end(), bytes, stop);
-            if (lf == nullptr) {
-                break;
-            }
-            copy_.push_back('\r');
-            copy_.push_back('\n');
-            bytes = lf + 1;
-        }
-    }
-
-    std::vector<char> copy_;
-    bool sawLf_ = false;
-    bool sawCrLf_ = false;
-    bool lastWasCr_ = false;
-};
 
 // The loading archive over the file's bytes as read: fills each request as far as the bytes
 // allow, so that the chunks are those of the file.
@@ -269,24 +194,17 @@ bool CQuorlenDoc::OnOpenDocument(const char16_t* path, StatusLine* status) {
             return false;
         }
         fileBytes_ = image;
-        LineEndProbe probe;
-        probe.Feed(image->Bytes().data(), image->Size());
         rawText_.clear();
         rawBytes_ = image->Size() > 0 ? image : nullptr;
-        int32_t length = 0;
-        char* copy = probe.NeedsCopy() ? probe.TerminatedCopy(length) : nullptr;
-        if (copy != nullptr) {
-            // The widened copy is read as the file would be: a NUL byte in it ends nothing.
-            image = FileImage::Of(copy, static_cast<size_t>(length));
-            probe.DropCopy();
-            // Without the copy the loader would read the file by name, its LF lines unread, as if
-            // converted: a failure said as such is better than a message read wrong.
-            if (!image) {
-                ReportCode(status, quorlen::kOutOfMemory);
-                return false;
-            }
+        bool widened = false;
+        image = LoadableImage(std::move(image), widened);
+        // Without the copy the loader would read the file by name, its LF lines unread, as if
+        // converted: a failure said as such is better than a message read wrong.
+        if (!image) {
+            ReportCode(status, quorlen::kOutOfMemory);
+            return false;
         }
-        code = LoadFromImage(message, pathView, std::move(image), copy != nullptr);
+        code = LoadFromImage(message, pathView, std::move(image), widened);
     } catch (const std::bad_alloc&) {
         code = quorlen::kOutOfMemory;
     }

@@ -80,6 +80,27 @@ TEST(MailMessage, ReadsBytesInMemoryAsAFileOfThem) {
     EXPECT_EQ(message->Attachments()[0].Type(), "application/pdf");
 }
 
+// Many stored messages end their lines in LF alone: they read as the same message with CR LF,
+// from a file and from memory.
+TEST(MailMessage, LfOnlyMessagesReadAsWithCrLf) {
+    std::string lfOnly;
+    for (const char* p = kMixed; *p != '\0'; ++p) {
+        if (*p != '\r') {
+            lfOnly.push_back(*p);
+        }
+    }
+    TempDir folder;
+    auto fromFile = Message::Open(folder.Write("lf.eml", lfOnly).string());
+    auto fromBytes = Message::FromBytes(lfOnly);
+    for (auto* message : {&fromFile, &fromBytes}) {
+        ASSERT_TRUE(*message);
+        EXPECT_EQ((*message)->Header("Subject").value_or(""), "caf\u00e9 and more");
+        EXPECT_EQ((*message)->Fields().size(), 4u);
+        ASSERT_EQ((*message)->Attachments().size(), 2u);
+        EXPECT_EQ(*(*message)->Attachments()[0].Bytes(), "hello");
+    }
+}
+
 TEST(MailMessage, FieldsAreWholeWithTheirLinesInMessageOrder) {
     auto message = Message::FromBytes(kMixed);
     ASSERT_TRUE(message);

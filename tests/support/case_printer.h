@@ -49,7 +49,7 @@ concept TextRow = !LabelledRow<Row> && !NamedRow<Row> && requires(const Row& row
 };
 
 template <typename Row>
-    requires LabelledRow<Row> || NamedRow<Row> || TextRow<Row>
+requires LabelledRow<Row> || NamedRow<Row> || TextRow<Row>
 void PrintTo(const Row& row, std::ostream* out) {
     if constexpr (LabelledRow<Row>) {
         *out << ShortText(row.label);
