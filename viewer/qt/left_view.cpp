@@ -126,6 +126,7 @@ CLeftView::CLeftView(CQuorlenDoc& document, QWidget* parent)
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     nodes_.emplace_back();
+    flags_.push_back(0);
 }
 
 void CLeftView::OnInitialUpdate() {
@@ -137,10 +138,10 @@ void CLeftView::OnInitialUpdate() {
     // attached, and opened, once they are all there.
     QList<QTreeWidgetItem*> toExpand;
     QList<QTreeWidgetItem*> topLevel;
-    for (uint32_t child : nodes_[0].children) {
-        topLevel.append(Make(child, toExpand));
+    for (uint32_t k = childStart_[0]; k < childStart_[1]; ++k) {
+        topLevel.append(Make(children_[k], toExpand));
     }
-    nodes_[0].shown = static_cast<uint32_t>(nodes_[0].children.size());
+    shown_[0] = childStart_[1] - childStart_[0];
     addTopLevelItems(topLevel);
     for (QTreeWidgetItem* item : toExpand) {
         item->setExpanded(true);
@@ -159,14 +160,9 @@ TreeSink::Item CLeftView::InsertItem(std::u16string_view text, Item parent, Posi
     const auto parentIndex = parent > kRoot && static_cast<size_t>(parent) < nodes_.size()
                                  ? static_cast<uint32_t>(parent)
                                  : 0u;
-    Node node;
-    node.text = text;
-    node.parent = parentIndex;
-    node.sorted = position == Position::Sort;
-    nodes_.push_back(std::move(node));
-    const auto index = static_cast<uint32_t>(nodes_.size() - 1);
-    nodes_[parentIndex].children.push_back(index);
-    return static_cast<Item>(index);
+    nodes_.push_back({text.data(), static_cast<uint32_t>(text.size()), parentIndex});
+    flags_.push_back(position == Position::Sort ? kSorted : 0);
+    return static_cast<Item>(nodes_.size() - 1);
 }
 
 void CLeftView::Expand(Item item) {
@@ -177,7 +173,7 @@ void CLeftView::Expand(Item item) {
         return;
     }
     if (item > kRoot && static_cast<size_t>(item) < nodes_.size()) {
-        nodes_[static_cast<size_t>(item)].expanded = true;
+        flags_[static_cast<size_t>(item)] |= kExpanded;
     }
 }
 
@@ -224,28 +220,42 @@ TreeSink::Item CLeftView::InsertNow(std::u16string_view text, Item parent, Posit
 // siblings that all came in sorted that is a stable sort, done once. Siblings of both kinds
 // follow the insertions one by one, as they came.
 void CLeftView::OrderChildren() {
+    const auto count = static_cast<uint32_t>(nodes_.size());
+    childStart_.assign(count + 1, 0);
+    for (uint32_t i = 1; i < count; ++i) {
+        ++childStart_[nodes_[i].parent + 1];
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        childStart_[i + 1] += childStart_[i];
+    }
+    children_.assign(count > 0 ? count - 1 : 0, 0);
+    {
+        std::vector<uint32_t> next(childStart_.begin(), childStart_.end() - 1);
+        for (uint32_t i = 1; i < count; ++i) {  // in insertion order
+            children_[next[nodes_[i].parent]++] = i;
+        }
+    }
+    shown_.assign(count, 0);
     const auto greater = [this](uint32_t a, uint32_t b) {
-        return CompareIgnoringCase(nodes_[a].text, nodes_[b].text) > 0;
+        return CompareIgnoringCase(TextOf(a), TextOf(b)) > 0;
     };
-    for (Node& node : nodes_) {
-        std::vector<uint32_t>& children = node.children;
-        const bool anySorted = std::any_of(children.begin(), children.end(),
-                                           [this](uint32_t c) { return nodes_[c].sorted; });
-        const bool allSorted = std::all_of(children.begin(), children.end(),
-                                           [this](uint32_t c) { return nodes_[c].sorted; });
-        if (!anySorted) {
+    const auto sorted = [this](uint32_t c) { return (flags_[c] & kSorted) != 0; };
+    for (uint32_t node = 0; node < count; ++node) {
+        const auto begin = children_.begin() + childStart_[node];
+        const auto end = children_.begin() + childStart_[node + 1];
+        if (std::none_of(begin, end, sorted)) {
             continue;
         }
-        if (allSorted) {
-            std::stable_sort(children.begin(), children.end(),
-                             [&](uint32_t a, uint32_t b) { return greater(b, a); });
+        if (std::all_of(begin, end, sorted)) {
+            std::stable_sort(begin, end, [&](uint32_t a, uint32_t b) { return greater(b, a); });
             continue;
         }
         std::vector<uint32_t> ordered;
-        ordered.reserve(children.size());
+        ordered.reserve(static_cast<size_t>(end - begin));
         bool unordered = false;  // an item was put last, so the children may be out of order
-        for (uint32_t child : children) {
-            if (!nodes_[child].sorted) {
+        for (auto it = begin; it != end; ++it) {
+            const uint32_t child = *it;
+            if (!sorted(child)) {
                 unordered = unordered || !ordered.empty();
                 ordered.push_back(child);
                 continue;
@@ -257,36 +267,35 @@ void CLeftView::OrderChildren() {
                                              [&](uint32_t c, uint32_t o) { return greater(o, c); });
             ordered.insert(at, child);
         }
-        children = std::move(ordered);
+        std::copy(ordered.begin(), ordered.end(), begin);
     }
 }
 
 QTreeWidgetItem* CLeftView::Make(uint32_t index, QList<QTreeWidgetItem*>& toExpand) {
-    auto* item = new TreeItem(nodes_[index].text);
-    nodes_[index].item = item;
-    if (nodes_[index].expanded) {
+    auto* item = new TreeItem(TextOf(index));
+    if ((flags_[index] & kExpanded) != 0) {
         toExpand.append(item);
     }
-    MakeChildren(index, toExpand);
+    MakeChildren(index, item, toExpand);
     return item;
 }
 
-void CLeftView::MakeChildren(uint32_t index, QList<QTreeWidgetItem*>& toExpand) {
-    QTreeWidgetItem* item = nodes_[index].item;
-    const size_t total = nodes_[index].children.size();
-    const size_t from = nodes_[index].shown;
-    const size_t to = std::min(total, from + kChunkItems);
+void CLeftView::MakeChildren(uint32_t index, QTreeWidgetItem* item,
+                             QList<QTreeWidgetItem*>& toExpand) {
+    const uint32_t total = childStart_[index + 1] - childStart_[index];
+    const uint32_t from = shown_[index];
+    const uint32_t to = std::min<uint32_t>(total, from + kChunkItems);
     QTreeWidgetItem* more = nullptr;
     if (item->childCount() > 0 && IsMoreItem(item->child(item->childCount() - 1))) {
         more = item->takeChild(item->childCount() - 1);
     }
     QList<QTreeWidgetItem*> made;
-    made.reserve(static_cast<qsizetype>(to - from));
-    for (size_t k = from; k < to; ++k) {
-        made.append(Make(nodes_[index].children[k], toExpand));
+    made.reserve(to - from);
+    for (uint32_t k = from; k < to; ++k) {
+        made.append(Make(children_[childStart_[index] + k], toExpand));
     }
     item->addChildren(made);
-    nodes_[index].shown = static_cast<uint32_t>(to);
+    shown_[index] = to;
     if (to < total) {
         if (more == nullptr) {
             more = new MoreItem(index);
@@ -299,17 +308,17 @@ void CLeftView::MakeChildren(uint32_t index, QList<QTreeWidgetItem*>& toExpand) 
 }
 
 void CLeftView::ShowMore(QTreeWidgetItem* more) {
-    if (!IsMoreItem(more)) {
+    if (!IsMoreItem(more) || more->parent() == nullptr) {
         return;
     }
     const uint32_t index = static_cast<MoreItem*>(more)->Node();
-    const int first = static_cast<int>(nodes_[index].shown);
+    QTreeWidgetItem* group = more->parent();
+    const int first = static_cast<int>(shown_[index]);
     QList<QTreeWidgetItem*> toExpand;
-    MakeChildren(index, toExpand);
+    MakeChildren(index, group, toExpand);
     for (QTreeWidgetItem* item : toExpand) {
         item->setExpanded(true);
     }
-    QTreeWidgetItem* group = nodes_[index].item;
     if (group->text(0) == QLatin1String(kAttachmentGroup)) {
         TagAttachments(group);
     }

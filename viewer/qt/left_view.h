@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -54,26 +55,30 @@ class CLeftView : public QTreeWidget, public TreeSink {
     void Expand(Item item) override;
 
   private:
-    // One item of the tree as built: its items in the widget are made as they are shown.
+    // One item of the tree as built: its items in the widget are made as they are shown. A
+    // message may make millions of them (every folded line of a field is a value of its own),
+    // so a node is a view of its text and its parent, and the children are one array for all.
     struct Node {
-        std::u16string_view text;
-        std::vector<uint32_t> children;  // in insertion order until ordered, then as shown
+        const char16_t* text = nullptr;
+        uint32_t size = 0;
         uint32_t parent = 0;
-        uint32_t shown = 0;   // children that have items
-        bool sorted = false;  // inserted with Position::Sort
-        bool expanded = false;
-        QTreeWidgetItem* item = nullptr;
     };
+    static constexpr uint8_t kSorted = 1;    // inserted with Position::Sort
+    static constexpr uint8_t kExpanded = 2;  // to be open once shown
 
     Item InsertNow(std::u16string_view text, Item parent, Position position);
-    // The children of every node in the order the sorted insertion gives.
+    std::u16string_view TextOf(uint32_t node) const {
+        return {nodes_[node].text, nodes_[node].size};
+    }
+    // Lays the children of every node out in one array, each node's in the order the sorted
+    // insertion gives.
     void OrderChildren();
-    // Makes the items of node `index` and of its first children, under `parent` (null for
-    // the top level); the items to open go to `toExpand`.
+    // Makes the item of node `index` and those of its first children; the items to open go to
+    // `toExpand`.
     QTreeWidgetItem* Make(uint32_t index, QList<QTreeWidgetItem*>& toExpand);
-    // Makes items for up to kChunkItems more children of `index`, with a "more" item after
-    // them while some are left.
-    void MakeChildren(uint32_t index, QList<QTreeWidgetItem*>& toExpand);
+    // Makes items under `item` for up to kChunkItems more children of node `index`, with a
+    // "more" item after them while some are left.
+    void MakeChildren(uint32_t index, QTreeWidgetItem* item, QList<QTreeWidgetItem*>& toExpand);
     // The group items under the top-level items that carry `title`.
     QList<QTreeWidgetItem*> Groups(const char* title) const;
     void TagAttachments(QTreeWidgetItem* group);
@@ -85,7 +90,11 @@ class CLeftView : public QTreeWidget, public TreeSink {
     // and for a large group only as far as they are shown. Outside a build each insertion makes
     // its item at once.
     bool building_ = false;
-    std::vector<Node> nodes_;  // [0] is the root
+    std::deque<Node> nodes_;            // [0] is the root; a deque grows without copying
+    std::vector<uint8_t> flags_;        // kSorted, kExpanded, by node
+    std::vector<uint32_t> childStart_;  // where the children of node i begin in children_
+    std::vector<uint32_t> children_;
+    std::vector<uint32_t> shown_;  // children of node i that have items
     // Parents that have had an item put after their last child: their children may be out of
     // order, so a sorted insertion among them looks at every child.
     QSet<const QTreeWidgetItem*> unorderedParents_;
