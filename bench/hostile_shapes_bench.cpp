@@ -4,6 +4,7 @@
 // its own, with every section and extraction; the budget for the peak is 4 times the file and
 // 32 MB. The viewer's offscreen rows measure the same files in the viewer.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,10 +12,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_main.h"
@@ -191,6 +194,77 @@ void RunShape(benchmark::State& state, const Shape& shape) {
     state.counters["within"] = peakMb <= budgetMb ? 1 : 0;
 }
 
+#ifdef QUORLEN_OPEN_TIMING_PATH
+// A viewer run that takes longer than this is ended: a shape the window cannot bear is
+// reported, not waited for.
+constexpr double kViewerSeconds = 60;
+
+// Runs the viewer offscreen from its start to the window showing the tree and the text body of
+// `file`; its peak RSS in KB, or -1 when it failed or ran past kViewerSeconds.
+long ViewerPeakKb(const fs::path& file) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string program = QUORLEN_OPEN_TIMING_PATH;
+    const std::string fileArgument = file.string();
+    char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(fileArgument.c_str()),
+                    nullptr};
+    std::vector<std::string> variables{"QT_QPA_PLATFORM=offscreen"};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (std::string_view(*variable).substr(0, 16) != "QT_QPA_PLATFORM=") {
+            variables.emplace_back(*variable);
+        }
+    }
+    std::vector<char*> env;
+    for (std::string& variable : variables) {
+        env.push_back(variable.data());
+    }
+    env.push_back(nullptr);
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    int status = 0;
+    rusage usage{};
+    bool killed = false;
+    while (::wait4(child, &status, WNOHANG, &usage) == 0) {
+        if (!killed && std::chrono::steady_clock::now() - started >
+                           std::chrono::duration<double>(kViewerSeconds)) {
+            ::kill(child, SIGKILL);
+            killed = true;
+        }
+        ::usleep(2000);
+    }
+    if (killed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return -1;
+    }
+    return usage.ru_maxrss;
+}
+
+void RunViewerShape(benchmark::State& state, const Shape& shape) {
+    const fs::path file = Written(shape);
+    long peak = 0;
+    for (auto _ : state) {
+        peak = ViewerPeakKb(file);
+        if (peak < 0) {
+            state.SkipWithError("the viewer did not show the message within a minute");
+            return;
+        }
+    }
+    const double fileMb = static_cast<double>(fs::file_size(file)) / (1 << 20);
+    const double budgetMb = 4 * fileMb + 32;
+    const double peakMb = static_cast<double>(peak) / 1024.0;
+    state.counters["file_MB"] = fileMb;
+    state.counters["peak_RSS_MB"] = peakMb;
+    state.counters["budget_MB"] = budgetMb;
+    state.counters["within"] = peakMb <= budgetMb ? 1 : 0;
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,5 +275,15 @@ int main(int argc, char** argv) {
             ->Iterations(1)
             ->UseRealTime();
     }
+#ifdef QUORLEN_OPEN_TIMING_PATH
+    for (const Shape& shape : kShapes) {
+        benchmark::RegisterBenchmark(
+            (std::string("BM_Viewer") + shape.name).c_str(),
+            [&shape](benchmark::State& state) { RunViewerShape(state, shape); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    }
+#endif
     return quorlen::bench::RunBenchmarks(argc, argv, Folder());
 }
