@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -227,11 +228,22 @@ long ViewerPeakKb(const fs::path& file) {
     if (spawned != 0) {
         return -1;
     }
+    // The peak is the child's own high-water mark, read while it runs: the peak that wait4
+    // reports starts from this process's size when the child was spawned, and this process
+    // has held the shapes it wrote.
+    const std::string status_path = "/proc/" + std::to_string(child) + "/status";
     const auto started = std::chrono::steady_clock::now();
     int status = 0;
     rusage usage{};
     bool killed = false;
+    long peak = -1;
     while (::wait4(child, &status, WNOHANG, &usage) == 0) {
+        std::ifstream in(status_path);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("VmHWM:", 0) == 0) {
+                peak = std::max(peak, std::stol(line.substr(6)));
+            }
+        }
         if (!killed && std::chrono::steady_clock::now() - started >
                            std::chrono::duration<double>(kViewerSeconds)) {
             ::kill(child, SIGKILL);
@@ -242,7 +254,7 @@ long ViewerPeakKb(const fs::path& file) {
     if (killed || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return -1;
     }
-    return usage.ru_maxrss;
+    return peak >= 0 ? peak : usage.ru_maxrss;
 }
 
 void RunViewerShape(benchmark::State& state, const Shape& shape) {
