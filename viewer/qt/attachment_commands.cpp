@@ -55,18 +55,20 @@ struct Extracted {
     int32_t result = quorlen::kFailedToOpenDataSource;
     QString path;
     QString failure;  // why the file is not whole; empty when it is
+    // The file was written whole but the decoder failed: what it holds is not the attachment.
+    bool decodeFailed = false;
 };
 
 Extracted Extract(AttachmentExtractor& extractor, CKV_Encode& codec, int32_t index) {
     const AttachmentExtractor::Outcome outcome = extractor.Extract(codec, index);
-    const QString line = QString::fromStdString(outcome.line);
     Extracted extracted;
-    extracted.result = line.section(QLatin1Char(' '), 1, 1).toInt();
-    // The path runs to the line's end and may itself hold blanks.
-    extracted.path = line.section(QLatin1Char(' '), 3);
-    extracted.path.chop(1);
+    extracted.result = QString::fromStdString(outcome.line).section(QLatin1Char(' '), 1, 1).toInt();
+    extracted.path = QString::fromStdString(outcome.path);
     extracted.failure = QString::fromStdString(outcome.failure);
+    // A failed write the extractor has dealt with (its file gone, or one put in its place kept);
+    // a name it could not make stands for nothing of ours.
     if (extracted.failure.isEmpty() && extracted.result != quorlen::kSuccess) {
+        extracted.decodeFailed = true;
         extracted.failure =
             extracted.path + QStringLiteral(": ") +
             QString::fromStdU16String(std::u16string(CKV_ERR::GetErrorString(extracted.result)));
@@ -189,9 +191,8 @@ QStringList AttachmentCommands::SaveAllTo(CKV_Msg& message, const QString& folde
             written << extracted.path;
             continue;
         }
-        // A result other than the failure to open says the file was made and written, not
-        // whole: it goes. A name that could not be made stands for nothing of ours.
-        if (extracted.result != quorlen::kFailedToOpenDataSource) {
+        // Saving is whole or nothing: a file the decoder could not finish goes too.
+        if (extracted.decodeFailed) {
             QFile::remove(extracted.path);
         }
         QString line = extracted.failure;

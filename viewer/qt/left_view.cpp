@@ -90,7 +90,7 @@ class MoreItem : public QTreeWidgetItem {
     explicit MoreItem(uint32_t node) : QTreeWidgetItem(kMoreType), node_(node) {}
     uint32_t Node() const { return node_; }
     void SetLeft(size_t left) {
-        setText(0, QStringLiteral("\u2026 %1 more (Enter or double-click shows %2)")
+        setText(0, QStringLiteral("\u2026 %1 more items (Enter or double-click shows the next %2)")
                        .arg(left)
                        .arg(std::min<size_t>(left, CLeftView::kChunkItems)));
     }
