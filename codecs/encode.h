@@ -16,6 +16,8 @@ inline constexpr int32_t kEncoding8Bit = 3;
 inline constexpr int32_t kEncodingBinary = 4;
 inline constexpr int32_t kEncodingBinHex = 5;
 inline constexpr int32_t kEncodingMultipart = 6;
+// A part whose body is a uuencoded block (x-uuencode, uuencode, x-uue).
+inline constexpr int32_t kEncodingUuencode = 7;
 
 class CKV_Encode {
   public:

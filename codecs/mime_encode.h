@@ -142,6 +142,9 @@ class CKV_MimeEncode : public CKV_Encode {
     int32_t DecodeBase64Part(const MimePart& record, CKV_DataSource* destination);
     int32_t DecodeQuotedPrintablePart(const MimePart& record, CKV_DataSource* destination,
                                       bool fileLineEnds = false);
+    // The block of a uuencoded part; a part without a begin line is copied as stored.
+    int32_t DecodeUuencodedPart(const MimePart& record, CKV_DataSource* destination,
+                                bool fileLineEnds);
     // Four characters to up to three bytes; answers the number of bytes used.
     static int32_t DecodeBase64Quad(const char* quad, uint8_t* out);
 

@@ -10,8 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "codecs/base64_decoder.h"
 #include "codecs/mime_encode.h"
 #include "codecs/mime_internal.h"
+#include "codecs/uu_format.h"
 #include "foundation/char_tables.h"
 #include "foundation/result_codes.h"
 #include "foundation/text_helpers.h"
@@ -33,11 +35,10 @@ bool HasText(const char* text) {
     return text != nullptr && text[0] != 0;
 }
 
-// A text part can be a body when it is nameless, or asks to be shown inline, and does not ask
-// to be an attachment.
+// A text part can be a body unless it asks to be an attachment: the disposition decides, not
+// a file name (RFC 2183).
 bool CanBeBody(const MimePart& record, const char* type) {
-    return (!HasText(record.name.get()) || record.inlineDisposition) &&
-           !record.attachmentDisposition && record.contentType != nullptr &&
+    return !record.attachmentDisposition && record.contentType != nullptr &&
            platform::EqualsIgnoreCase(record.contentType.get(), type);
 }
 
@@ -69,6 +70,112 @@ size_t CopyPlainRun(std::string_view run, char* output, size_t produced, bool fi
     }
     return produced;
 }
+
+// The value of a hex digit of either case, or -1.
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    const char upper = static_cast<char>(c & ~0x20);
+    return upper >= 'A' && upper <= 'F' ? upper - 'A' + 10 : -1;
+}
+
+// The byte of the "=XY" escape at `at`, or -1 when no two hex digits follow the '='.
+int EscapedByte(std::string_view text, size_t at) {
+    if (text.size() - at < 3) {
+        return -1;
+    }
+    const int high = HexValue(text[at + 1]);
+    const int low = HexValue(text[at + 2]);
+    return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// Where the text goes on after a soft line break at `at`: an '=' followed by blanks (which a
+// transport may add) and the line end (CR LF or LF), or by the end of the part; npos when it is
+// none.
+size_t SoftLineBreakEnd(std::string_view text, size_t at) {
+    size_t i = at + 1;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) {
+        ++i;
+    }
+    if (i == text.size()) {
+        return i;
+    }
+    if (text[i] == '\n') {
+        return i + 1;
+    }
+    if (text[i] == '\r' && i + 1 == text.size()) {
+        return i + 1;
+    }
+    if (text[i] == '\r' && text[i + 1] == '\n') {
+        return i + 2;
+    }
+    return std::string_view::npos;
+}
+
+// The uuencoded block of a part's body, fed block by block: the lines before its begin line
+// are skipped, data lines decode until a line of count 0 or "end", and what follows is no data.
+class UuBlockDecoder {
+  public:
+    void Feed(std::string_view input, std::string& out) {
+        for (const char c : input) {
+            if (c != '\n') {
+                // A data line is short; a longer line is no data line, only its start counts.
+                if (line_.size() < kLongestLine) {
+                    line_.push_back(c);
+                }
+                continue;
+            }
+            TakeLine(out);
+            line_.clear();
+        }
+    }
+    void Finish(std::string& out) {
+        if (!line_.empty()) {
+            TakeLine(out);
+            line_.clear();
+        }
+    }
+    bool Begun() const { return state_ != State::kBeforeBegin; }
+
+  private:
+    static constexpr size_t kLongestLine = 1024;
+    enum class State { kBeforeBegin, kData, kEnded };
+
+    void TakeLine(std::string& out) {
+        std::string_view line(line_);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        switch (state_) {
+            case State::kBeforeBegin:
+                if (quorlen::uu::IsBlockBeginLine(line)) {
+                    state_ = State::kData;
+                }
+                return;
+            case State::kData: {
+                if (line == "end") {
+                    state_ = State::kEnded;
+                    return;
+                }
+                quorlen::uu::DecodedLine decoded;
+                if (!quorlen::uu::DecodeDataLine(line, decoded)) {
+                    state_ = State::kEnded;
+                    return;
+                }
+                if (decoded.groups > 0) {
+                    out.append(decoded.bytes, decoded.groupEnds[decoded.groups - 1]);
+                }
+                return;
+            }
+            case State::kEnded:
+                return;
+        }
+    }
+
+    State state_ = State::kBeforeBegin;
+    std::string line_;
+};
 
 class PartReader {
   public:
@@ -291,6 +398,9 @@ int32_t CKV_MimeEncode::ExtractRecord(const MimePart& record, CKV_DataSource* de
         case kEncodingQuotedPrintable:
             result = DecodeQuotedPrintablePart(record, destination, fileLineEnds);
             break;
+        case kEncodingUuencode:
+            result = DecodeUuencodedPart(record, destination, fileLineEnds);
+            break;
         case kEncodingBinHex:
             result = quorlen::kSourceFailure;
             break;
@@ -337,40 +447,54 @@ int32_t CKV_MimeEncode::DecodeBase64Part(const MimePart& record, CKV_DataSource*
         return quorlen::kSuccess;
     }
     PartReader reader(part.source(), record.length);
-    const auto decoded = std::make_unique_for_overwrite<uint8_t[]>(kDecodedBlockSize);
-    // A group of four characters may span blocks; an incomplete one at the end is dropped.
-    char quad[4];
-    int32_t held = 0;
+    quorlen::codecs::Base64Decoder decoder;
+    std::string decoded;
+    decoded.reserve(kDecodedBlockSize);
     for (auto block = reader.Next(); !block.empty(); block = reader.Next()) {
-        size_t produced = 0;
-        for (size_t i = 0; i < block.size();) {
-            if (held == 0) {
-                // Clean groups (the bulk of every line) go at once; the rest one by one.
-                const size_t taken = quorlen::DecodeCleanBase64Groups(
-                    block.data() + i, block.size() - i, decoded.get() + produced);
-                i += taken;
-                produced += taken / 4 * 3;
-                if (i == block.size()) {
-                    break;
-                }
-            }
-            const char c = block[i++];
-            if (c == '\r' || c == '\n' || c == ' ') {
-                continue;
-            }
-            quad[held++] = c;
-            if (held == 4) {
-                produced += static_cast<size_t>(DecodeBase64Quad(quad, decoded.get() + produced));
-                held = 0;
-            }
-        }
-        const int32_t result =
-            WriteAll(*destination, reinterpret_cast<const char*>(decoded.get()), produced);
+        decoded.clear();
+        decoder.Feed({block.data(), block.size()}, decoded);
+        const int32_t result = WriteAll(*destination, decoded.data(), decoded.size());
         if (result != quorlen::kSuccess) {
             return result;
         }
     }
-    return quorlen::kSuccess;
+    decoded.clear();
+    decoder.Finish(decoded);
+    return WriteAll(*destination, decoded.data(), decoded.size());
+}
+
+int32_t CKV_MimeEncode::DecodeUuencodedPart(const MimePart& record, CKV_DataSource* destination,
+                                            bool fileLineEnds) {
+    bool begun = false;
+    {
+        OpenedPart part(decodeSource.get(), record.offset);
+        if (!part.opened()) {
+            return quorlen::kFailedToOpenDataSource;
+        }
+        if (!part.positioned()) {
+            return quorlen::kSuccess;
+        }
+        PartReader reader(part.source(), record.length);
+        UuBlockDecoder decoder;
+        std::string decoded;
+        for (auto block = reader.Next(); !block.empty(); block = reader.Next()) {
+            decoded.clear();
+            decoder.Feed({block.data(), block.size()}, decoded);
+            const int32_t result = WriteAll(*destination, decoded.data(), decoded.size());
+            if (result != quorlen::kSuccess) {
+                return result;
+            }
+        }
+        decoded.clear();
+        decoder.Finish(decoded);
+        const int32_t result = WriteAll(*destination, decoded.data(), decoded.size());
+        if (result != quorlen::kSuccess) {
+            return result;
+        }
+        begun = decoder.Begun();
+    }
+    // A body without a begin line holds no block: it is kept as stored.
+    return begun ? quorlen::kSuccess : CopyPart(record, destination, fileLineEnds);
 }
 
 int32_t CKV_MimeEncode::DecodeQuotedPrintablePart(const MimePart& record,
@@ -391,57 +515,27 @@ int32_t CKV_MimeEncode::DecodeQuotedPrintablePart(const MimePart& record,
     int32_t count = part.source().Read(input.get(), static_cast<uint32_t>(record.length));
     count = std::clamp(count, 0, record.length);
 
+    const std::string_view text(input.get(), static_cast<size_t>(count));
     size_t produced = 0;
-    char prev = ' ';
-    char prev2 = ' ';
     // A line break of the text (not one written as =0D=0A) goes out as the file wrote it.
     bool literalCr = false;
-    for (int32_t i = 0; i < count; ++i) {
-        const char c = input[i];
-        if (c != '=' && prev != '=' && prev2 != '=') {
-            // Plain text up to the next '=' goes over as a run, with the state the byte-by-byte
-            // walk would leave.
-            const void* found = std::memchr(input.get() + i, '=', static_cast<size_t>(count - i));
-            const int32_t end =
-                found == nullptr
-                    ? count
-                    : static_cast<int32_t>(static_cast<const char*>(found) - input.get());
-            produced = CopyPlainRun({input.get() + i, static_cast<size_t>(end - i)}, output.get(),
-                                    produced, fileLineEnds, literalCr);
-            prev2 = end - i >= 2 ? input[end - 2] : prev;
-            prev = input[end - 1];
-            i = end - 1;
+    for (size_t i = 0; i < text.size();) {
+        const size_t equals = std::min(text.find('=', i), text.size());
+        if (equals > i) {
+            produced = CopyPlainRun(text.substr(i, equals - i), output.get(), produced,
+                                    fileLineEnds, literalCr);
+            i = equals;
             continue;
         }
-        if (c == '=') {
-            prev2 = prev;
-            prev = c;
-        } else if (prev == '=') {
-            if (c == ' ' || c == '\t' || c == '\r') {
-                // Soft line break: everything up to and including the next line feed goes.
-                while (i < count && input[i] != '\n') {
-                    ++i;
-                }
-                prev2 = ' ';
-                prev = '\n';
-            } else {
-                prev2 = prev;
-                prev = c;
-            }
-        } else if (prev2 == '=') {
-            output[produced++] = static_cast<char>(quorlen::LenientHexByte(
-                static_cast<unsigned char>(prev), static_cast<unsigned char>(c)));
-            prev2 = ' ';
-            prev = c;
+        const size_t after = SoftLineBreakEnd(text, i);
+        if (after != std::string_view::npos) {
+            i = after;
+        } else if (const int value = EscapedByte(text, i); value >= 0) {
+            output[produced++] = static_cast<char>(value);
+            i += 3;
         } else {
-            if (fileLineEnds && c == '\n' && literalCr) {
-                --produced;
-            }
-            output[produced++] = c;
-            literalCr = c == '\r';
-            prev2 = prev;
-            prev = c;
-            continue;
+            output[produced++] = '=';  // no escape: kept as written
+            ++i;
         }
         literalCr = false;
     }

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,13 +50,16 @@ constexpr std::array<NamedClass, 7> kContentClasses = {{{"text", ContentClass::k
                                                         {"message", ContentClass::kMessage},
                                                         {"multipart", ContentClass::kMultipart}}};
 
-constexpr std::array<NamedValue, 6> kTransferEncodings = {
+constexpr std::array<NamedValue, 9> kTransferEncodings = {
     {{"8BIT", kEncoding8Bit},
      {"BINARY", kEncodingBinary},
      {"BASE64", kEncodingBase64},
      {"QUOTED-PRINTABLE", kEncodingQuotedPrintable},
      {"BINHEX40", kEncodingBinHex},
-     {"MULTIPART", kEncodingMultipart}}};
+     {"MULTIPART", kEncodingMultipart},
+     {"X-UUENCODE", kEncodingUuencode},
+     {"UUENCODE", kEncodingUuencode},
+     {"X-UUE", kEncodingUuencode}}};
 
 ContentClass ContentClassOf(std::string_view type) {
     for (const NamedClass& entry : kContentClasses) {
@@ -521,7 +523,8 @@ bool DelimiterOccurs(CKV_DataSource& source, int32_t start, std::string_view bou
 
 // A message is MIME when its header says so (a MIME-Version field of any version), or when it
 // is shaped like MIME without saying so: a multipart type whose delimiter occurs in the body,
-// or a base64 or quoted-printable transfer encoding. Readers of every kind decode these.
+// any other media type but text, a Content-Disposition field, or a base64 or
+// quoted-printable transfer encoding. Readers of every kind decode these.
 bool IsMimeShaped(CKV_DataSource& source, const EntityHeader& header) {
     if (header.hasMimeVersion) {
         return true;
@@ -532,29 +535,51 @@ bool IsMimeShaped(CKV_DataSource& source, const EntityHeader& header) {
             return true;
         }
     }
+    if (header.hasDisposition) {
+        return true;
+    }
     if (header.hasContentType) {
         const ContentField type(header.contentType);
-        std::string boundary;
-        return IsMultipartType(type.Token()) && BoundaryOf(type, boundary) &&
-               DelimiterOccurs(source, header.bodyStart, boundary);
+        std::string_view major;
+        std::string_view minor;
+        if (!SplitMediaType(type.Token(), major, minor)) {
+            return false;  // no media type: plain text, as without the field
+        }
+        if (IsMultipartType(type.Token())) {
+            std::string boundary;
+            return BoundaryOf(type, boundary) &&
+                   DelimiterOccurs(source, header.bodyStart, boundary);
+        }
+        // Text of any subtype reads as the lines it is; the plain reading shows text/html as
+        // HTML too.
+        return !EqualsIgnoreCase(major, "text");
     }
     return false;
 }
 
-// The class of the top-level media type. A message without a Content-Type field is plain text
-// (RFC 2045); one whose field has no type and subtype gives none, and a type not listed is not
-// one this codec reads.
-std::optional<ContentClass> TopContentClass(const EntityHeader& header) {
+// True when the entity's Content-Type names a media type: a type and a subtype.
+bool NamesMediaType(const EntityHeader& header) {
     if (!header.hasContentType) {
-        return ContentClassOf("text");
+        return false;
     }
+    const ContentField field(header.contentType);
     std::string_view type;
     std::string_view subtype;
-    const ContentField field(header.contentType);
-    if (SplitMediaType(field.Token(), type, subtype)) {
-        return ContentClassOf(type);
+    return SplitMediaType(field.Token(), type, subtype);
+}
+
+// The class of the top-level media type (kUnknown for a type not listed). A message without a
+// Content-Type field, or whose field names no type and subtype, is plain text (RFC 2045
+// section 5.2).
+ContentClass TopContentClass(const EntityHeader& header) {
+    if (!NamesMediaType(header)) {
+        return ContentClassOf("text");
     }
-    return std::nullopt;
+    const ContentField field(header.contentType);
+    std::string_view type;
+    std::string_view subtype;
+    SplitMediaType(field.Token(), type, subtype);
+    return ContentClassOf(type);
 }
 
 }  // namespace
@@ -600,10 +625,9 @@ int32_t CKV_MimeEncode::ScanSource(CKV_DataSource* source) {
         decodeSource.reset();
         return quorlen::kOperationFailed;
     }
-    contentClass = TopContentClass(header).value_or(ContentClass::kUnknown);
-    if (contentClass == ContentClass::kUnknown) {
-        return quorlen::kOperationFailed;
-    }
+    // Any media type is read: one this codec does not list (font/*, model/*, x/y) is a part
+    // like any other, an attachment with its decoded bytes.
+    contentClass = TopContentClass(header);
     if (contentClass == ContentClass::kMultipart) {
         const ContentField type(header.contentType);
         std::string boundary;
@@ -617,6 +641,9 @@ int32_t CKV_MimeEncode::ScanSource(CKV_DataSource* source) {
         return quorlen::kSuccess;
     }
     MimePart whole = DescribePart(header, Enclosure::kMessage);
+    if (!NamesMediaType(header)) {
+        whole.contentType = mime::OwnedText("text/plain");
+    }
     // The message's own text is its body, even under a file name, unless it asks to be an
     // attachment.
     whole.inlineDisposition = !whole.attachmentDisposition;
@@ -632,9 +659,7 @@ void CKV_MimeEncode::ClassifyContentType() {
     if (decodeSource == nullptr || !ReadTopHeader(*decodeSource, header)) {
         return;
     }
-    if (const std::optional<ContentClass> found = TopContentClass(header)) {
-        contentClass = *found;
-    }
+    contentClass = TopContentClass(header);
 }
 
 void CKV_MimeEncode::SplitParts(int32_t start, int32_t end, std::string_view boundary,

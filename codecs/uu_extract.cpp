@@ -12,77 +12,18 @@ using namespace quorlen;
 namespace {
 
 constexpr int32_t kBodyPieceSize = 511;
-constexpr int32_t kDataLineSize = 100;
+constexpr int32_t kDataLineSize = uu::kDataLineSize;
 
 // The text a line read placed in the buffer (a NUL byte ends it).
 std::string_view LineText(const char* line) {
     return {line, strnlen(line, kDataLineSize)};
 }
 
-// The data characters of a line: what precedes its line end.
-std::string_view DataCharacters(std::string_view line) {
-    size_t end = line.size();
-    for (const char lineEnd : {'\r', '\n'}) {
-        const void* found = std::memchr(line.data(), lineEnd, end);
-        if (found != nullptr) {
-            end = static_cast<size_t>(static_cast<const char*>(found) - line.data());
-        }
-    }
-    return line.substr(0, end);
-}
-
 enum class LineOutcome { kDecoded, kCountZero, kWriteFailed };
-
-// The bytes of one data line and where each group's bytes end.
-struct DecodedLine {
-    char bytes[kDataLineSize];
-    uint8_t groupEnds[kDataLineSize / 4 + 1];
-    size_t groups = 0;
-};
-
-// Decodes the groups of a line's data characters. A line shorter than its count character
-// announces gives only the bytes its characters fully carry.
-void DecodeGroups(std::string_view data, int32_t remaining, DecodedLine& decoded) {
-    size_t size = 0;
-    size_t i = 0;
-    // Whole groups first: four characters present and three bytes still announced.
-    // A line holds at most 99 characters, so the groups always fit; the bound says so.
-    constexpr size_t kMaxGroups = sizeof decoded.groupEnds;
-    for (; remaining >= 3 && i + 4 <= data.size() && decoded.groups < kMaxGroups;
-         i += 4, remaining -= 3) {
-        const auto* c = reinterpret_cast<const unsigned char*>(data.data() + i);
-        const uint8_t v0 = uu::CharValue(c[0]);
-        const uint8_t v1 = uu::CharValue(c[1]);
-        const uint8_t v2 = uu::CharValue(c[2]);
-        const uint8_t v3 = uu::CharValue(c[3]);
-        decoded.bytes[size] = static_cast<char>(v0 << 2 | v1 >> 4);
-        decoded.bytes[size + 1] = static_cast<char>(v1 << 4 | v2 >> 2);
-        decoded.bytes[size + 2] = static_cast<char>(v2 << 6 | v3);
-        size += 3;
-        decoded.groupEnds[decoded.groups++] = static_cast<uint8_t>(size);
-    }
-    for (; remaining > 0 && i + 1 < data.size() && decoded.groups < kMaxGroups;
-         i += 4, remaining -= 3) {
-        const size_t present = std::min<size_t>(4, data.size() - i);
-        uint8_t v[4] = {};
-        for (size_t k = 0; k < present && k < sizeof v; ++k) {
-            v[k] = uu::CharValue(static_cast<unsigned char>(data[i + k]));
-        }
-        const char group[3] = {
-            static_cast<char>(v[0] << 2 | v[1] >> 4),
-            static_cast<char>(v[1] << 4 | v[2] >> 2),
-            static_cast<char>(v[2] << 6 | v[3]),
-        };
-        const int32_t count = std::min<int32_t>({remaining, 3, static_cast<int32_t>(present) - 1});
-        std::memcpy(decoded.bytes + size, group, static_cast<size_t>(count));
-        size += static_cast<size_t>(count);
-        decoded.groupEnds[decoded.groups++] = static_cast<uint8_t>(size);
-    }
-}
 
 // Writes each group's bytes at once, so that a short write leaves the rest of the line out.
 // Where the destination is sure to take them all, one write of the whole line ends the same.
-LineOutcome WriteGroups(const DecodedLine& decoded, CKV_DataSource& destination) {
+LineOutcome WriteGroups(const uu::DecodedLine& decoded, CKV_DataSource& destination) {
     if (decoded.groups == 0) {
         return LineOutcome::kDecoded;
     }
@@ -105,15 +46,10 @@ LineOutcome WriteGroups(const DecodedLine& decoded, CKV_DataSource& destination)
 }
 
 LineOutcome DecodeLine(std::string_view line, CKV_DataSource& destination) {
-    if (line.empty()) {
-        return LineOutcome::kDecoded;
-    }
-    const int32_t remaining = uu::CharValue(static_cast<unsigned char>(line.front()));
-    if (remaining == 0) {
+    uu::DecodedLine decoded;
+    if (!uu::DecodeDataLine(line, decoded)) {
         return LineOutcome::kCountZero;
     }
-    DecodedLine decoded;
-    DecodeGroups(DataCharacters(line.substr(1)), remaining, decoded);
     return WriteGroups(decoded, destination);
 }
 

@@ -2,6 +2,7 @@
 // the decoder and the encoder of the uuencode codec.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -38,5 +39,21 @@ bool IsBlockBeginLine(std::string_view line);
 // then everything up to CR, LF or the end of the text. Empty when the pattern fails before the
 // name (a capitalised "BEGIN", no octal digits, nothing after the mode).
 std::string_view ParseBeginName(std::string_view line);
+
+// A data line is read into a buffer of this many bytes: at most 99 characters.
+inline constexpr int32_t kDataLineSize = 100;
+
+// The bytes of one data line and where each group's bytes end.
+struct DecodedLine {
+    char bytes[kDataLineSize];
+    uint8_t groupEnds[kDataLineSize / 4 + 1];
+    size_t groups = 0;
+};
+
+// Decodes a data line (its line end, if any, included; at most 99 characters are read) into
+// the bytes its count character announces. Characters the line lacks for that count are blanks
+// a mailer stripped: they read as 0. False for a line of count 0, which ends the data; an empty
+// line gives no bytes.
+bool DecodeDataLine(std::string_view line, DecodedLine& decoded);
 
 }  // namespace quorlen::uu

@@ -42,14 +42,15 @@ inline constexpr int DecodeBase64Group(const char* quad, uint8_t* out) {
 
 // Decoding whole groups at once: each character's share of a group's three bytes, one table per
 // place in the group (the first byte in the low eight bits). The characters a group must not
-// hold to be decoded this way (the skipped white space and '=') set kBase64Unclean instead.
+// hold to be decoded this way (any outside the alphabet, '=' among them) set kBase64Unclean
+// instead.
 inline constexpr uint32_t kBase64Unclean = 1u << 24;
 
 inline constexpr std::array<std::array<uint32_t, 256>, 4> kBase64GroupShares = [] {
     std::array<std::array<uint32_t, 256>, 4> shares{};
     for (int c = 0; c < 256; ++c) {
         const uint32_t v = kBase64Values[c];
-        const bool unclean = c == '\r' || c == '\n' || c == ' ' || c == '=';
+        const bool unclean = v == kNotBase64;
         const auto place = [unclean](uint32_t share) { return unclean ? kBase64Unclean : share; };
         shares[0][c] = place((v << 2) & 0xFF);
         shares[1][c] = place(((v >> 4) & 3) | ((v << 4) & 0xFF) << 8);

@@ -1,10 +1,12 @@
-// The base64 decoder against a plain one written from the rules, on random bodies that mix clean
-// lines with white space, padding and stray characters, over sizes that span the read blocks.
+// The base64 decoder against a plain one written line by line from the rules, on random bodies
+// that mix clean lines with white space, padding and stray characters, over sizes that span the
+// read blocks.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "codecs/mime_encode.h"
 #include "foundation/char_tables.h"
@@ -12,32 +14,92 @@
 
 namespace {
 
-// White space (CR, LF, space) is skipped; every other character, stray ones included, fills a
-// group of four; '=' third keeps one byte of the group, '=' fourth two; an incomplete last
-// group gives nothing.
+bool InAlphabet(char c) {
+    return quorlen::kBase64Values[static_cast<uint8_t>(c)] != quorlen::kNotBase64;
+}
+
+// The bytes of a group of 2 to 4 characters of the alphabet.
+std::string GroupBytes(const std::string& group) {
+    uint32_t v[4] = {};
+    for (size_t i = 0; i < group.size(); ++i) {
+        v[i] = quorlen::kBase64Values[static_cast<uint8_t>(group[i])];
+    }
+    const char bytes[3] = {static_cast<char>(v[0] << 2 | (v[1] >> 4 & 3)),
+                           static_cast<char>(v[1] << 4 | (v[2] >> 2 & 15)),
+                           static_cast<char>(v[2] << 6 | (v[3] & 63))};
+    return std::string(bytes, group.size() < 2 ? 0 : group.size() - 1);
+}
+
+// A line of the alphabet with at most two '=' at its end, a multiple of four long, blanks
+// (space, tab, CR) around it aside.
+bool IsBase64Line(const std::string& line) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    const size_t last = line.find_last_not_of(" \t\r");
+    if (first == std::string::npos) {
+        return false;
+    }
+    const std::string text = line.substr(first, last - first + 1);
+    const size_t pad = text.size() - text.find_last_not_of('=') - 1;
+    if (pad > 2 || pad == text.size() || text.size() % 4 != 0) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size() - pad; ++i) {
+        if (!InAlphabet(text[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsBlankLine(const std::string& line) {
+    return line.find_first_not_of(" \t\r") == std::string::npos;
+}
+
+// Line by line: characters outside the alphabet are skipped; '=' ends the data (a last group of
+// two or three characters keeps one or two bytes), and the rest of its line; after it the data
+// goes on only at a next line that is not blank and is wholly base64; the end of the body keeps
+// a last short group too.
 std::string PlainDecode(const std::string& body) {
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        const size_t end = body.find('\n', start);
+        lines.push_back(body.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
     std::string out;
     std::string group;
-    for (const char c : body) {
-        if (c == '\r' || c == '\n' || c == ' ') {
-            continue;
+    bool padded = false;
+    for (const std::string& line : lines) {
+        if (padded) {
+            if (IsBlankLine(line)) {
+                continue;
+            }
+            if (!IsBase64Line(line)) {
+                return out;
+            }
+            padded = false;
         }
-        group += c;
-        if (group.size() < 4) {
-            continue;
+        for (const char c : line) {
+            if (c == '=') {
+                out += GroupBytes(group);
+                group.clear();
+                padded = true;
+                break;
+            }
+            if (!InAlphabet(c)) {
+                continue;
+            }
+            group += c;
+            if (group.size() == 4) {
+                out += GroupBytes(group);
+                group.clear();
+            }
         }
-        uint32_t v[4];
-        for (int i = 0; i < 4; ++i) {
-            v[i] = quorlen::kBase64Values[static_cast<uint8_t>(group[i])];
-        }
-        const char bytes[3] = {static_cast<char>(v[0] << 2 | (v[1] >> 4 & 3)),
-                               static_cast<char>(v[1] << 4 | (v[2] >> 2 & 15)),
-                               static_cast<char>(v[2] << 6 | (v[3] & 63))};
-        const size_t keep = group[2] == '=' ? 1 : group[3] == '=' ? 2 : 3;
-        out.append(bytes, keep);
-        group.clear();
     }
-    return out;
+    return out + GroupBytes(group);
 }
 
 // Mostly 76-character lines of the alphabet; `noise` in 1000 of the characters are replaced by
@@ -101,7 +163,7 @@ TEST(MimeBase64Differential, CleanGroupDecoderMatchesTheGroupRuleForEveryCharact
             uint8_t plain[3] = {};
             const size_t taken = quorlen::DecodeCleanBase64Groups(group, 4, fast);
             const int kept = quorlen::DecodeBase64Group(group, plain);
-            const bool unclean = c == '\r' || c == '\n' || c == ' ' || c == '=';
+            const bool unclean = !InAlphabet(static_cast<char>(c));
             EXPECT_EQ(taken, unclean ? 0u : 4u) << place << " " << c;
             if (!unclean) {
                 EXPECT_EQ(kept, 3);

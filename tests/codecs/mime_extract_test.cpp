@@ -1,6 +1,7 @@
 // Extraction from scanned MIME messages: bodies, decoders, sizes, descriptions and failures.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <random>
 #include <string>
@@ -60,12 +61,26 @@ TEST(MimeBase64, DecodingRules) {
         {"QQ==", "A"},
         {"QU\r\nJD", "ABC"},
         {"Q U J D", "ABC"},
-        {"QUJDQQ", "ABC"},           // an incomplete last group is dropped
-        {"QQ==QUI=QUJD", "AABABC"},  // padding does not stop decoding
-        {"*QUJ", "\xFD\x05\x09"},    // a stray character counts as '/'
-        {"/QUJ", "\xFD\x05\x09"},
-        {"\tQUJ", "\xFD\x05\x09"},  // so does a tab, which is not skipped
-        {"QU\tJDQUJD", "AO\xC9\r\x05\t"},
+        {"QUJDQQ", "ABCA"},  // an unpadded last group keeps its bytes
+        {"QUJDQUI", "ABCAB"},
+        {"QUJDQ", "ABC"},       // a single character carries no byte
+        {"QQ==QUI=QUJD", "A"},  // padding ends the data, and the rest of its line
+        {"*QUJ", "AB"},         // characters outside the alphabet are skipped
+        {"\tQUJ", "AB"},
+        {"QU\tJDQUJD", "ABCABC"},
+        {"aGVs*bG8=", "hello"},
+        {"aGVsbG8", "hello"},
+        {"aGVsbA", "hell"},
+        // A footer after the padded data is no data, after a blank line or not.
+        {"aGVsbG8=\r\n\r\n-- footer\r\n", "hello"},
+        {"aGVsbG8=\r\nThis list is run by us\r\n", "hello"},
+        {"aGVsbG8=\r\n_______________\r\nList\r\n", "hello"},
+        // Mailers that pad every chunk: more base64 after the padding goes on decoding.
+        {"aGVsbG8=\r\nd29ybGQ=\r\n", "helloworld"},
+        {"aGVsbG8=\r\n\r\nd29ybGQ=\r\n", "helloworld"},
+        {"QQ==\r\nQUJD\r\nQUI=\r\n-- \r\nQUJD\r\n", "AABCAB"},
+        {"QQ==\r\nQUJDQ\r\n", "A"},  // a line not a multiple of four long is no base64
+        {"QQ==\r\nQUJD", "AABC"},    // the last line, without a line end
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -91,8 +106,8 @@ TEST(MimeBase64, FixtureOverSeveralLinesAndWithStrayCharacters) {
     Scanned scanned(FixtureText("base64_lines.eml"));
     ASSERT_EQ(scanned.codec.AttachmentCount(), 2);
     EXPECT_EQ(mimetest::ViewOf(scanned.codec, 0).bytes, "Hello, world!");
-    // QUJD, then a tab shifts the groups: "\tQUJ" "DQQ=" "=QUI", and the last "=" is dropped.
-    EXPECT_EQ(mimetest::ViewOf(scanned.codec, 1).bytes, "ABC\xFD\x05\x09\x0D\x04\xFD\x05\x08");
+    // The tab is skipped, and the padding of "QQ==" ends the data before "QUI=".
+    EXPECT_EQ(mimetest::ViewOf(scanned.codec, 1).bytes, "ABCABCA");
 }
 
 TEST(MimeQuotedPrintable, DecodingRules) {
@@ -108,58 +123,66 @@ TEST(MimeQuotedPrintable, DecodingRules) {
         {"tab =\t\r\nbreak", "tab break"},
         {"cut =\r", "cut "},
         {"line\r\nends  \r\n", "line\r\nends  \r\n"},
-        {"=9e", "\xBE"},  // the low digit read as upper case only
-        {"=e9", "\xE9"},  // a high digit loses its case bit modulo 256
-        {"=4", ""},
+        {"=9e", "\x9E"},  // hex digits of either case
+        {"=e9", "\xE9"},
+        // An '=' that begins no escape and no soft break stays as written.
+        {"=4", "=4"},
+        {"==41", "=A"},
+        {"=XY", "=XY"},
+        {"<a href=\"x\">", "<a href=\"x\">"},
+        {"a = b", "a = b"},
+        {"=\rX", "=\rX"},
         {"end=", "end"},
-        {"==41", "A"},
-        {"=\n4", std::string(1, static_cast<char>(16 * ('\n' - 55) + 4))},
-        {"=XY", std::string(1, static_cast<char>(16 * ('X' - 55) + ('Y' - 55)))},
+        {"=\n4", "4"},  // '=' before a bare line feed is a soft break too
+        {"bare =\t\nLF", "bare LF"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Decode("quoted-printable", c.body), c.bytes) << c.body;
     }
 }
 
-// The decoder, one byte at a time: '=' and two digits, a soft break ('=' then blank or CR)
-// drops everything to the next LF, every other byte goes over.
+// The decoder, line by line: a line whose text, blanks and its CR aside, ends in '=' is joined
+// to the next without that '=' and what follows it; then each '=' and two hex digits of either
+// case give one byte, and any other '=' stays.
 std::string QuotedPrintableModel(const std::string& in) {
     std::string out;
-    char prev = ' ';
-    char prev2 = ' ';
-    for (size_t i = 0; i < in.size(); ++i) {
-        const char c = in[i];
-        if (c == '=') {
-            prev2 = prev;
-            prev = c;
-        } else if (prev == '=') {
-            if (c == ' ' || c == '\t' || c == '\r') {
-                while (i < in.size() && in[i] != '\n') {
-                    ++i;
-                }
-                prev2 = ' ';
-                prev = '\n';
-            } else {
-                prev2 = prev;
-                prev = c;
-            }
-        } else if (prev2 == '=') {
-            out.push_back(static_cast<char>(quorlen::LenientHexByte(
-                static_cast<unsigned char>(prev), static_cast<unsigned char>(c))));
-            prev2 = ' ';
-            prev = c;
-        } else {
-            out.push_back(c);
-            prev2 = prev;
-            prev = c;
+    for (size_t start = 0; start < in.size();) {
+        const size_t lf = in.find('\n', start);
+        const size_t next = lf == std::string::npos ? in.size() : lf + 1;
+        std::string line =
+            in.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
+        std::string lineEnd = lf == std::string::npos ? "" : "\n";
+        std::string text = line;
+        if (!text.empty() && text.back() == '\r') {
+            text.pop_back();
         }
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+            text.pop_back();
+        }
+        if (!text.empty() && text.back() == '=') {
+            text.pop_back();
+            line = text;
+            lineEnd.clear();
+        }
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == '=' && i + 2 < line.size() &&
+                std::isxdigit(static_cast<unsigned char>(line[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(line[i + 2]))) {
+                out.push_back(static_cast<char>(std::stoi(line.substr(i + 1, 2), nullptr, 16)));
+                i += 2;
+            } else {
+                out.push_back(line[i]);
+            }
+        }
+        out += lineEnd;
+        start = next;
     }
     return out;
 }
 
-TEST(MimeQuotedPrintable, MatchesTheByteByByteRulesOnRandomText) {
+TEST(MimeQuotedPrintable, MatchesTheLineRulesOnRandomText) {
     std::mt19937 random(17);
-    const char alphabet[] = {'=', '=', 'A', '3', 'x', ' ', '\t', '\r', '\n'};
+    const char alphabet[] = {'=', '=', 'A', 'f', '3', 'x', ' ', '\t', '\r', '\n'};
     for (int round = 0; round < 300; ++round) {
         std::string body;
         const size_t size = 1 + random() % 200;

@@ -65,6 +65,15 @@ TEST(MimeRecognition, MessagesShapedLikeMimeWithoutTheField) {
         {"Content-Type: text/plain\nContent-Transfer-Encoding: base64\n\nQUJD\n", 0},
         {"Content-Transfer-Encoding: Quoted-Printable\n\n=41\n", 0},
         {"Content-Type: text/plain\nContent-Transfer-Encoding: 7bit\n\nx\n", 1},
+        // a media type other than text, or a disposition, says MIME too
+        {"Content-Type: application/octet-stream\n\nx\n", 0},
+        {"Content-Type: message/partial; id=\"a\"; number=1\n\nx\n", 0},
+        {"Content-Type: text/plain\nContent-Disposition: attachment; filename=a.txt\n\nx\n", 0},
+        {"Content-Disposition: inline\n\nx\n", 0},
+        // text of any subtype, or a field without a media type, stays plain lines
+        {"Content-Type: text/html\n\n<p>x</p>\n", 1},
+        {"Content-Type: text/enriched\n\nx\n", 1},
+        {"Content-Type: garbage\n\nx\n", 1},
     };
     for (const Case& c : cases) {
         Scanned scanned(Crlf(std::string("Subject: s\n") + c.message));
@@ -72,7 +81,7 @@ TEST(MimeRecognition, MessagesShapedLikeMimeWithoutTheField) {
     }
 }
 
-TEST(MimeRecognition, TopLevelTypeNeedsTypeAndSubtype) {
+TEST(MimeRecognition, EveryTopLevelTypeIsRead) {
     struct Case {
         const char* field;
         int32_t scan;
@@ -85,9 +94,13 @@ TEST(MimeRecognition, TopLevelTypeNeedsTypeAndSubtype) {
         {"content-type: VIDEO/mpeg\n", 0, ContentClass::kVideo},
         {"Content-Type: application/pdf\n", 0, ContentClass::kApplication},
         {"Content-Type: message/rfc822\n", 0, ContentClass::kMessage},
-        {"Content-Type: text\n", 1, ContentClass::kUnknown},
-        {"Content-Type: model/vrml\n", 1, ContentClass::kUnknown},
-        {"Content-Type: \n", 1, ContentClass::kUnknown},
+        // A type the codec does not list is read all the same, as a part of its own.
+        {"Content-Type: model/vrml\n", 0, ContentClass::kUnknown},
+        {"Content-Type: font/woff2\n", 0, ContentClass::kUnknown},
+        {"Content-Type: x/y\n", 0, ContentClass::kUnknown},
+        // No type and subtype: plain text, as without the field (RFC 2045 section 5.2).
+        {"Content-Type: text\n", 0, ContentClass::kText},
+        {"Content-Type: \n", 0, ContentClass::kText},
         // without a type field the message is plain text
         {"X-Nothing: here\n", 0, ContentClass::kText},
     };
@@ -300,7 +313,8 @@ TEST(MimeParts, TransferEncodingWords) {
         {"base64", kEncodingBase64},   {"Quoted-Printable", kEncodingQuotedPrintable},
         {"8bit", kEncoding8Bit},       {"binary", kEncodingBinary},
         {"BinHex40", kEncodingBinHex}, {"multipart", kEncodingMultipart},
-        {"7bit", kEncoding7Bit},       {"x-uuencode", kEncoding7Bit},
+        {"7bit", kEncoding7Bit},       {"x-uuencode", kEncodingUuencode},
+        {"X-UUE", kEncodingUuencode},  {"uuencode", kEncodingUuencode},
         {"", kEncoding7Bit},
     };
     for (const Case& c : cases) {

@@ -108,17 +108,21 @@ TEST(UuExtractAttachment, DecodesAndStopsWhereTheFormatSays) {
          quorlen::kSuccess, "aa"},
         {"count shorter than the characters", "begin 644 a\r\n!86)C\r\nend\r\n", quorlen::kSuccess,
          "a"},
+        // Its characters missing from the count are blanks a mailer stripped: zeros.
         {"end with a blank is data of count 5", "begin 644 a\r\n#86)C\r\nend \r\nend\r\n",
-         quorlen::kSuccess, "abc8@"},
+         quorlen::kSuccess, std::string("abc8@\0\0\0", 8)},
         {"end line right after the begin line", "begin 644 a\r\nend\r\n#86)C\r\nend\r\n",
          quorlen::kSuccess, ""},
         {"empty line decodes nothing", "begin 644 a\r\n#86)C\r\n\r\n#86)C\r\nend\r\n",
          quorlen::kSuccess, "abcabc"},
+        // A line shorter than its count lost trailing blanks (value 0): every byte the count
+        // announces is kept, the missing characters read as zeros.
         {"line shorter than its count",
          "begin 644 a\r\nM86)C9&5F\r\nM86)\r\nM86\r\nM8\r\nM\r\nend\r\n", quorlen::kSuccess,
-         "abcdef"
-         "ab"
-         "a"},
+         "abcdef" + std::string(39, '\0') + "ab@" + std::string(42, '\0') + "a`" +
+             std::string(43, '\0') + "`" + std::string(44, '\0') + std::string(45, '\0')},
+        {"short last line keeps its last bytes", "begin 644 a\r\n\"86\r\n`\r\nend\r\n",
+         quorlen::kSuccess, "a`"},
         {"data ends inside the block", "begin 644 a\r\n#86)C\r\n", quorlen::kFileFormatError,
          "abc"},
         {"data ends after the begin line", "begin 644 a\r\n", quorlen::kFileFormatError, ""},

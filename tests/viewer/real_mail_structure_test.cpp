@@ -132,6 +132,100 @@ TEST(RealMailStructure, FixturesShowTheirBodiesAndAttachments) {
     }
 }
 
+// A multipart/mixed message of the given parts, each its header lines, a blank line and body.
+std::string Mixed(const std::vector<std::string>& parts) {
+    std::string message =
+        "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+    for (const std::string& part : parts) {
+        message += "--b\r\n" + part + "\r\n";
+    }
+    return message + "--b--\r\n";
+}
+
+// Readings every other reader shares, each a small message that read otherwise before.
+struct ReadingCase {
+    const char* label;
+    std::string message;
+    std::string text;
+    std::string html;
+    std::vector<Attachment> attachments;
+};
+
+TEST(RealMailStructure, ReadingsEveryReaderShares) {
+    const std::string kSingle = "MIME-Version: 1.0\r\n";
+    const std::vector<ReadingCase> cases = {
+        // base64: data ends at its padding, a footer after it is no data
+        {"padding ends the data",
+         kSingle + "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                   "aGVsbG8=\r\n\r\n-- footer\r\n",
+         "hello",
+         "",
+         {}},
+        // ... and an unpadded last group keeps its bytes
+        {"unpadded picture keeps its last bytes",
+         Mixed({"Content-Type: text/plain\r\n\r\nsee the picture",
+                "Content-Type: image/png; name=p.png\r\nContent-Transfer-Encoding: base64\r\n\r\n"
+                "iVBORw"}),
+         "see the picture",
+         "",
+         {{"p.png", "image/png", "\x89PNG"}}},
+        // quoted-printable: an '=' that begins no escape stays as written
+        {"html written without =3D",
+         kSingle + "Content-Type: text/plain\r\nContent-Transfer-Encoding: quoted-printable\r\n"
+                   "\r\n<a href=\"x\">caf=e9 =\r\nend</a>",
+         "<a href=\"x\">caf\xE9 end</a>",
+         "",
+         {}},
+        // a single part of a type the codec does not list is an attachment, never text
+        {"single font part",
+         kSingle +
+             "Content-Type: font/woff\r\nContent-Transfer-Encoding: base64\r\n\r\naGVsbG8=\r\n",
+         "",
+         "",
+         {{"", "font/woff", "hello"}}},
+        // a type without a slash is plain text
+        {"type without a slash",
+         kSingle + "Content-Type: garbage\r\nContent-Transfer-Encoding: base64\r\n\r\naGVsbG8=\r\n",
+         "hello",
+         "",
+         {}},
+        // no MIME-Version: a type other than text, or a disposition, is MIME all the same
+        {"octet stream without MIME-Version",
+         "Content-Type: application/octet-stream; name=a.bin\r\n\r\nraw",
+         "",
+         "",
+         {{"a.bin", "application/octet-stream", "raw"}}},
+        {"text attachment without MIME-Version",
+         "Content-Type: text/plain\r\nContent-Disposition: attachment; filename=a.txt\r\n\r\n"
+         "notes",
+         "",
+         "",
+         {{"a.txt", "text/plain", "notes"}}},
+        // the disposition, not a name, decides whether a text part is the body
+        {"named first text part is the body",
+         Mixed({"Content-Type: text/plain; name=\"x.txt\"\r\n\r\nthe text",
+                "Content-Type: text/plain; name=\"y.txt\"\r\n\r\nmore"}),
+         "the text",
+         "",
+         {{"y.txt", "text/plain", "more"}}},
+        // uuencoded parts are decoded
+        {"x-uuencode part",
+         Mixed({"Content-Type: text/plain\r\n\r\nbody",
+                "Content-Type: application/octet-stream; name=a\r\n"
+                "Content-Transfer-Encoding: x-uuencode\r\n\r\nbegin 644 a\r\n#86)C\r\n`\r\nend"}),
+         "body",
+         "",
+         {{"a", "application/octet-stream", "abc"}}},
+    };
+    for (const ReadingCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        const Shown shown = Open(c.message);
+        EXPECT_EQ(shown.text, c.text);
+        EXPECT_EQ(shown.html, c.html);
+        EXPECT_EQ(shown.attachments, c.attachments);
+    }
+}
+
 TEST(RealMailStructure, BodyOf300KilobytesOpensWhole) {
     std::string body;
     for (int i = 0; body.size() < 300 * 1024; ++i) {

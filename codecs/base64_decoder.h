@@ -1,0 +1,40 @@
+// Base64 decoding of a part's body as RFC 2045 section 6.8 reads it, fed block by block.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorlen::codecs {
+
+// Characters outside the alphabet are skipped. '=' padding ends the data: what follows on its
+// line, and the lines after it, are not decoded (a list footer, a signature), unless the next
+// line that is not blank is more base64 (wholly of the alphabet, a multiple of four long,
+// padding only at its end), as from mailers that pad every chunk; decoding then goes on. A last
+// group of two or three characters without padding keeps its one or two bytes.
+class Base64Decoder {
+  public:
+    // Appends the bytes `input` decodes to; a group or a line may go on in the next block.
+    void Feed(std::string_view input, std::string& out);
+    // Appends the bytes of what the last block left open.
+    void Finish(std::string& out);
+
+  private:
+    enum class State {
+        kData,     // decoding
+        kPadded,   // padding ended the data; the rest of its line is skipped
+        kProbing,  // a line after padding, held until its end tells whether it is base64
+        kDone,     // the data has ended for good
+    };
+    void Take(char c, std::string& out);
+    void EndData(std::string& out);
+    void ProbeLine(std::string& out);
+
+    State state_ = State::kData;
+    std::array<char, 4> group_{};
+    int held_ = 0;
+    std::string probe_;
+};
+
+}  // namespace quorlen::codecs
