@@ -33,8 +33,8 @@ int32_t BreakLength(bool endsInLf, char beforeLf, int32_t lineBytes) {
 
 }  // namespace
 
-MimeLineReader::MimeLineReader(CKV_DataSource& source, int32_t start, int32_t end)
-    : source_(source), position_(std::max(start, 0)), limit_(end) {
+MimeLineReader::MimeLineReader(CKV_DataSource& source, int32_t start, int32_t end, size_t keptBytes)
+    : source_(source), position_(std::max(start, 0)), limit_(end), keptBytes_(keptBytes) {
     ended_ = source_.Seek(position_, SeekFromStart) < 0;
 }
 
@@ -87,7 +87,7 @@ bool MimeLineReader::Next(Line& line) {
         position_ += static_cast<int32_t>(taken);
         line.next = position_;
         line.breakLength = BreakLength(true, lf > from ? lf[-1] : '\0', line.next - line.start);
-        line.text = TextOfLine({from, std::min(taken, kKeptBytes)}, true, line.breakLength);
+        line.text = TextOfLine({from, std::min(taken, keptBytes_)}, true, line.breakLength);
         return true;
     }
     kept_.clear();
@@ -97,8 +97,8 @@ bool MimeLineReader::Next(Line& line) {
         from = block_ + begin_;
         const auto* lf = static_cast<const char*>(std::memchr(from, '\n', end_ - begin_));
         const size_t taken = lf != nullptr ? static_cast<size_t>(lf - from) + 1 : end_ - begin_;
-        if (kept_.size() < kKeptBytes) {
-            kept_.append(from, std::min(taken, kKeptBytes - kept_.size()));
+        if (kept_.size() < keptBytes_) {
+            kept_.append(from, std::min(taken, keptBytes_ - kept_.size()));
         }
         begin_ += taken;
         position_ += static_cast<int32_t>(taken);

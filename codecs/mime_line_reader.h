@@ -3,6 +3,7 @@
 // up to a cap, so a message without line ends costs one block of memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,8 +23,14 @@ class MimeLineReader {
         std::string_view text;    // the kept bytes, without the line end
     };
 
-    // Reads `source` (already open) from `start` up to `end` (exclusive; -1 for the end).
-    MimeLineReader(CKV_DataSource& source, int32_t start, int32_t end = -1);
+    // Every byte of each line is kept: for a reader that needs lines whole, whatever their
+    // length (memory then grows with the longest line).
+    static constexpr size_t kWholeLines = SIZE_MAX;
+
+    // Reads `source` (already open) from `start` up to `end` (exclusive; -1 for the end),
+    // keeping the first `keptBytes` of each line.
+    MimeLineReader(CKV_DataSource& source, int32_t start, int32_t end = -1,
+                   size_t keptBytes = kKeptBytes);
 
     // The next line; false at the end.
     bool Next(Line& line);
@@ -40,5 +47,6 @@ class MimeLineReader {
     int32_t position_;              // position of block_[begin_]
     int32_t limit_;                 // -1 for none
     bool ended_ = false;
+    size_t keptBytes_;
     std::string kept_;
 };

@@ -339,8 +339,13 @@ void CKV_HeaderEncoding::DecodeValuePieces(std::string_view text,
         }
         appendText(blanks);
         blanks.clear();
-        appendText(text.substr(pos, 1));
-        ++pos;
+        // Text up to the next word or blank goes at once.
+        std::size_t end = pos + 1;
+        while (end < text.size() && text[end] != '=' && !IsBlank(text[end])) {
+            ++end;
+        }
+        appendText(text.substr(pos, end - pos));
+        pos = end;
     }
     appendText(blanks);
 }

@@ -210,7 +210,7 @@ class CKV_Msg {
     // `name` (custom) or the type's table name; 1, or 0 when memory runs out.
     int32_t AddLine(std::string_view line, std::size_t valueStart, const char* name, FieldType type,
                     bool continuation);
-    int32_t ReadHeaderLines(CKV_DataSource* source, char* line);
+    int32_t ReadHeaderLines(CKV_DataSource* source);
     bool RunCodecs(CKV_DataSource* source);
     bool ExtractBodies(int32_t slot);
     // True when the selected codec is the MIME codec and its scan split the message into parts.
@@ -219,7 +219,8 @@ class CKV_Msg {
     // fails); null when memory runs out.
     std::unique_ptr<char[]> ExtractBodyInto(CKV_Encode* codec, bool& extracted,
                                             std::size_t& decodedSize);
-    int32_t ReadPlainBody(CKV_DataSource* source, char* line);
+    // The body as text lines from `start` into textBody.
+    int32_t ReadPlainBody(CKV_DataSource* source, int32_t start);
     void TakeCharsetFromContentType();
     // The code page of a body: its part's charset, else the message's, else UTF-8 for
     // well-formed 8-bit UTF-8.

@@ -8,6 +8,7 @@
 
 #include "codecs/content_field.h"
 #include "codecs/mime_encode.h"
+#include "codecs/mime_line_reader.h"
 #include "datasource/write_only_destination.h"
 #include "foundation/result_codes.h"
 #include "foundation/text_helpers.h"
@@ -17,12 +18,11 @@
 
 namespace {
 
-constexpr int32_t kLineSize = 1000;
 constexpr std::size_t kCustomNameLimit = 127;  // characters before the terminator
 constexpr std::size_t kJoinedContentTypeSize = 260;
 
 // The known field whose name (colon included) begins the line, ignoring case; else custom.
-FieldType Classify(const char* line) {
+FieldType Classify(std::string_view line) {
     constexpr std::size_t kLongestName = 13;  // "X-Newsreader:", "MIME-Version:", ...
     // The types by the folded first letter of their names, in type order: a line is compared
     // only with the names that can match it.
@@ -54,8 +54,11 @@ FieldType Classify(const char* line) {
         }
         return byLetter;
     }();
+    if (line.empty()) {
+        return kFieldCustom;
+    }
     const auto letter = static_cast<unsigned char>(quorlen::AsciiLower(line[0]));
-    const std::string_view start(line, strnlen(line, kLongestName));
+    const std::string_view start = line.substr(0, kLongestName);
     for (uint8_t i = table.start[letter]; i < table.start[letter + 1]; ++i) {
         const Known& known = table.known[i];
         if (start.size() >= known.name.size() &&
@@ -66,8 +69,8 @@ FieldType Classify(const char* line) {
     return kFieldCustom;
 }
 
-bool IsContinuation(const char* line) {
-    return line[0] == ' ' || line[0] == '\t';
+bool IsContinuation(std::string_view line) {
+    return !line.empty() && (line[0] == ' ' || line[0] == '\t');
 }
 
 std::unique_ptr<char[]> NewBodyBuffer(int32_t size) {
@@ -131,12 +134,6 @@ class BodyDestination : public WriteOnlyDestination {
 
 int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
     using namespace quorlen;
-    std::unique_ptr<char[]> line(new (std::nothrow) char[kLineSize]);
-    if (line == nullptr) {
-        return kOutOfMemory;
-    }
-    line[0] = '\0';
-
     decodedByCodec = 0;
     namesCharset_ = false;
     textBodyIsHtml_ = false;
@@ -150,7 +147,7 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
     if (source == nullptr || source->Open(ReadMode) == kSourceFailure) {
         return kCantOpenMessageSource;
     }
-    if (ReadHeaderLines(source, line.get()) != kSuccess) {
+    if (ReadHeaderLines(source) != kSuccess) {
         source->Close();
         return kOutOfMemory;
     }
@@ -192,9 +189,8 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
         if (source->Open(ReadMode) == kSourceFailure) {
             return kCantOpenMessageSource;
         }
-        source->Seek(headerEnd, SeekFromStart);
         if (result == kSuccess) {
-            result = ReadPlainBody(source, line.get());
+            result = ReadPlainBody(source, headerEnd);
         }
         if (result == kSuccess && textBody == nullptr) {
             result = kOutOfMemory;
@@ -220,46 +216,54 @@ int32_t CKV_Msg::LoadMessage(CKV_DataSource* source) {
     return kSuccess;
 }
 
-int32_t CKV_Msg::ReadHeaderLines(CKV_DataSource* source, char* line) {
+int32_t CKV_Msg::ReadHeaderLines(CKV_DataSource* source) {
+    // Lines are read whole, however long, and end at CR LF or at a bare LF, as every other
+    // reader ends them; a NUL byte is data. The source is left after the blank line.
+    MimeLineReader reader(*source, 0, -1, MimeLineReader::kWholeLines);
+    MimeLineReader::Line read;
+    int32_t headerEnd = 0;
     FieldType previousType = kFieldCustom;
     char customName[kCustomNameLimit + 1] = {};
-    while (source->ReadLine(line, kLineSize) > 0) {
-        line[kLineSize - 1] = '\0';
-        StripLineEnd(line);
-        if (line[0] == '\0') {
-            break;  // the blank line that ends the headers
+    while (reader.Next(read)) {
+        headerEnd = read.next;
+        const std::string_view line = read.text;
+        if (line.empty()) {
+            if (read.breakLength > 0) {
+                break;  // the blank line that ends the headers
+            }
+            continue;
         }
-        const std::string_view text(line);
         if (IsContinuation(line)) {
             const char* name = previousType == kFieldCustom ? customName : nullptr;
-            if (AddLine(text, 0, name, previousType, true) == 0) {
+            if (AddLine(line, 0, name, previousType, true) == 0) {
                 return quorlen::kOutOfMemory;
             }
             continue;
         }
         const FieldType type = Classify(line);
         previousType = type;
-        const char* colon = std::strchr(line, ':');
-        const char* value = colon != nullptr ? colon + 1 : line;
-        if (*value == ' ') {
-            ++value;
+        const std::size_t colon = line.find(':');
+        std::size_t valueStart = colon != std::string_view::npos ? colon + 1 : 0;
+        if (valueStart < line.size() && line[valueStart] == ' ') {
+            ++valueStart;
         }
         if (type == kFieldCustom) {
-            const auto nameLength =
-                colon != nullptr ? static_cast<std::size_t>(colon - line) + 1 : 0;
-            if (nameLength > 0 && nameLength <= kCustomNameLimit) {
-                std::memcpy(customName, line, nameLength);
+            const std::size_t nameLength = colon != std::string_view::npos ? colon + 1 : 0;
+            // A name is text: one holding a NUL byte is none.
+            if (nameLength > 0 && nameLength <= kCustomNameLimit &&
+                line.substr(0, nameLength).find('\0') == std::string_view::npos) {
+                std::memcpy(customName, line.data(), nameLength);
                 customName[nameLength] = '\0';
             } else {
                 customName[0] = '\0';
             }
         }
-        const auto valueStart = static_cast<std::size_t>(value - line);
-        if (AddLine(text, valueStart, type == kFieldCustom ? customName : nullptr, type, false) ==
+        if (AddLine(line, valueStart, type == kFieldCustom ? customName : nullptr, type, false) ==
             0) {
             return quorlen::kOutOfMemory;
         }
     }
+    source->Seek(headerEnd, SeekFromStart);
     return quorlen::kSuccess;
 }
 
@@ -338,16 +342,21 @@ std::unique_ptr<char[]> CKV_Msg::ExtractBodyInto(CKV_Encode* codec, bool& extrac
     return BodyBufferFor(destination.Text(), maxBodyLength);
 }
 
-int32_t CKV_Msg::ReadPlainBody(CKV_DataSource* source, char* line) {
+int32_t CKV_Msg::ReadPlainBody(CKV_DataSource* source, int32_t start) {
+    // Lines whole, with the line ends they have; a last line without one gets CR LF. The text
+    // ends at a NUL byte.
     std::string body;
     try {
-        for (int32_t count; (count = source->ReadLine(line, kLineSize)) > 0;) {
-            const std::size_t length = strnlen(line, static_cast<std::size_t>(count));
-            body.append(line, length);
-            // A long line that came in pieces gets a line end after each piece.
-            if (EndsWithLineBreak(line) == 0) {
-                body.append("\r\n");
+        MimeLineReader reader(*source, start, -1, MimeLineReader::kWholeLines);
+        MimeLineReader::Line line;
+        while (reader.Next(line)) {
+            const std::size_t nul = line.text.find('\0');
+            if (nul != std::string_view::npos) {
+                body.append(line.text.substr(0, nul));
+                break;
             }
+            body.append(line.text);
+            body.append(line.breakLength == 1 ? "\n" : "\r\n");
         }
     } catch (const std::bad_alloc&) {
         return quorlen::kOutOfMemory;

@@ -1,9 +1,11 @@
 // WholeFields: the header records of a message gathered into fields and decoded whole.
 #include "message/whole_field.h"
 
+#include "foundation/utf8.h"
 #include "headerencoding/header_encoding.h"
 #include "message/header_pieces.h"
 #include "message/message.h"
+#include "platform/code_page.h"
 #include "platform/crt.h"
 
 namespace quorlen::message {
@@ -63,6 +65,13 @@ std::string_view LineOf(const HeaderField& record) {
 }
 
 std::string Decoded(const CKV_Msg& message, std::string_view unfolded) {
+    // Plain ASCII without words reads as itself where the header charset keeps ASCII: the
+    // common case, and a very long value, go without a conversion.
+    if (unfolded.find("=?") == std::string_view::npos &&
+        quorlen::AsciiRunLength(unfolded) == unfolded.size() &&
+        platform::CodePageKeepsAscii(message.HeaderCodePage())) {
+        return std::string(unfolded);
+    }
     std::vector<DecodedPiece> pieces;
     CKV_HeaderEncoding().DecodeValuePieces(unfolded, pieces);
     return PiecesAsUtf8(message, std::move(pieces), false);
@@ -72,7 +81,9 @@ std::string Decoded(const CKV_Msg& message, std::string_view unfolded) {
 
 void VisitWholeFields(const CKV_Msg& message, const std::function<void(const WholeField&)>& visit) {
     WholeField field;
-    std::string unfolded;
+    // The value as read: a one-line field's stays in its record, a folded one is joined.
+    std::string_view unfolded;
+    std::string joined;
     bool started = false;
     bool isField = false;
     auto finish = [&] {
@@ -80,14 +91,18 @@ void VisitWholeFields(const CKV_Msg& message, const std::function<void(const Who
             return;
         }
         field.value = isField ? Decoded(message, TrimBlanks(unfolded))
-                              : PiecesAsUtf8(message, {{unfolded, {}, false}}, false);
+                              : PiecesAsUtf8(message, {{std::string(unfolded), {}, false}}, false);
         visit(field);
     };
     for (const HeaderField* record = message.headerList; record != nullptr; record = record->next) {
         const std::string_view line = LineOf(*record);
         if (record->continuation && started) {
             field.lines.push_back(line);
-            unfolded += line;
+            if (joined.empty()) {
+                joined.assign(unfolded);
+            }
+            joined += line;
+            unfolded = joined;
             continue;
         }
         finish();
@@ -96,6 +111,7 @@ void VisitWholeFields(const CKV_Msg& message, const std::function<void(const Who
         const std::string_view name = NameOfLine(*record, line);
         isField = !name.empty();
         field.name = name;
+        joined.clear();
         unfolded = isField ? line.substr(record->valueStart) : line;
     }
     finish();

@@ -248,6 +248,11 @@ class Converter {
         return wideUnits_;
     }
 
+    bool KeepsAscii() {
+        EnsurePrepared();
+        return asciiDirect_;
+    }
+
     // Single-byte code pages convert straight into a caller's buffer; false if not single-byte.
     bool IsSingleByte() {
         EnsurePrepared();
@@ -699,6 +704,11 @@ uint32_t AnsiCodePage() {
 bool CodePageHoldsNulBytes(uint32_t codePage) {
     Converter* converter = ConverterFor(codePage);
     return converter != nullptr && converter->HoldsNulBytes();
+}
+
+bool CodePageKeepsAscii(uint32_t codePage) {
+    Converter* converter = ConverterFor(codePage);
+    return converter != nullptr && converter->KeepsAscii();
 }
 
 int32_t MultiByteToWide(uint32_t codePage, const char* src, char16_t* dst, int32_t dstSize) {

@@ -23,6 +23,8 @@ uint32_t CodePageOfCharsetName(std::string_view name);
 // True for a code page whose text holds NUL bytes (UTF-16, UTF-32): such a text is measured by
 // its length, never by its first NUL.
 bool CodePageHoldsNulBytes(uint32_t codePage);
+// True when the code page reads every ASCII byte as that character (not UTF-7, ISO-2022, HZ).
+bool CodePageKeepsAscii(uint32_t codePage);
 
 // Converts the NUL-terminated `src` into `dst` of `dstSize` wide characters, terminator
 // included. Invalid input sequences become U+FFFD. Answers the number of wide characters

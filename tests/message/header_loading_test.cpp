@@ -139,29 +139,67 @@ INSTANTIATE_TEST_SUITE_P(
                    k130 + ": v\r\n\tw\r\n",
                    {{21, "", "v"}, {21, "", "\tw"}}},
         HeaderCase{"LoneCrStaysInTheValue", "Subject: ab\rc\r\n", {{6, "Subject:", "ab\rc"}}},
-        HeaderCase{
-            "LoneLfDoesNotEndALine", "Subject: a\nTo: b\r\n", {{6, "Subject:", "a\nTo: b"}}}),
+        // A bare LF ends a header line, as every other reader ends it.
+        HeaderCase{"LoneLfEndsAHeaderLine",
+                   "Subject: a\nTo: b\r\n",
+                   {{6, "Subject:", "a"}, {2, "To:", "b"}}}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(HeaderLoadingTest, LineOf998CharactersLeavesItsLfToTheNextLine) {
-    const std::string longLine = "X-Long: " + std::string(990, 'a');  // 998 characters
+// Header lines are read whole, end at CR LF or a bare LF, and hold NUL bytes as data.
+struct WholeLineCase {
+    const char* label;
+    std::string message;
+    std::vector<Record> records;
+    std::string body;
+};
+
+class WholeHeaderLineTest : public ::testing::TestWithParam<WholeLineCase> {};
+
+TEST_P(WholeHeaderLineTest, GivesTheRecords) {
+    const WholeLineCase& c = GetParam();
     CKV_Msg message;
-    ASSERT_EQ(LoadBytes(message, longLine + "\r\nSubject: s\r\n\r\n"), 0);
-    const std::vector<Record> expected = {{21, "X-Long: ", std::string(990, 'a')},
-                                          {21, "\nSubject: ", "s"}};
-    EXPECT_EQ(Records(message), expected);
+    ASSERT_EQ(LoadBytes(message, c.message), 0);
+    EXPECT_EQ(Records(message), c.records);
+    EXPECT_STREQ(message.textBody.get(), c.body.c_str());
 }
 
-TEST(HeaderLoadingTest, LongLineArrivesInPiecesClassifiedOnTheirOwn) {
-    const std::string line = "Subject: " + std::string(1500, 'b') + " tail";
+const std::string kLongAddress = "From: " + std::string(1500, 'n') + " <a@example.com>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, WholeHeaderLineTest,
+    ::testing::Values(
+        WholeLineCase{"LineOf998Characters",
+                      "X-Long: " + std::string(990, 'a') + "\r\nSubject: s\r\n\r\n",
+                      {{21, "X-Long: ", std::string(990, 'a')}, {6, "Subject:", "s"}},
+                      ""},
+        // A long From keeps its address: one field, not a field and a nameless rest.
+        WholeLineCase{"LineOf1500CharactersIsOneField",
+                      kLongAddress + "\r\n\r\nbody\r\n",
+                      {{5, "From:", std::string(1500, 'n') + " <a@example.com>"}},
+                      "body\r\n"},
+        // A bare LF ends a header line even where other lines end in CR LF.
+        WholeLineCase{"BareLfEndsAHeaderLine",
+                      "Subject: s\nFrom: f\r\nTo: t\n\nbody\r\n",
+                      {{6, "Subject:", "s"}, {5, "From:", "f"}, {2, "To:", "t"}},
+                      "body\r\n"},
+        // A NUL byte is data: the fields after it stay fields (the value reads up to it).
+        WholeLineCase{"NulInAValueEndsNothing",
+                      std::string("Subject: a\0b\r\nFrom: f\r\n\r\nbody\r\n", 31),
+                      {{6, "Subject:", "a"}, {5, "From:", "f"}},
+                      "body\r\n"},
+        // A CR inside the last line is data, not a line end.
+        WholeLineCase{"LastLineKeepsItsCr",
+                      "From: f\r\nSubject: ab\rc",
+                      {{5, "From:", "f"}, {6, "Subject:", "ab\rc"}},
+                      ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// The line of a record keeps the NUL byte the value reads up to.
+TEST(HeaderLoadingTest, RecordLineKeepsANulByte) {
     CKV_Msg message;
-    ASSERT_EQ(LoadBytes(message, line + "\r\n\r\nbody\r\n"), 0);
-    const auto records = Records(message);
-    ASSERT_EQ(records.size(), 2u);
-    EXPECT_EQ(records[0].type, 6);
-    EXPECT_EQ(records[0].value, std::string(990, 'b'));  // 999 bytes, name and space skipped
-    EXPECT_EQ(records[1], (Record{21, "", std::string(510, 'b') + " tail"}));
-    EXPECT_STREQ(message.textBody.get(), "body\r\n");
+    ASSERT_EQ(LoadBytes(message, std::string("Subject: a\0b\r\n\r\n", 16)), 0);
+    ASSERT_NE(message.headerList, nullptr);
+    EXPECT_EQ(message.headerList->Line(), std::string_view("Subject: a\0b", 12));
 }
 
 TEST(HeaderLoadingTest, WithoutBlankLineEveryLineIsAHeader) {
@@ -243,15 +281,15 @@ TEST_P(PlainBodyTest, ReadsLinesWithTheirLineEnds) {
     EXPECT_STREQ(message.htmlBody.get(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bodies, PlainBodyTest,
-    ::testing::Values(BodyCase{"Lines", "a\r\n\r\nb\r\n", "a\r\n\r\nb\r\n"},
-                      BodyCase{"LastLineGetsCrLf", "a\r\nb", "a\r\nb\r\n"},
-                      BodyCase{"LoneLfStaysInTheLine", "a\nb\r\n", "a\nb\r\n"},
-                      BodyCase{"PiecesGetCrLf", std::string(1200, 'p') + "\r\n",
-                               std::string(999, 'p') + "\r\n" + std::string(201, 'p') + "\r\n"},
-                      BodyCase{"Empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Bodies, PlainBodyTest,
+                         ::testing::Values(BodyCase{"Lines", "a\r\n\r\nb\r\n", "a\r\n\r\nb\r\n"},
+                                           BodyCase{"LastLineGetsCrLf", "a\r\nb", "a\r\nb\r\n"},
+                                           BodyCase{"LoneLfStaysInTheLine", "a\nb\r\n", "a\nb\r\n"},
+                                           BodyCase{"LongLineWhole",
+                                                    std::string(1200, 'p') + "\r\n",
+                                                    std::string(1200, 'p') + "\r\n"},
+                                           BodyCase{"Empty", "", ""}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 std::string BodyOfSize(std::size_t size) {
     std::string body;
@@ -272,18 +310,11 @@ TEST(PlainBodyTest, BodiesOfAnySizeAreReadWhole) {
     }
 }
 
-TEST(PlainBodyTest, EachPieceOfALongLineGetsALineEnd) {
-    // A line without line ends arrives in pieces of 999 bytes, and each piece gets CR LF.
+TEST(PlainBodyTest, LongLineIsReadWhole) {
+    // A plain body line is not broken every 1000 characters.
     CKV_Msg message;
     ASSERT_EQ(LoadBytes(message, "\r\n" + std::string(999 * 131, 'z')), 0);
-    EXPECT_EQ(std::strlen(message.textBody.get()), 131u * 1001u);
-    EXPECT_EQ(std::string(message.textBody.get()).substr(997, 6), "zz\r\nzz");
-}
-
-TEST(HeaderLoadingTest, LastLineWithoutLineEndLosesACrBeforeItsLastCharacter) {
-    CKV_Msg message;
-    ASSERT_EQ(LoadBytes(message, "From: f\r\nSubject: ab\rc"), 0);
-    EXPECT_STREQ(message.FindFieldValue(6, 0), "ab");
+    EXPECT_EQ(std::string(message.textBody.get()), std::string(999 * 131, 'z') + "\r\n");
 }
 
 struct HtmlCase {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "datasource/file_data_source.h"
 #include "foundation/result_codes.h"
 #include "viewer_test_support.h"
 
@@ -201,7 +202,7 @@ TEST(DocumentOpen, LfOnlyFileKeepsTheLineEndsOfAUtf16Body) {
 
 TEST(DocumentOpen, LfOnlyRuleSpansChunkSeams) {
     // The only CR LF of the file straddles the first two chunks: the file is loaded as it is,
-    // so the LF-only lines stay inside one header value.
+    // its bare LFs ending header lines, and the split CR LF stays one line end.
     std::string bytes = "Subject: a\nX-B: b\n";
     bytes += "X-Pad: " + std::string(2045 - bytes.size() - 7, 'p') + "\r";
     ASSERT_EQ(bytes.size(), 2046u);
@@ -210,7 +211,9 @@ TEST(DocumentOpen, LfOnlyRuleSpansChunkSeams) {
     CQuorlenDoc document;
     ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
     EXPECT_EQ(document.message.CountFields(6), 1);
-    EXPECT_EQ(document.message.CountFieldsByName("X-B: "), 0);
+    EXPECT_STREQ(document.message.FindValueByName("X-B: ", 0), "b");
+    EXPECT_EQ(std::string(document.message.FindValueByName("X-Pad: ", 0)),
+              std::string(2045 - 18 - 7, 'p'));
     EXPECT_STREQ(document.message.textBody.get(), "body\r\n");
 }
 
@@ -220,8 +223,38 @@ TEST(DocumentOpen, FileWithAnyCrLfIsLoadedAsItIs) {
     CQuorlenDoc document;
     ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
     EXPECT_EQ(document.RawText(), Widen(bytes));
-    EXPECT_EQ(document.message.CountFields(kFieldAll), 2);
-    EXPECT_STREQ(document.message.FindValueByName("X-A: ", 0), "1\nX-B: 2");
+    EXPECT_EQ(document.message.CountFields(kFieldAll), 3);
+    EXPECT_STREQ(document.message.FindValueByName("X-A: ", 0), "1");
+    EXPECT_STREQ(document.message.FindValueByName("X-B: ", 0), "2");
+}
+
+// The records of a header list as "type name value" lines, in list order.
+std::vector<std::string> RecordLines(const CKV_Msg& message) {
+    std::vector<std::string> lines;
+    for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
+        lines.push_back(std::to_string(field->type) + " " + field->name.get() + "|" +
+                        field->value.get());
+    }
+    return lines;
+}
+
+// A library user loading an LF-only file reads the records the document reads.
+TEST(DocumentOpen, LibraryReadsAnLfOnlyFileAsTheDocumentDoes) {
+    const std::string bytes =
+        "From: a@example.com\nSubject: s\nX-A: 1\n folded\nTo: t\n\nbody\nline two\n";
+    TempFile file(bytes);
+    CQuorlenDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
+    CKV_Msg message;
+    CKV_FileDataSource source(file.WidePath().c_str(), 4096);
+    ASSERT_EQ(message.LoadMessage(&source), quorlen::kSuccess);
+    const std::vector<std::string> expected = {"5 From:|a@example.com", "6 Subject:|s",
+                                               "21 X-A: |1", "21 X-A: | folded", "2 To:|t"};
+    EXPECT_EQ(RecordLines(document.message), expected);
+    EXPECT_EQ(RecordLines(message), expected);
+    // The body keeps the file's own line ends; the document reads its widened copy.
+    EXPECT_STREQ(message.textBody.get(), "body\nline two\n");
+    EXPECT_STREQ(document.message.textBody.get(), "body\r\nline two\r\n");
 }
 
 TEST(DocumentOpen, RawTextKeepsTheNulRuleOfTheChunks) {
