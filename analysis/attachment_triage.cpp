@@ -193,26 +193,46 @@ std::string AttachmentTriage::ExtensionType(std::string_view extension) {
 
 AttachmentTriage::AttachmentTriage() = default;
 
-AttachmentTriage::~AttachmentTriage() {
-    if (magic_ != nullptr) {
-        magic_close(static_cast<magic_t>(magic_));
+AttachmentTriage::~AttachmentTriage() = default;
+
+namespace {
+
+// libmagic's cookie, opened and loaded once per thread: loading maps the whole type database,
+// which costs far more than typing one attachment (and unmapping it stalls every thread of the
+// process), while one cookie must not serve two threads at once.
+class ThreadMagic {
+  public:
+    ThreadMagic() {
+        cookie_ = magic_open(MAGIC_MIME_TYPE | MAGIC_NO_CHECK_COMPRESS | MAGIC_ERROR);
+        if (cookie_ != nullptr && magic_load(cookie_, nullptr) != 0) {
+            magic_close(cookie_);
+            cookie_ = nullptr;
+        }
     }
-}
+    ~ThreadMagic() {
+        if (cookie_ != nullptr) {
+            magic_close(cookie_);
+        }
+    }
+    ThreadMagic(const ThreadMagic&) = delete;
+    ThreadMagic& operator=(const ThreadMagic&) = delete;
+    magic_t Cookie() const { return cookie_; }
+
+  private:
+    magic_t cookie_ = nullptr;
+};
+
+}  // namespace
 
 std::string AttachmentTriage::Sniff(std::string_view bytes) {
-    if (!magicTried_) {
-        magicTried_ = true;
-        magic_t cookie = magic_open(MAGIC_MIME_TYPE | MAGIC_NO_CHECK_COMPRESS | MAGIC_ERROR);
-        if (cookie != nullptr && magic_load(cookie, nullptr) != 0) {
-            magic_close(cookie);
-            cookie = nullptr;
-        }
-        magic_ = cookie;
-    }
-    if (magic_ == nullptr || bytes.empty()) {
+    if (bytes.empty()) {
         return {};
     }
-    const char* type = magic_buffer(static_cast<magic_t>(magic_), bytes.data(), bytes.size());
+    thread_local const ThreadMagic magic;
+    if (magic.Cookie() == nullptr) {
+        return {};
+    }
+    const char* type = magic_buffer(magic.Cookie(), bytes.data(), bytes.size());
     return type == nullptr ? std::string() : BareType(type);
 }
 

@@ -55,8 +55,6 @@ class AttachmentTriage {
     std::string Sniff(std::string_view bytes);
 
   private:
-    void* magic_ = nullptr;  // libmagic's cookie, opened on first use
-    bool magicTried_ = false;
 };
 
 // The last extension of a name, lower case, without the dot.
