@@ -230,7 +230,7 @@ std::u16string AttachmentExtractor::ChooseName(std::u16string_view attachmentNam
 }
 
 bool AttachmentExtractor::IsTaken(const std::u16string& candidate) const {
-    return taken_.count(candidate) != 0 ||
+    return removed_.count(quorlen::ToUtf8(candidate)) != 0 ||
            platform::NameIsTakenIn(folder_, quorlen::ToUtf8(candidate));
 }
 
@@ -276,16 +276,16 @@ AttachmentExtractor::Created AttachmentExtractor::CreateFile(const std::u16strin
         if (candidate.empty()) {
             break;
         }
-        // A name an earlier attachment of the run took stays with it, even once removed.
-        if (taken_.count(candidate) != 0) {
+        created.name = quorlen::ToUtf8(candidate);
+        // A name an earlier attachment of the run took stays with it, even once removed; the
+        // names of the files still there the folder itself keeps.
+        if (removed_.count(created.name) != 0) {
             continue;
         }
-        created.name = quorlen::ToUtf8(candidate);
         created.path = prefix_ + created.name;
         int error = 0;
         created.handle = platform::CreateNewFileIn(folder_, created.name, error);
         if (created.handle != platform::kInvalidFileHandle) {
-            taken_.insert(candidate);
             return created;
         }
         if (error != platform::kNameTaken) {
@@ -336,7 +336,7 @@ AttachmentExtractor::Outcome AttachmentExtractor::Extract(CKV_Encode& codec, int
 }
 
 int32_t AttachmentExtractor::Write(CKV_Encode& codec, int32_t index, Created& created,
-                                   int64_t& written) const {
+                                   int64_t& written) {
     platform::FileIdentity identity;
     const bool identified = platform::IdentifyFile(created.handle, identity);
     // A new file is never the message, but should a file system ever say it is, it stays as it
@@ -356,6 +356,9 @@ int32_t AttachmentExtractor::Write(CKV_Encode& codec, int32_t index, Created& cr
         // run made goes (one put in its place meanwhile stays), and the line still tells how
         // much of it had been written.
         created.removed = identified && platform::RemoveFileIn(folder_, created.name, identity);
+        if (created.removed) {
+            removed_.insert(created.name);
+        }
         created.failure = created.path + ": " + platform::ErrorText(destination.Error());
         if (result == quorlen::kSuccess) {
             result = quorlen::kFailedToWriteDataSource;

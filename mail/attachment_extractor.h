@@ -80,7 +80,7 @@ class AttachmentExtractor {
     // one message usually meet runs of one length, each earlier run having written all of them.
     int EndOfTakenRun(const std::u16string& name, int from);
     // Writes the attachment into the file just created; its result code.
-    int32_t Write(CKV_Encode& codec, int32_t index, Created& created, int64_t& written) const;
+    int32_t Write(CKV_Encode& codec, int32_t index, Created& created, int64_t& written);
     size_t NameRoom() const;
 
     std::string directory_;
@@ -89,6 +89,8 @@ class AttachmentExtractor {
     std::string folderFailure_;  // why no file can be made in the folder; empty when one can
     platform::FolderHandle folder_ = platform::kInvalidFolderHandle;
     std::optional<platform::FileIdentity> messageFile_;
-    std::set<std::u16string> taken_;
+    // Names whose file this run made and removed again after a failed write; a folder of many
+    // attachments would hold every name twice if the run kept all it made.
+    std::set<std::string> removed_;
     int lastRunEnd_ = 0;  // where the last run of taken numbered forms ended; 0 before any
 };

@@ -133,4 +133,25 @@ TEST(DumpExtractBlocks, FileThatCannotGrowIsAFailedWriteAndIsRemoved) {
     }
 }
 
+// Two attachments of one name that both fail: the second does not take the name the first's
+// removed file had, so each line names a file of its own.
+TEST(DumpExtractBlocks, ARemovedFilesNameStaysWithItsAttachment) {
+    const std::string part =
+        "--b1\r\nContent-Type: application/octet-stream; name=\"blob.bin\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\n" +
+        Base64Lines(std::string(5000, 'z'));
+    TempDir work;
+    const fs::path message = work.Path() / "message.eml";
+    WriteWholeFile(message,
+                   "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n"
+                   "--b1\r\nContent-Type: text/plain\r\n\r\nhello\r\n" +
+                       part + part + "--b1--\r\n");
+    const fs::path folder = work.Path() / "out";
+    const quorlen::test::DumpResult result = ExtractWithFileLimit(folder, message, 1000);
+    ASSERT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.out, "0 83 1000 " + (folder / "blob.bin").string() + "\n1 83 1000 " +
+                              (folder / "blob (1).bin").string() + "\n");
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
 }  // namespace
