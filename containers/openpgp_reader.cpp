@@ -172,8 +172,8 @@ OpenPgpReader::Opened OpenPgpReader::Decrypt(std::string_view encrypted) const {
     if (const gpgme_decrypt_result_t result = gpgme_op_decrypt_result(context.get())) {
         for (gpgme_recipient_t recipient = result->recipients; recipient != nullptr;
              recipient = recipient->next) {
-            opened.report.recipients.push_back(std::string("key ") +
-                                               (recipient->keyid != nullptr ? recipient->keyid : ""));
+            opened.report.recipients.push_back(
+                std::string("key ") + (recipient->keyid != nullptr ? recipient->keyid : ""));
         }
     }
     if (error != 0) {

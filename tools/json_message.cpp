@@ -36,6 +36,7 @@ bool JsonMessage::Open(const std::u16string& documentPath, const MessageSource& 
     }
     // The header values as loaded: building the tree decodes them in place.
     report_ = std::make_unique<JsonReport>(document_->message, smime_);
+    report_->LocateIn(document_->FileBytes(), document_->message);
     // The analysis reads the message as loaded, too.
     report_->SetAnalysis(
         AnalysisJson(quorlen::analysis::MessageAnalyzer::Analyze(document_->FileBytes(),

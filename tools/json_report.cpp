@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "analysis/file_ranges.h"
 #include "foundation/utf8.h"
 #include "headerencoding/header_encoding.h"
 #include "mail/message.h"
@@ -114,8 +115,22 @@ json SourceObject(const MessageSource& source, std::string_view file) {
     return object;
 }
 
+// Where something lies in the file: its offset and length members, null when unknown.
+void AppendRange(std::string& out, const char* offsetName, const char* lengthName,
+                 const std::optional<quorlen::analysis::ByteRange>& range) {
+    out.append(",\"").append(offsetName).append("\":");
+    out.append(range ? std::to_string(range->offset) : std::string("null"));
+    out.append(",\"").append(lengthName).append("\":");
+    out.append(range ? std::to_string(range->length) : std::string("null"));
+}
+
+void AddRange(json& element, const std::optional<quorlen::analysis::ByteRange>& range) {
+    element["offset"] = range ? json(range->offset) : json(nullptr);
+    element["length"] = range ? json(range->length) : json(nullptr);
+}
+
 void AppendHeaders(std::string& out, CKV_Msg& message, const std::vector<std::string>& rawValues,
-                   uint32_t loadedCodePage) {
+                   uint32_t loadedCodePage, const quorlen::analysis::FileRanges& ranges) {
     const HeaderField* field = message.headerList;
     size_t count = 0;
     for (const HeaderField* f = field; f != nullptr; f = f->next) {
@@ -132,6 +147,10 @@ void AppendHeaders(std::string& out, CKV_Msg& message, const std::vector<std::st
         AppendJsonString(AnsiText(raw.c_str()), out);
         out.append(",\"decoded\":");
         AppendJsonString(DecodedValue(raw, loadedCodePage), out);
+        if (i < ranges.HeaderLines().size()) {
+            AppendRange(out, "offset", "length", ranges.HeaderLines()[i]);
+            AppendRange(out, "field_offset", "field_length", ranges.HeaderFields()[i]);
+        }
         out.push_back('}');
     }
     out.push_back(']');
@@ -154,7 +173,8 @@ void AppendFields(std::string& out, const CKV_Msg& message) {
 }
 
 void AppendAttachments(std::string& out, CKV_Msg& message,
-                       const std::vector<std::string>* extractedPaths) {
+                       const std::vector<std::string>* extractedPaths,
+                       const quorlen::analysis::FileRanges& ranges) {
     const std::vector<quorlen::Attachment> attachments = quorlen::AttachmentsOf(message);
     AppendArray(out, attachments.size(), [&](size_t at) {
         const quorlen::Attachment& attachment = attachments[at];
@@ -163,6 +183,7 @@ void AppendAttachments(std::string& out, CKV_Msg& message,
         json element{{"index", attachment.Index()}, {"name", attachment.Name()},
                      {"type", attachment.Type()},   {"result", result},
                      {"size", digest.Size()},       {"sha256", digest.HexDigest()}};
+        AddRange(element, ranges.Attachment(attachment.Index()));
         if (extractedPaths != nullptr) {
             const bool written = at < extractedPaths->size() && !(*extractedPaths)[at].empty();
             element["path"] = written ? json((*extractedPaths)[at]) : json(nullptr);
@@ -199,6 +220,10 @@ JsonReport::JsonReport(const CKV_Msg& message, const quorlen::containers::SmimeR
     }
 }
 
+void JsonReport::LocateIn(std::string_view file, CKV_Msg& message) {
+    ranges_ = std::make_unique<quorlen::analysis::FileRanges>(file, message);
+}
+
 std::string JsonReport::Line(std::string_view file, CQuorlenDoc& document, const JsonTree& tree,
                              BodyViewLogic& body, const RecordedTextPane& pane,
                              CollectedStatus& status) {
@@ -223,13 +248,17 @@ void JsonReport::AppendLine(std::string& out, std::string_view file, CQuorlenDoc
     AppendMember(out, "source", SourceObject(source_, file));
     AppendMember(out, "info", InfoObject(message));
     out.append(",\"headers\":");
-    AppendHeaders(out, message, rawValues_, loadedCodePage_);
+    if (!ranges_) {
+        LocateIn(document.FileBytes(), message);
+    }
+    const quorlen::analysis::FileRanges& ranges = *ranges_;
+    AppendHeaders(out, message, rawValues_, loadedCodePage_, ranges);
     out.append(",\"fields\":");
     AppendFields(out, message);
     out.append(",\"tree\":");
     tree.AppendJson(out);
     out.append(",\"attachments\":");
-    AppendAttachments(out, message, extracted_ ? &extractedPaths_ : nullptr);
+    AppendAttachments(out, message, extracted_ ? &extractedPaths_ : nullptr, ranges);
     const quorlen::containers::ContainerFindings findings =
         quorlen::containers::ContainerScan(smime_, &openPgp_).Scan(document.FileBytes());
     // A message wrapped whole (opaque signed, decrypted) reads as the message it carries; the

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "analysis/file_ranges.h"
 #include "containers/openpgp_reader.h"
 #include "containers/smime_reader.h"
 #include "message/message.h"
@@ -50,11 +52,16 @@ class JsonReport {
         extractedPaths_ = std::move(paths);
         extracted_ = true;
     }
+    // Finds where each header field and attachment lies in `file`, the message's file as
+    // stored; called before the tree is built, which rewrites the header records.
+    void LocateIn(std::string_view file, CKV_Msg& message);
+
     // The "analysis" member of the line, as JSON text.
     void SetAnalysis(std::string analysisJson) { analysisJson_ = std::move(analysisJson); }
 
   private:
     std::string analysisJson_;
+    std::unique_ptr<quorlen::analysis::FileRanges> ranges_;
     // The header values as loaded, in the order of the header list, and the code page the
     // header was in then.
     std::vector<std::string> rawValues_;

@@ -48,7 +48,8 @@ PageBounds PageBounds::Measure(std::u16string_view html) {
             continue;
         }
         const size_t end = html.find(u'>', at);
-        const bool selfClosing = end != std::u16string_view::npos && end > at && html[end - 1] == u'/';
+        const bool selfClosing =
+            end != std::u16string_view::npos && end > at && html[end - 1] == u'/';
         if (closing) {
             depth = std::max(0, depth - 1);
         } else if (!selfClosing) {

@@ -21,7 +21,8 @@ class PgpHome {
         ok_ = Gpg("--quick-gen-key 'Alice Test <alice@example.org>' future-default default never");
     }
     ~PgpHome() {
-        const std::string stop = "gpgconf --homedir '" + dir_.Path().string() + "' --kill gpg-agent";
+        const std::string stop =
+            "gpgconf --homedir '" + dir_.Path().string() + "' --kill gpg-agent";
         [[maybe_unused]] const int ignored = std::system(stop.c_str());
     }
     bool Ok() const { return ok_; }
@@ -31,7 +32,8 @@ class PgpHome {
     std::string Run(const std::string& options, std::string_view input) {
         dir_.Write("in", input);
         std::filesystem::remove(dir_.Path("out"));
-        if (!Gpg(options + " -o '" + dir_.Path("out").string() + "' '" + dir_.Path("in").string() + "'")) {
+        if (!Gpg(options + " -o '" + dir_.Path("out").string() + "' '" + dir_.Path("in").string() +
+                 "'")) {
             return {};
         }
         return dir_.Read("out");
@@ -54,9 +56,8 @@ constexpr std::string_view kPart = "Content-Type: text/plain\r\n\r\nThe signed t
 std::string SignedMessage(std::string_view part, std::string_view signature) {
     return "Content-Type: multipart/signed; micalg=pgp-sha256;\r\n"
            " protocol=\"application/pgp-signature\"; boundary=s\r\n\r\n--s\r\n" +
-           std::string(part) +
-           "\r\n--s\r\nContent-Type: application/pgp-signature\r\n\r\n" + std::string(signature) +
-           "\r\n--s--\r\n";
+           std::string(part) + "\r\n--s\r\nContent-Type: application/pgp-signature\r\n\r\n" +
+           std::string(signature) + "\r\n--s--\r\n";
 }
 
 TEST(OpenPgp, SignedMessagesCheckedWithTheKeyring) {
@@ -69,7 +70,8 @@ TEST(OpenPgp, SignedMessagesCheckedWithTheKeyring) {
     const OpenPgpReader reader(home.Home());
     const SmimeReader smime;
 
-    const ContainerFindings good = ContainerScan(smime, &reader).Scan(SignedMessage(kPart, signature));
+    const ContainerFindings good =
+        ContainerScan(smime, &reader).Scan(SignedMessage(kPart, signature));
     ASSERT_TRUE(good.security);
     EXPECT_EQ(good.security->kind, "openpgp");
     EXPECT_EQ(good.security->signature, "good");
@@ -102,12 +104,12 @@ TEST(OpenPgp, EncryptedMessagesOpenWithTheSecretKeyOnly) {
         GTEST_SKIP() << "gpg could not make a key";
     }
     const std::string inner = "Content-Type: text/plain\r\n\r\nSecret text.\r\n";
-    const std::string encrypted =
-        home.Run("--armor --trust-model always -r alice@example.org --sign -u alice@example.org -e",
-                 inner);
+    const std::string encrypted = home.Run(
+        "--armor --trust-model always -r alice@example.org --sign -u alice@example.org -e", inner);
     ASSERT_FALSE(encrypted.empty());
     const std::string message =
-        "Content-Type: multipart/encrypted; protocol=\"application/pgp-encrypted\"; boundary=e\r\n\r\n"
+        "Content-Type: multipart/encrypted; protocol=\"application/pgp-encrypted\"; "
+        "boundary=e\r\n\r\n"
         "--e\r\nContent-Type: application/pgp-encrypted\r\n\r\nVersion: 1\r\n--e\r\n"
         "Content-Type: application/octet-stream\r\n\r\n" +
         encrypted + "\r\n--e--\r\n";

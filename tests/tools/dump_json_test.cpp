@@ -48,7 +48,12 @@ TEST(DumpJson, WelcomeMessageInOneLine) {
               json({{"name", "From"},
                     {"type", 5},
                     {"raw", "=?ISO-8859-1?Q?Ren=E9e_Dupr=E9?= <renee@quorlen.example>"},
-                    {"decoded", "Renée Dupré <renee@quorlen.example>"}}));
+                    {"decoded", "Renée Dupré <renee@quorlen.example>"},
+                    // Where the line and its field lie in the file.
+                    {"offset", 80},
+                    {"length", 64},
+                    {"field_offset", 80},
+                    {"field_length", 64}}));
     EXPECT_EQ(message["headers"][4]["decoded"], "Welcome to Quorlen ✉");
 
     // Each field whole: its name without the colon, its value unfolded and decoded.
@@ -68,14 +73,16 @@ TEST(DumpJson, WelcomeMessageInOneLine) {
     EXPECT_EQ(root["children"][0]["children"][0]["text"], "Content-Type:");
 
     ASSERT_EQ(message["attachments"].size(), 2u);
-    EXPECT_EQ(
-        message["attachments"][0],
-        json({{"index", 0},
-              {"name", "notes.txt"},
-              {"type", "text/plain"},
-              {"result", 0},
-              {"size", 118},
-              {"sha256", "8e7376fc608ad2fe7df1e254177b939a3d76c1a6855cca997c212242d83d4bc6"}}));
+    EXPECT_EQ(message["attachments"][0],
+              json({{"index", 0},
+                    {"name", "notes.txt"},
+                    {"type", "text/plain"},
+                    {"result", 0},
+                    {"size", 118},
+                    {"sha256", "8e7376fc608ad2fe7df1e254177b939a3d76c1a6855cca997c212242d83d4bc6"},
+                    // The part from its header fields to the end of its content.
+                    {"offset", 1216},
+                    {"length", 302}}));
     EXPECT_EQ(message["attachments"][1]["sha256"],
               "02eb0910220f7ecdfd46e3b08c249ffe3e0ff4fc716853ff557011543c099bc0");
 

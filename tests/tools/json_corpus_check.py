@@ -30,7 +30,8 @@ def check_line(line, problems):
     if list(report) != MEMBERS:
         problems.append(f"{report.get('file')}: members {list(report)}")
     for field in report["headers"]:
-        if set(field) != {"name", "type", "raw", "decoded"}:
+        if set(field) != {"name", "type", "raw", "decoded", "offset", "length", "field_offset",
+                          "field_length"}:
             problems.append(f"{report['file']}: header {field}")
     if not (report["security"] is None or isinstance(report["security"], dict)):
         problems.append(f"{report['file']}: security {report['security']!r}")

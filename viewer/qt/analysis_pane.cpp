@@ -65,7 +65,7 @@ QString Seconds(const std::optional<int64_t>& seconds) {
     }
     const int64_t value = *seconds;
     const int64_t magnitude = value < 0 ? -value : value;
-    QString text = magnitude < 120 ? QStringLiteral("%1 s").arg(magnitude)
+    QString text = magnitude < 120    ? QStringLiteral("%1 s").arg(magnitude)
                    : magnitude < 7200 ? QStringLiteral("%1 min").arg(magnitude / 60)
                                       : QStringLiteral("%1 h").arg(magnitude / 3600.0, 0, 'f', 1);
     return value < 0 ? QStringLiteral("−") + text : text;
@@ -81,13 +81,13 @@ QString Joined(const std::vector<std::string>& values, const QString& separator)
 
 void AddHops(QTreeWidget* tree, const MessageAnalysis& analysis) {
     const ReceivedChain& chain = analysis.received;
-    QTreeWidgetItem* section =
-        Section(tree, QStringLiteral("Received chain (%1 hops, oldest first)").arg(chain.hops.size()),
-                kClaimed);
+    QTreeWidgetItem* section = Section(
+        tree, QStringLiteral("Received chain (%1 hops, oldest first)").arg(chain.hops.size()),
+        kClaimed);
     for (std::size_t i = 0; i < chain.hops.size(); ++i) {
         const Hop& hop = chain.hops[i];
-        QString value = Text(hop.from.empty() ? std::string("?") : hop.from) + QStringLiteral(" → ") +
-                        Text(hop.by.empty() ? std::string("?") : hop.by);
+        QString value = Text(hop.from.empty() ? std::string("?") : hop.from) +
+                        QStringLiteral(" → ") + Text(hop.by.empty() ? std::string("?") : hop.by);
         if (!hop.ip.empty()) {
             value += QStringLiteral("  [%1]").arg(Text(hop.ip));
         }
@@ -103,7 +103,8 @@ void AddHops(QTreeWidget* tree, const MessageAnalysis& analysis) {
         }
         QTreeWidgetItem* row = Row(section, QStringLiteral("Hop %1").arg(i + 1), value, kClaimed);
         if (!hop.flags.empty()) {
-            row->setText(2, kClaimed + QStringLiteral(" · ") + Joined(hop.flags, QStringLiteral(", ")));
+            row->setText(
+                2, kClaimed + QStringLiteral(" · ") + Joined(hop.flags, QStringLiteral(", ")));
             row->setForeground(2, LevelColor(Level::Medium));
         }
         row->setToolTip(1, Text(hop.field));
@@ -123,16 +124,19 @@ void AddAuthentication(QTreeWidget* tree, const MessageAnalysis& analysis) {
         for (const AuthResult& result : field.results) {
             results << Text(result.method + "=" + result.result);
         }
-        const QString who = field.addedByHop == 0 ? QStringLiteral("below the first hop: forgeable")
-                                                  : QStringLiteral("added by hop %1").arg(field.addedByHop);
-        QTreeWidgetItem* row = Row(section, Text(field.authservId), results.join(QStringLiteral("  ")),
-                                   kClaimed + QStringLiteral(" · ") + who);
+        const QString who = field.addedByHop == 0
+                                ? QStringLiteral("below the first hop: forgeable")
+                                : QStringLiteral("added by hop %1").arg(field.addedByHop);
+        QTreeWidgetItem* row =
+            Row(section, Text(field.authservId), results.join(QStringLiteral("  ")),
+                kClaimed + QStringLiteral(" · ") + who);
         if (field.forgeable) {
             row->setForeground(2, LevelColor(Level::Medium));
         }
     }
     for (const ReceivedSpf& spf : analysis.receivedSpf) {
-        Row(section, QStringLiteral("Received-SPF"), Text(spf.result + " " + spf.comment), kClaimed);
+        Row(section, QStringLiteral("Received-SPF"), Text(spf.result + " " + spf.comment),
+            kClaimed);
     }
     if (section->childCount() == 0) {
         Row(section, QStringLiteral("(none)"), QString());
@@ -142,24 +146,24 @@ void AddAuthentication(QTreeWidget* tree, const MessageAnalysis& analysis) {
 void AddDkim(QTreeWidget* tree, const MessageAnalysis& analysis) {
     QTreeWidgetItem* section = Section(tree, QStringLiteral("DKIM signatures"), kChecked);
     for (const DkimCheck& check : analysis.dkim) {
-        const QString value = QStringLiteral("body hash %1 · signature %2 · %3 %4/%5%6")
-                                  .arg(Text(check.bodyHash), Text(check.signature),
-                                       Text(check.algorithm), Text(check.headerCanonicalization),
-                                       Text(check.bodyCanonicalization),
-                                       check.bodyLength ? QStringLiteral(" l=%1").arg(*check.bodyLength)
-                                                        : QString());
-        QTreeWidgetItem* row = Row(section, Text(check.domain + " (" + check.selector + ")"), value,
-                                   kChecked);
+        const QString value =
+            QStringLiteral("body hash %1 · signature %2 · %3 %4/%5%6")
+                .arg(Text(check.bodyHash), Text(check.signature), Text(check.algorithm),
+                     Text(check.headerCanonicalization), Text(check.bodyCanonicalization),
+                     check.bodyLength ? QStringLiteral(" l=%1").arg(*check.bodyLength) : QString());
+        QTreeWidgetItem* row =
+            Row(section, Text(check.domain + " (" + check.selector + ")"), value, kChecked);
         const bool bad = check.bodyHash == "mismatch" || check.signature == "fail";
-        row->setForeground(1, bad ? LevelColor(Level::High)
-                                  : check.signature == "pass" ? QColor(0x10, 0x70, 0x30)
-                                                              : QColor());
+        row->setForeground(1, bad                         ? LevelColor(Level::High)
+                              : check.signature == "pass" ? QColor(0x10, 0x70, 0x30)
+                                                          : QColor());
         if (!check.detail.empty()) {
             row->setToolTip(1, Text(check.detail));
         }
     }
     if (analysis.dkim.empty()) {
-        Row(section, QStringLiteral("(none)"), QStringLiteral("the message carries no DKIM signature"));
+        Row(section, QStringLiteral("(none)"),
+            QStringLiteral("the message carries no DKIM signature"));
     }
     const Alignment& alignment = analysis.alignment;
     QTreeWidgetItem* align = Section(tree, QStringLiteral("DMARC alignment"), kChecked);
@@ -171,15 +175,18 @@ void AddDkim(QTreeWidget* tree, const MessageAnalysis& analysis) {
             const QString how = check.strict    ? QStringLiteral("aligned (strict)")
                                 : check.relaxed ? QStringLiteral("aligned (relaxed)")
                                                 : QStringLiteral("not aligned");
-            Row(align, Text(check.source), Text(check.domain) + QStringLiteral(": ") + how +
-                                               QStringLiteral(" · ") + Text(check.standing),
+            Row(align, Text(check.source),
+                Text(check.domain) + QStringLiteral(": ") + how + QStringLiteral(" · ") +
+                    Text(check.standing),
                 kChecked);
         }
     }
     Row(align, QStringLiteral("Policy"), Text(alignment.policy), QStringLiteral("needs DNS"));
     if (!analysis.arc.sets.empty()) {
         Row(align, QStringLiteral("ARC chain"),
-            QStringLiteral("%1 sets: %2").arg(analysis.arc.sets.size()).arg(Text(analysis.arc.structure)),
+            QStringLiteral("%1 sets: %2")
+                .arg(analysis.arc.sets.size())
+                .arg(Text(analysis.arc.structure)),
             kChecked);
     }
 }
@@ -214,8 +221,9 @@ void AddLinks(QTreeWidget* tree, const MessageAnalysis& analysis) {
         tree, QStringLiteral("Remote content (%1 hosts, blocked)").arg(analysis.tracking.size()),
         kChecked);
     for (const TrackingHost& host : analysis.tracking) {
-        QTreeWidgetItem* row = Row(tracking, Text(host.host), Joined(host.urls, QStringLiteral("  ")),
-                                   host.reasons.empty() ? QString() : Joined(host.reasons, QStringLiteral(", ")));
+        QTreeWidgetItem* row =
+            Row(tracking, Text(host.host), Joined(host.urls, QStringLiteral("  ")),
+                host.reasons.empty() ? QString() : Joined(host.reasons, QStringLiteral(", ")));
         if (host.pixel) {
             row->setForeground(0, LevelColor(Level::Medium));
         }
@@ -226,22 +234,25 @@ void AddAttachments(QTreeWidget* tree, const MessageAnalysis& analysis) {
     QTreeWidgetItem* section = Section(
         tree, QStringLiteral("Attachments (%1)").arg(analysis.attachments.size()), kChecked);
     Row(section, QStringLiteral("This file"),
-        QStringLiteral("%1 bytes · SHA-256 %2").arg(analysis.fileSize).arg(Text(analysis.fileSha256)),
+        QStringLiteral("%1 bytes · SHA-256 %2")
+            .arg(analysis.fileSize)
+            .arg(Text(analysis.fileSha256)),
         kChecked);
     for (const AttachmentReport& report : analysis.attachments) {
-        QTreeWidgetItem* row = Row(
-            section, Text(report.name),
-            QStringLiteral("%1 bytes · declared %2 · extension %3 · content %4")
-                .arg(report.size)
-                .arg(Text(report.declaredType), Text(report.extensionType.empty() ? "?" : report.extensionType),
-                     Text(report.sniffedType.empty() ? "?" : report.sniffedType)),
-            kChecked);
+        QTreeWidgetItem* row =
+            Row(section, Text(report.name),
+                QStringLiteral("%1 bytes · declared %2 · extension %3 · content %4")
+                    .arg(report.size)
+                    .arg(Text(report.declaredType),
+                         Text(report.extensionType.empty() ? "?" : report.extensionType),
+                         Text(report.sniffedType.empty() ? "?" : report.sniffedType)),
+                kChecked);
         Row(row, QStringLiteral("SHA-256"), Text(report.sha256));
         Row(row, QStringLiteral("SHA-1"), Text(report.sha1));
         Row(row, QStringLiteral("MD5"), Text(report.md5));
         for (const Finding& finding : report.warnings) {
-            QTreeWidgetItem* warning =
-                Row(row, QString::fromLatin1(LevelName(finding.level)), Text(finding.text), Text(finding.rule));
+            QTreeWidgetItem* warning = Row(row, QString::fromLatin1(LevelName(finding.level)),
+                                           Text(finding.text), Text(finding.rule));
             warning->setForeground(0, LevelColor(finding.level));
         }
         if (!report.warnings.empty()) {
@@ -365,8 +376,8 @@ void AnalysisPane::OnAddKey() {
     if (name.isEmpty() || (keyNames_.size() > 1 && !chosen)) {
         return;
     }
-    const QString file = QFileDialog::getOpenFileName(
-        this, tr("DKIM key of %1 (TXT record text or PEM)").arg(name));
+    const QString file =
+        QFileDialog::getOpenFileName(this, tr("DKIM key of %1 (TXT record text or PEM)").arg(name));
     if (file.isEmpty()) {
         return;
     }

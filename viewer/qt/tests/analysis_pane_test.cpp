@@ -53,9 +53,10 @@ TEST_F(AnalysisPaneTest, ShowsWhatWasCheckedAndVerifiesWithAnAddedKey) {
 
     ASSERT_TRUE(pane->AddKey(QStringLiteral("sel._domainkey.example.org"),
                              QStringLiteral(QUORLEN_TEST_DATA "/analysis/signed.key.txt")));
-    EXPECT_TRUE(ValueOf(*pane->Tree(), "example.org (sel)").startsWith("body hash match · signature pass"));
-    EXPECT_FALSE(pane->AddKey(QStringLiteral("sel._domainkey.example.org"),
-                              QStringLiteral("/no/such/key")));
+    EXPECT_TRUE(
+        ValueOf(*pane->Tree(), "example.org (sel)").startsWith("body hash match · signature pass"));
+    EXPECT_FALSE(
+        pane->AddKey(QStringLiteral("sel._domainkey.example.org"), QStringLiteral("/no/such/key")));
 }
 
 TEST_F(AnalysisPaneTest, CopyIndicatorsGivesTheDefangedLines) {
@@ -66,7 +67,8 @@ TEST_F(AnalysisPaneTest, CopyIndicatorsGivesTheDefangedLines) {
     ASSERT_TRUE(WaitFor([frame] { return frame->Analysis()->IsFilled(); }));
     frame->Analysis()->findChild<QPushButton*>(QStringLiteral("copyIndicators"))->click();
     const QString copied = QApplication::clipboard()->text();
-    EXPECT_TRUE(copied.contains("url\thxxps://evil[.]example/collect?id=7\thtml")) << copied.toStdString();
+    EXPECT_TRUE(copied.contains("url\thxxps://evil[.]example/collect?id=7\thtml"))
+        << copied.toStdString();
     EXPECT_TRUE(copied.contains("ip\t198[.]51[.]100[.]7\treceived:hop 3")) << copied.toStdString();
     EXPECT_FALSE(copied.contains("https://"));
 }
