@@ -79,6 +79,7 @@ bool MailboxWalker::Add(const std::string& path, std::string& reason) {
         return true;
     }
     if (IsMaildir(path)) {
+        readFolders_ = true;
         AddMaildir(path, recursive_);
         return true;
     }
@@ -86,6 +87,7 @@ bool MailboxWalker::Add(const std::string& path, std::string& reason) {
         reason = std::make_error_code(std::errc::is_a_directory).message();
         return false;
     }
+    readFolders_ = true;
     AddTree(path);
     return true;
 }

@@ -44,6 +44,8 @@ class MailboxWalker {
     const std::vector<MailboxSource>& Sources() const { return sources_; }
     const std::vector<WalkProblem>& Problems() const { return problems_; }
     uint64_t Skipped() const { return skipped_; }
+    // Whether a folder (a Maildir or a tree) was added: the sources are more than the paths.
+    bool ReadFolders() const { return readFolders_; }
 
     // Whether `folder` holds cur/ and new/ folders.
     static bool IsMaildir(const std::filesystem::path& folder);
@@ -62,6 +64,7 @@ class MailboxWalker {
     std::vector<MailboxSource> sources_;
     std::vector<WalkProblem> problems_;
     uint64_t skipped_ = 0;
+    bool readFolders_ = false;
 };
 
 }  // namespace quorlen::mailbox

@@ -655,10 +655,7 @@ int Batch::Run() {
         Report(dump::InputFile::DisplayName(problem.path), problem.reason);
         Counted(kExitCannotOpen);
     }
-    expanded_ =
-        walker.Sources().size() > files.size() || walker.Skipped() > 0 ||
-        std::any_of(walker.Sources().begin(), walker.Sources().end(),
-                    [](const quorlen::mailbox::MailboxSource& source) { return source.inMaildir; });
+    expanded_ = walker.ReadFolders();
     headed_ = !commandLine_.Json() && !commandLine_.Analysis() &&
               (walker.Sources().size() > 1 || expanded_);
     // The JSON lines of many files are read in parallel; what writes attachments, or prints

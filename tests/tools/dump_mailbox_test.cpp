@@ -93,6 +93,11 @@ TEST(DumpMailbox, MaildirAndTreeWithFlagsAndFormats) {
     EXPECT_EQ(mail[0]["source"]["flags"], "S");
     EXPECT_EQ(mail[1]["source"]["flags"], "");
     EXPECT_EQ(mail[0]["source"]["length"], Message(1).size());
+    // One file of it named alone keeps its flags, and shows without a heading.
+    const auto one = RunDump({"--json", folder.Path("Mail/cur/1.a:2,S").string()});
+    EXPECT_EQ(Lines(one.out).at(0)["source"]["flags"], "S");
+    const auto text = RunDump({"--text", folder.Path("Mail/cur/1.a:2,S").string()});
+    EXPECT_EQ(text.out.find("==>"), std::string::npos) << text.out;
 
     const auto tree = RunDump({"--json", "-r", folder.Path().string()});
     ASSERT_EQ(tree.exitStatus, 0) << tree.err;

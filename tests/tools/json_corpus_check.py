@@ -44,10 +44,16 @@ def check_line(line, problems):
 
 
 def check_digests(dump, report, workdir, problems):
+    # A message of an mbox shares its file with the others: its attachments are not the file's.
+    if report["source"]["format"] == "mbox":
+        return
     target = os.path.join(workdir, str(abs(hash(report["file"]))))
     run = subprocess.run([dump, "--extract", target, report["file"]], capture_output=True)
     extracted = {}
     for line in run.stdout.decode("utf-8").splitlines():
+        if line.count(" ") < 3:
+            problems.append(f"{report['file']}: extraction line {line!r}")
+            continue
         index, result, written, path = line.split(" ", 3)
         extracted[int(index)] = (int(result), int(written), path)
     for attachment in report["attachments"]:
