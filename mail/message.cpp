@@ -198,19 +198,26 @@ Result<std::string> Attachment::SaveTo(std::string_view folder) const {
     return outcome.path;
 }
 
+std::optional<Attachment> AttachmentAt(const CKV_Msg& message, int32_t index,
+                                       std::optional<platform::FileIdentity> messageFile) {
+    CKV_Encode* codec = message.AttachmentCodec();
+    if (codec == nullptr || index < 0 || index >= codec->AttachmentCount()) {
+        return std::nullopt;
+    }
+    std::string name;
+    std::string type;
+    AttachmentTexts(*codec, index, name, type);
+    name = Widened(CKV_Msg::AttachmentNameCodePage(name), name);
+    type = Widened(platform::kCpAcp, type);
+    return Attachment(&message, messageFile, index, std::move(name), std::move(type));
+}
+
 std::vector<Attachment> AttachmentsOf(const CKV_Msg& message,
                                       std::optional<platform::FileIdentity> messageFile) {
     std::vector<Attachment> attachments;
-    CKV_Encode* codec = message.AttachmentCodec();
-    const int32_t count = codec != nullptr ? codec->AttachmentCount() : 0;
-    for (int32_t i = 0; i < count; ++i) {
-        std::string name;
-        std::string type;
-        AttachmentTexts(*codec, i, name, type);
-        name = Widened(CKV_Msg::AttachmentNameCodePage(name), name);
-        type = Widened(platform::kCpAcp, type);
-        attachments.push_back(
-            Attachment(&message, messageFile, i, std::move(name), std::move(type)));
+    for (int32_t i = 0;
+         std::optional<Attachment> attachment = AttachmentAt(message, i, messageFile); ++i) {
+        attachments.push_back(std::move(*attachment));
     }
     return attachments;
 }

@@ -50,8 +50,8 @@ class Attachment {
     int32_t WriteTo(CKV_DataSource& destination) const;
 
   private:
-    friend std::vector<Attachment> AttachmentsOf(const CKV_Msg&,
-                                                 std::optional<platform::FileIdentity>);
+    friend std::optional<Attachment> AttachmentAt(const CKV_Msg&, int32_t,
+                                                  std::optional<platform::FileIdentity>);
     Attachment(const CKV_Msg* message, std::optional<platform::FileIdentity> messageFile,
                int32_t index, std::string name, std::string type)
         : message_(message),
@@ -72,6 +72,9 @@ class Attachment {
 // UTF-8. `messageFile` is the file the message came from, which SaveTo never writes to.
 std::vector<Attachment> AttachmentsOf(const CKV_Msg& message,
                                       std::optional<platform::FileIdentity> messageFile = {});
+// One of them, without listing the others; nothing for an index outside the list.
+std::optional<Attachment> AttachmentAt(const CKV_Msg& message, int32_t index,
+                                       std::optional<platform::FileIdentity> messageFile = {});
 
 struct MessageState;
 

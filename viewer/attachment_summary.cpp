@@ -6,6 +6,8 @@
 #include "datasource/write_only_destination.h"
 #include "foundation/digest.h"
 #include "foundation/result_codes.h"
+#include "foundation/utf8.h"
+#include "mail/message.h"
 
 namespace {
 
@@ -53,23 +55,13 @@ class CountingDestination : public WriteOnlyDestination {
 
 std::vector<AttachmentSummary> AttachmentSummary::Read(CKV_Msg& message, bool digests) {
     std::vector<AttachmentSummary> entries;
-    CKV_Encode* codec = message.AttachmentCodec();
-    if (codec == nullptr) {
-        return entries;
-    }
-    const int32_t count = codec->AttachmentCount();
-    CKV_TStringList parameters;
-    for (int32_t i = 0; i < count; ++i) {
+    for (const quorlen::Attachment& attachment : quorlen::AttachmentsOf(message)) {
         AttachmentSummary entry;
-        entry.index = i;
-        char16_t name[CKV_Msg::kQueryBufferSize] = {};
-        char16_t type[CKV_Msg::kQueryBufferSize] = {};
-        if (message.GetAttachmentInfoWide(i, name, type, &parameters) == quorlen::kSuccess) {
-            entry.name = name;
-            entry.type = type;
-        }
+        entry.index = attachment.Index();
+        entry.name = attachment.WideName();
+        quorlen::FromUtf8(attachment.Type(), entry.type);
         CountingDestination destination(digests);
-        if (codec->ExtractAttachment(i, &destination, 0) == quorlen::kSuccess) {
+        if (attachment.WriteTo(destination) == quorlen::kSuccess) {
             entry.size = destination.Size();
             entry.sha256 = destination.HexDigest();
         }

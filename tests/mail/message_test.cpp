@@ -218,3 +218,25 @@ TEST(MailMessage, AttachmentsStayValidWhenTheMessageMoves) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program that holds the parsed message lists the same attachments, or asks for one alone.
+TEST(MailAttachments, OfAParsedMessageAreTheMessagesList) {
+    auto message = Message::FromBytes(kMixed);
+    ASSERT_TRUE(message);
+    const std::vector<quorlen::Attachment> listed = quorlen::AttachmentsOf(message->Model());
+    ASSERT_EQ(listed.size(), message->Attachments().size());
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const auto one = quorlen::AttachmentAt(message->Model(), static_cast<int32_t>(i));
+        ASSERT_TRUE(one);
+        EXPECT_EQ(one->Name(), message->Attachments()[i].Name());
+        EXPECT_EQ(listed[i].Type(), message->Attachments()[i].Type());
+        EXPECT_EQ(*one->Bytes(), *message->Attachments()[i].Bytes());
+    }
+    for (int32_t outside : {-1, 2, 1000}) {
+        EXPECT_FALSE(quorlen::AttachmentAt(message->Model(), outside)) << outside;
+    }
+}
+
+}  // namespace

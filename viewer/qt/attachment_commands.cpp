@@ -11,14 +11,13 @@
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
 #include "mail/attachment_extractor.h"
+#include "mail/message.h"
 #include "message/message.h"
 #include "platform/code_page.h"
 #include "viewer/qt/file_copy.h"
 #include "viewer/qt/quorlen_app.h"
 
 namespace {
-
-constexpr int32_t kInfoSize = 260;
 
 const char* const kExecutableEndings[] = {
     "exe", "com", "bat",     "cmd",  "scr", "pif", "msi", "vbs", "vbe",      "js",  "jse",
@@ -36,19 +35,6 @@ const char* const kExecutableTypes[] = {
     "application/x-desktop",
     "application/vnd.microsoft.portable-executable",
 };
-
-QString Wide(const char* narrow, uint32_t codePage) {
-    std::u16string wide;
-    platform::AppendMultiByteAsWide(codePage, narrow, wide);
-    return QString::fromStdU16String(wide);
-}
-
-bool Info(CKV_Msg& message, int32_t index, char (&name)[kInfoSize], char (&type)[kInfoSize]) {
-    CKV_Encode* codec = message.AttachmentCodec();
-    return codec != nullptr && index >= 0 && index < codec->AttachmentCount() &&
-           codec->AttachmentInfo(index, name, kInfoSize, type, kInfoSize, nullptr) ==
-               quorlen::kSuccess;
-}
 
 // What the extractor did with one attachment, from its line "index result bytes path".
 struct Extracted {
@@ -89,17 +75,14 @@ int32_t AttachmentCommands::Count(CKV_Msg& message) {
 }
 
 QString AttachmentCommands::Name(CKV_Msg& message, int32_t index) {
-    char name[kInfoSize] = {};
-    char type[kInfoSize] = {};
-    // The name as the tree shows it: UTF-8 when its bytes are, as decoded names are.
-    return Info(message, index, name, type) ? Wide(name, CKV_Msg::AttachmentNameCodePage(name))
-                                            : QString();
+    // The name whole, as the library lists it: UTF-8 when its bytes are, as decoded names are.
+    const std::optional<quorlen::Attachment> attachment = quorlen::AttachmentAt(message, index);
+    return attachment ? QString::fromStdString(attachment->Name()) : QString();
 }
 
 QString AttachmentCommands::Type(CKV_Msg& message, int32_t index) {
-    char name[kInfoSize] = {};
-    char type[kInfoSize] = {};
-    return Info(message, index, name, type) ? Wide(type, platform::kCpAcp) : QString();
+    const std::optional<quorlen::Attachment> attachment = quorlen::AttachmentAt(message, index);
+    return attachment ? QString::fromStdString(attachment->Type()) : QString();
 }
 
 QString AttachmentCommands::SuggestedName(CKV_Msg& message, int32_t index) {
