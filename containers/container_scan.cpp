@@ -28,6 +28,11 @@ bool IsTnef(const MimeEntity& entity, std::string_view type) {
            AsciiLowered(entity.FileName()) == "winmail.dat";
 }
 
+bool IsOutlookItem(const MimeEntity& entity, std::string_view type) {
+    return type == "application/vnd.ms-outlook" ||
+           AsciiLowered(entity.FileName()).ends_with(".msg");
+}
+
 bool IsCard(std::string_view type) {
     return type == "text/vcard" || type == "text/x-vcard" || type == "text/directory";
 }
@@ -102,6 +107,12 @@ void ContainerScan::Visit(std::string_view bytes, int depth, bool ownLayer, Walk
         TnefContent content = TnefReader::Read(entity.DecodedBody());
         if (content.valid) {
             walk.findings.tnef.push_back({entity.FileName(), std::move(content)});
+        }
+    } else if (IsOutlookItem(entity, type)) {
+        const std::string bytes = entity.DecodedBody();
+        OutlookMessage item = OutlookReader::Read(bytes);
+        if (item.valid) {
+            walk.findings.outlook.push_back({entity.FileName(), std::move(item)});
         }
     } else if (IsCard(type)) {
         for (ContactCard& card : CardReader::Read(entity.DecodedBody())) {

@@ -1,6 +1,7 @@
 // The containers inside one message, found by walking its MIME structure from the bytes: the
 // signature and encryption layers the message arrives in, the message such a layer carries,
-// and the invitations, contact cards and Outlook wrappers (winmail.dat) at any depth.
+// and the invitations, contact cards, Outlook wrappers (winmail.dat) and Outlook items (.msg)
+// at any depth.
 #pragma once
 
 #include <optional>
@@ -11,6 +12,7 @@
 #include "containers/calendar_reader.h"
 #include "containers/card_reader.h"
 #include "containers/openpgp_reader.h"
+#include "containers/outlook_reader.h"
 #include "containers/security_report.h"
 #include "containers/smime_reader.h"
 #include "containers/tnef_reader.h"
@@ -23,6 +25,12 @@ struct FoundTnef {
     TnefContent content;
 };
 
+// An Outlook item (.msg) attached to the message.
+struct FoundOutlook {
+    std::string partName;
+    OutlookMessage message;
+};
+
 struct ContainerFindings {
     // The layers around the message's own content; a signed message attached to it has its own.
     std::optional<SecurityReport> security;
@@ -32,6 +40,7 @@ struct ContainerFindings {
     std::vector<CalendarItem> calendars;
     std::vector<ContactCard> cards;
     std::vector<FoundTnef> tnef;
+    std::vector<FoundOutlook> outlook;
 };
 
 class ContainerScan {

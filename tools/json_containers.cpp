@@ -112,6 +112,44 @@ json TnefJson(const quorlen::containers::FoundTnef& found) {
             {"files", files}};
 }
 
+json OutlookJson(const quorlen::containers::FoundOutlook& found) {
+    const quorlen::containers::OutlookMessage& item = found.message;
+    json files = json::array();
+    for (const quorlen::containers::OutlookFile& file : item.files) {
+        files.push_back(
+            {{"name", file.name},
+             {"type", OrNull(file.mimeType)},
+             {"size", file.bytes.size()},
+             {"sha256", quorlen::Digest::HexOf(quorlen::DigestKind::Sha256, file.bytes)}});
+    }
+    json recipients = json::array();
+    for (const quorlen::containers::OutlookRecipient& recipient : item.recipients) {
+        recipients.push_back({{"name", OrNull(recipient.name)},
+                              {"address", OrNull(recipient.address)},
+                              {"kind", recipient.kind == 2   ? "cc"
+                                       : recipient.kind == 3 ? "bcc"
+                                                             : "to"}});
+    }
+    json attached = json::array();
+    for (const quorlen::containers::OutlookMessage& inner : item.attachedMessages) {
+        attached.push_back(OrNull(inner.subject));
+    }
+    return {{"kind", "msg"},
+            {"name", OrNull(found.partName)},
+            {"messageClass", OrNull(item.messageClass)},
+            {"subject", OrNull(item.subject)},
+            {"from", OrNull(item.senderAddress)},
+            {"fromName", OrNull(item.senderName)},
+            {"recipients", recipients},
+            {"sent", OrNull(item.sent)},
+            {"codePage", item.codePage},
+            {"text", OrNull(item.text)},
+            {"html", OrNull(item.html)},
+            {"hasRtf", !item.rtf.empty()},
+            {"files", files},
+            {"attachedMessages", attached}};
+}
+
 void Append(std::string& out, const char* name, const json& value) {
     out.append(",\"").append(name).append("\":");
     out.append(value.dump(-1, ' ', false, json::error_handler_t::replace));
@@ -135,6 +173,9 @@ std::string ContainerMembers(const quorlen::containers::ContainerFindings& findi
     json wrapped = json::array();
     for (const quorlen::containers::FoundTnef& found : findings.tnef) {
         wrapped.push_back(TnefJson(found));
+    }
+    for (const quorlen::containers::FoundOutlook& found : findings.outlook) {
+        wrapped.push_back(OutlookJson(found));
     }
     Append(out, "containers", wrapped);
     return out;

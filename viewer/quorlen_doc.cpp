@@ -1,6 +1,8 @@
 // Opening a message file: the raw text through Serialize, then the message through a data source.
 #include "viewer/quorlen_doc.h"
 
+#include "containers/outlook_reader.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -192,6 +194,15 @@ bool CQuorlenDoc::OnOpenDocument(const char16_t* path, StatusLine* status) {
         if (!image) {
             ReportCode(status, quorlen::kCantOpenMessageSource);
             return false;
+        }
+        // An Outlook item opens as the message it holds: its MIME form stands in for the
+        // file's bytes, so the raw view, the attachments and the containers read the same.
+        if (quorlen::containers::OutlookReader::IsCompoundFile(image->Bytes())) {
+            if (const auto mime = quorlen::containers::OutlookReader::MimeOf(image->Bytes())) {
+                if (auto converted = FileImage::Of(mime->data(), mime->size())) {
+                    image = std::move(converted);
+                }
+            }
         }
         fileBytes_ = image;
         rawText_.clear();

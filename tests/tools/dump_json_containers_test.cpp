@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "containers/msg_writer.h"
 #include "containers/smime_fixture.h"
 #include "foundation/digest.h"
 #include "tests/support/run_dump.h"
@@ -111,6 +112,37 @@ TEST(DumpJsonContainers, WinmailDatFilesWithLongNamesAndDigests) {
     EXPECT_EQ(winmail["files"][1]["size"], 256);
     EXPECT_EQ(winmail["files"][1]["sha256"],
               quorlen::Digest::HexOf(quorlen::DigestKind::Sha256, everyByte));
+}
+
+// An Outlook item opens on its own as a message: its headers, bodies and attachments as any
+// message shows them, each attachment the bytes the item holds.
+TEST(DumpJsonContainers, OutlookItemOpensAsAMessage) {
+    quorlen::test::MsgWriter::Node item;
+    item.Unicode(0x001A, "IPM.Note")
+        .Unicode(0x0037, "From Outlook")
+        .Unicode(0x0C1A, "Olga")
+        .Unicode(0x5D01, "olga@example.org")
+        .Unicode(0x1000, "Text of the item.\r\n");
+    std::string sheet;
+    for (int i = 0; i < 10000; ++i) {
+        sheet.push_back(static_cast<char>(i * 7));
+    }
+    quorlen::test::MsgWriter::Node file;
+    file.Unicode(0x3707, "Figures for the board.xlsx").Binary(0x3701, sheet).Long(0x3705, 1);
+    item.attachments = {file};
+    quorlen::test::TempDir dir;
+    const auto path = dir.Write("item.msg", quorlen::test::MsgWriter::Write(item));
+    const json report = Report({"--json", path.string()});
+    EXPECT_EQ(report["text"], "Text of the item.\r\n");
+    bool subject = false;
+    for (const json& header : report["headers"]) {
+        subject = subject || (header["name"] == "Subject" && header["decoded"] == "From Outlook");
+    }
+    EXPECT_TRUE(subject);
+    ASSERT_EQ(report["attachments"].size(), 1u);
+    EXPECT_EQ(report["attachments"][0]["name"], "Figures for the board.xlsx");
+    EXPECT_EQ(report["attachments"][0]["sha256"],
+              quorlen::Digest::HexOf(quorlen::DigestKind::Sha256, sheet));
 }
 
 }  // namespace

@@ -192,9 +192,39 @@ void ContainerPanel::Show(const quorlen::containers::ContainerFindings& findings
     for (const ContactCard& card : findings.cards) {
         AddCard(ContactHtml(card));
     }
-    tnef_ = findings.tnef;
-    for (size_t i = 0; i < tnef_.size(); ++i) {
-        AddTnefCard(i, tnef_[i]);
+    fileLists_.clear();
+    for (const quorlen::containers::FoundTnef& found : findings.tnef) {
+        FileList list;
+        list.title = QStringLiteral("<b>Outlook message (%1)</b>")
+                         .arg(Escaped(found.partName.empty() ? "winmail.dat" : found.partName));
+        if (!found.content.subject.empty()) {
+            list.title += QStringLiteral(": ") + Escaped(found.content.subject);
+        }
+        if (found.content.truncated) {
+            list.title += QStringLiteral(" (cut off: the rest could not be read)");
+        }
+        for (const quorlen::containers::TnefFile& file : found.content.files) {
+            list.files.push_back({file.name, file.bytes});
+        }
+        fileLists_.push_back(std::move(list));
+    }
+    for (const quorlen::containers::FoundOutlook& found : findings.outlook) {
+        FileList list;
+        const auto& item = found.message;
+        list.title = QStringLiteral("<b>Outlook item (%1)</b>: %2")
+                         .arg(Escaped(found.partName), Escaped(item.subject));
+        if (!item.senderAddress.empty() || !item.senderName.empty()) {
+            list.title +=
+                QStringLiteral(" — from ") +
+                Escaped(CalendarPerson{item.senderName, item.senderAddress, "", ""}.Display());
+        }
+        for (const quorlen::containers::OutlookFile& file : item.files) {
+            list.files.push_back({file.name, file.bytes});
+        }
+        fileLists_.push_back(std::move(list));
+    }
+    for (size_t i = 0; i < fileLists_.size(); ++i) {
+        AddFilesCard(i, fileLists_[i]);
     }
     contained_->clear();
     contained_->hide();
@@ -207,7 +237,7 @@ void ContainerPanel::Show(const quorlen::containers::ContainerFindings& findings
         }
     }
     setVisible(findings.security || !findings.calendars.empty() || !findings.cards.empty() ||
-               !findings.tnef.empty());
+               !findings.tnef.empty() || !findings.outlook.empty());
 }
 
 QString ContainerPanel::SafeFileName(const std::string& name) {
@@ -223,10 +253,10 @@ QString ContainerPanel::SafeFileName(const std::string& name) {
 }
 
 bool ContainerPanel::SaveInnerFile(size_t container, size_t file) {
-    if (container >= tnef_.size() || file >= tnef_[container].content.files.size()) {
+    if (container >= fileLists_.size() || file >= fileLists_[container].files.size()) {
         return false;
     }
-    const quorlen::containers::TnefFile& inner = tnef_[container].content.files[file];
+    const InnerFile& inner = fileLists_[container].files[file];
     const QString path = askSavePath(SafeFileName(inner.name));
     if (path.isEmpty()) {
         return false;
@@ -241,20 +271,12 @@ bool ContainerPanel::SaveInnerFile(size_t container, size_t file) {
     return out.commit();
 }
 
-void ContainerPanel::AddTnefCard(size_t index, const quorlen::containers::FoundTnef& found) {
-    const auto& content = found.content;
-    QString title = QStringLiteral("<b>Outlook message (%1)</b>")
-                        .arg(Escaped(found.partName.empty() ? "winmail.dat" : found.partName));
-    if (!content.subject.empty()) {
-        title += QStringLiteral(": ") + Escaped(content.subject);
-    }
-    const size_t count = content.files.size();
-    title += QStringLiteral(" — %1 %2")
-                 .arg(count)
-                 .arg(count == 1 ? QStringLiteral("file") : QStringLiteral("files"));
-    if (content.truncated) {
-        title += QStringLiteral(" (cut off: the rest could not be read)");
-    }
+void ContainerPanel::AddFilesCard(size_t index, const FileList& list) {
+    const size_t count = list.files.size();
+    const QString title =
+        list.title + QStringLiteral(" — %1 %2")
+                         .arg(count)
+                         .arg(count == 1 ? QStringLiteral("file") : QStringLiteral("files"));
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("containerFiles"));
     card->setFrameShape(QFrame::StyledPanel);
@@ -264,14 +286,14 @@ void ContainerPanel::AddTnefCard(size_t index, const quorlen::containers::FoundT
     heading->setTextFormat(Qt::RichText);
     heading->setWordWrap(true);
     rows->addWidget(heading);
-    for (size_t i = 0; i < content.files.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         auto* row = new QHBoxLayout;
-        const QString name = QString::fromStdString(content.files[i].name);
+        const QString name = QString::fromStdString(list.files[i].name);
         auto* label = new QLabel(card);
         label->setTextFormat(Qt::PlainText);
         label->setText(
             name + QStringLiteral(" (") +
-            QLocale().formattedDataSize(static_cast<qint64>(content.files[i].bytes.size())) +
+            QLocale().formattedDataSize(static_cast<qint64>(list.files[i].bytes.size())) +
             QStringLiteral(")"));
         row->addWidget(label);
         auto* save = new QPushButton(QStringLiteral("Save…"), card);

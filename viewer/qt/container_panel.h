@@ -43,7 +43,8 @@ class ContainerPanel : public QFrame {
     // dialog unless replaced (the tests replace it).
     std::function<QString(const QString& suggested)> askSavePath;
 
-    // Saves inner file `file` of container `container`; false when it was not written whole.
+    // Saves inner file `file` of container `container` (winmail.dat and attached Outlook items
+    // in message order); false when it was not written whole.
     bool SaveInnerFile(size_t container, size_t file);
 
     QLabel* Statement() const { return statement_; }
@@ -54,12 +55,20 @@ class ContainerPanel : public QFrame {
 
   private:
     void ClearCards();
-    void AddTnefCard(size_t index, const quorlen::containers::FoundTnef& found);
+    // A file inside a container, and the containers whose files the Save buttons write.
+    struct InnerFile {
+        std::string name;
+        std::string bytes;
+    };
+    struct FileList {
+        QString title;
+        std::vector<InnerFile> files;
+    };
+    void AddFilesCard(size_t index, const FileList& list);
     QLabel* AddCard(const QString& html);
 
     QLabel* statement_ = nullptr;
     QVBoxLayout* cards_ = nullptr;
     QPlainTextEdit* contained_ = nullptr;
-    // The wrappers shown, whose files the Save buttons write.
-    std::vector<quorlen::containers::FoundTnef> tnef_;
+    std::vector<FileList> fileLists_;
 };
