@@ -1,5 +1,7 @@
 #include "viewer/qt/attachment_bar.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,6 +76,10 @@ AttachmentBar::AttachmentBar(QWidget* parent) : QWidget(parent) {
     list_ = new QWidget(scroll);
     auto* row = new QHBoxLayout(list_);
     row->setContentsMargins(0, 0, 0, 0);
+    more_ = new QPushButton(list_);
+    more_->setObjectName(QStringLiteral("attachmentMore"));
+    connect(more_, &QPushButton::clicked, this, &AttachmentBar::ShowMore);
+    row->addWidget(more_);
     row->addStretch(1);
     scroll->setWidget(list_);
     layout->addWidget(scroll);
@@ -129,15 +135,24 @@ void AttachmentBar::Show(const std::vector<AttachmentSummary>& attachments) {
         delete entry;
     }
     entries_.clear();
-    auto* row = static_cast<QHBoxLayout*>(list_->layout());
-    for (const AttachmentSummary& attachment : attachments) {
-        QWidget* entry = MakeEntry(attachment);
-        row->insertWidget(row->count() - 1, entry);
-        entries_.push_back(entry);
-    }
+    attachments_ = attachments;
+    ShowMore();
     title_->setText(attachments.size() == 1
                         ? QStringLiteral("1 attachment")
                         : QStringLiteral("%1 attachments").arg(attachments.size()));
     saveAll_->setVisible(!attachments.empty());
     setVisible(!attachments.empty());
+}
+
+void AttachmentBar::ShowMore() {
+    auto* row = static_cast<QHBoxLayout*>(list_->layout());
+    const size_t end = std::min(attachments_.size(), entries_.size() + kEntriesPerPage);
+    for (size_t i = entries_.size(); i < end; ++i) {
+        QWidget* entry = MakeEntry(attachments_[i]);
+        row->insertWidget(row->indexOf(more_), entry);
+        entries_.push_back(entry);
+    }
+    const size_t rest = attachments_.size() - entries_.size();
+    more_->setText(QStringLiteral("%1 more…").arg(rest));
+    more_->setVisible(rest > 0);
 }

@@ -35,9 +35,17 @@ class AttachmentBar : public QWidget {
 
   private:
     QWidget* MakeEntry(const AttachmentSummary& attachment);
+    // Adds the next page of entries; the rest wait behind the "more" button.
+    void ShowMore();
+
+    // Entries are widgets with an icon each: a message of thousands of parts gets them a page at
+    // a time, so opening it never waits for all of them.
+    static constexpr size_t kEntriesPerPage = 50;
 
     QLabel* title_ = nullptr;
     QWidget* list_ = nullptr;
     QPushButton* saveAll_ = nullptr;
+    QPushButton* more_ = nullptr;
+    std::vector<AttachmentSummary> attachments_;
     std::vector<QWidget*> entries_;
 };

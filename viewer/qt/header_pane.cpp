@@ -18,8 +18,20 @@ namespace {
 const char* const kMorePrefix = "more:";
 const char* const kMailPrefix = "mailbox:";
 
-QString Text(const std::string& utf8) {
-    return QString::fromStdString(utf8);
+// A header value may be megabytes long; the pane shows a line of it, so only the first bytes
+// (cut at a character's start) are turned into text and laid out, and "…" says it goes on.
+constexpr size_t kShownBytes = 4096;
+constexpr size_t kTooltipBytes = 64 * 1024;
+
+QString Text(const std::string& utf8, size_t most = kShownBytes) {
+    if (utf8.size() <= most) {
+        return QString::fromStdString(utf8);
+    }
+    size_t cut = most;
+    while (cut > 0 && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(cut)) + QChar(0x2026);
 }
 
 QLabel* ValueLabel(QWidget* parent) {
@@ -127,17 +139,13 @@ QString HeaderPane::RecipientsHtml(const std::vector<Mailbox>& list, int shown) 
 void HeaderPane::Show(const HeaderSummary& summary) {
     summary_ = summary;
     ElideSubject();
-    subject_->setToolTip(Text(summary.subject));
+    subject_->setToolTip(Text(summary.subject, kTooltipBytes));
     const auto fill = [](QLabel* caption, QLabel* value, const QString& html) {
         caption->setVisible(!html.isEmpty());
         value->setVisible(!html.isEmpty());
         value->setText(html);
     };
-    QStringList senders;
-    for (const Mailbox& mailbox : summary.from) {
-        senders << MailboxHtml(mailbox);
-    }
-    fill(fromCaption_, from_, senders.join(QStringLiteral(", ")));
+    fill(fromCaption_, from_, RecipientsHtml(summary.from, kFoldedRecipients));
     fill(toCaption_, to_, RecipientsHtml(summary.to, kFoldedRecipients));
     fill(ccCaption_, cc_, RecipientsHtml(summary.cc, kFoldedRecipients));
     const QString written = Text(summary.date);
@@ -163,7 +171,9 @@ void HeaderPane::OnLink(const QString& link) {
     if (link.startsWith(QLatin1String(kMorePrefix))) {
         // The whole list, in place of the folded one.
         auto* label = qobject_cast<QLabel*>(sender());
-        const std::vector<Mailbox>& list = label == cc_ ? summary_.cc : summary_.to;
+        const std::vector<Mailbox>& list = label == cc_     ? summary_.cc
+                                           : label == from_ ? summary_.from
+                                                            : summary_.to;
         label->setText(RecipientsHtml(list, static_cast<int>(list.size())));
         return;
     }

@@ -115,6 +115,50 @@ TEST_F(MessageColumnTest, AttachmentBarHasAnEntryPerAttachment) {
     EXPECT_TRUE(Active()->Attachments()->isHidden());
 }
 
+// A message of many parts gets its entries a page at a time behind a "more" button, so its window
+// never waits for thousands of icons; the button shows the next page.
+TEST_F(MessageColumnTest, AttachmentBarShowsManyEntriesAPageAtATime) {
+    std::string text =
+        "Subject: many\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=b\r\n\r\n";
+    for (int i = 0; i < 120; ++i) {
+        text += "--b\r\nContent-Type: application/octet-stream; name=f" + std::to_string(i) +
+                ".bin\r\n\r\nx\r\n";
+    }
+    text += "--b--\r\n";
+    WriteBytes(TempPath("parts.eml"), QByteArray::fromStdString(text));
+    Start({TempPath("parts.eml")});
+    ASSERT_NE(Active(), nullptr);
+    AttachmentBar* bar = Active()->Attachments();
+    EXPECT_EQ(bar->EntryCount(), 50);
+    auto* more = bar->findChild<QPushButton*>("attachmentMore");
+    ASSERT_NE(more, nullptr);
+    EXPECT_FALSE(more->isHidden());
+    EXPECT_EQ(more->text(), QStringLiteral("70 more…"));
+    more->click();
+    more->click();
+    EXPECT_EQ(bar->EntryCount(), 120);
+    EXPECT_TRUE(more->isHidden());
+    EXPECT_TRUE(bar->Entry(119)
+                    ->findChild<QLabel*>("attachmentLabel")
+                    ->text()
+                    .contains(QStringLiteral("f119.bin")));
+}
+
+// A subject of megabytes is cut to a line's worth before it is laid out; the tooltip keeps more
+// of it, and both say it goes on.
+TEST_F(MessageColumnTest, HeaderPaneCutsAHugeSubjectBeforeLayingItOut) {
+    WriteBytes(TempPath("long.eml"),
+               QByteArray::fromStdString("From: a@example.org\r\nSubject: " +
+                                         std::string(2'000'000, 'w') + "\r\n\r\nBody.\r\n"));
+    Start({TempPath("long.eml")});
+    ASSERT_NE(Active(), nullptr);
+    HeaderPane* pane = Active()->Headers();
+    EXPECT_LE(pane->SubjectLabel()->text().size(), 4097);
+    EXPECT_EQ(pane->SubjectLabel()->toolTip().size(), 64 * 1024 + 1);
+    EXPECT_TRUE(pane->SubjectLabel()->toolTip().endsWith(QChar(0x2026)));
+}
+
 // The first document window fills the main window; once the user restores one, the next opens
 // restored too.
 TEST_F(MessageColumnTest, DocumentWindowFillsTheMainWindowAndIsRememberedSo) {
