@@ -93,6 +93,7 @@ int CMainFrame::OnCreate() {
     mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(mdiArea_);
     connect(mdiArea_, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
+    CreateEmptyHint();
 
     CreateActions();
     for (const int32_t menuId : {IDR_MAINFRAME, IDR_QUORLENTYPE}) {
@@ -120,6 +121,33 @@ int CMainFrame::OnCreate() {
     UpdateIndicators();
     UpdateCommandUI();
     return 0;
+}
+
+// What the empty area says while no message is open.
+void CMainFrame::CreateEmptyHint() {
+    emptyHint_ = new QLabel(mdiArea_->viewport());
+    emptyHint_->setObjectName(QStringLiteral("emptyHint"));
+    emptyHint_->setAlignment(Qt::AlignCenter);
+    emptyHint_->setWordWrap(true);
+    emptyHint_->setTextFormat(Qt::RichText);
+    emptyHint_->setText(QStringLiteral(
+        "<p style='font-size:large'><b>No message is open</b></p>"
+        "<p>Open a message file (.eml) with File \u203A Open (Ctrl+O),<br>"
+        "drop one here from the file manager,<br>or pick one from the File menu's recent "
+        "files.</p>"));
+    QPalette palette = emptyHint_->palette();
+    palette.setColor(QPalette::WindowText, QColor(250, 250, 250));
+    emptyHint_->setPalette(palette);
+    emptyHint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mdiArea_->viewport()->installEventFilter(this);
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (emptyHint_ != nullptr && watched == mdiArea_->viewport() &&
+        event->type() == QEvent::Resize) {
+        emptyHint_->setGeometry(mdiArea_->viewport()->rect());
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void CMainFrame::CreateActions() {

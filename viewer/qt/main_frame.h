@@ -74,6 +74,7 @@ class CMainFrame : public QMainWindow, public StatusLine {
 
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -82,6 +83,9 @@ class CMainFrame : public QMainWindow, public StatusLine {
 
   private:
     void CreateActions();
+    void CreateEmptyHint();
+    // The words of the empty area show while no document window is open.
+    void UpdateEmptyHint();
     QMenu* CreatePopup(const char* title, int32_t menuId, int index);
     int MdiChrome() const;
     void CreateCharsetActions();
@@ -111,6 +115,7 @@ class CMainFrame : public QMainWindow, public StatusLine {
     QMdiArea* mdiArea_ = nullptr;
     QToolBar* toolBar_ = nullptr;
     QLabel* messagePane_ = nullptr;
+    QLabel* emptyHint_ = nullptr;
     QLabel* indicators_[kIndicatorCount] = {};
     QHash<int32_t, QAction*> actions_;
     QList<QAction*> recentActions_;

@@ -6,6 +6,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMimeData>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 #include "viewer/qt/attachment_bar.h"
@@ -156,6 +158,7 @@ void CMainFrame::ActivateFrame(CChildFrame* frame) {
     OnUpdateFrameTitle();
     SyncActiveView();
     UpdateCommandUI();
+    UpdateEmptyHint();
 }
 
 void CMainFrame::BringToFront() {
@@ -305,6 +308,15 @@ void CMainFrame::OnSubWindowActivated() {
     OnUpdateFrameTitle();
     SyncActiveView();
     UpdateCommandUI();
+    UpdateEmptyHint();
+}
+
+void CMainFrame::UpdateEmptyHint() {
+    if (emptyHint_ != nullptr) {
+        const QList<CChildFrame*> frames = ChildFrames();
+        emptyHint_->setVisible(std::all_of(frames.begin(), frames.end(),
+                                           [](const CChildFrame* f) { return f->IsClosed(); }));
+    }
 }
 
 // The closing frame's body pane gives up the active place while it still exists; the rest waits

@@ -172,5 +172,19 @@ TEST_F(MessageColumnTest, DocumentWindowFillsTheMainWindowAndIsRememberedSo) {
     EXPECT_FALSE(Active()->isMaximized());
 }
 
+// With no message open the area says how to open one; a window hides the words, closing it
+// shows them again.
+TEST_F(MessageColumnTest, EmptyWindowSaysHowToOpenAMessage) {
+    Start();
+    QLabel* hint = Frame().findChild<QLabel*>(QStringLiteral("emptyHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_TRUE(WaitFor([hint] { return hint->isVisible(); }));
+    EXPECT_TRUE(hint->text().contains(QStringLiteral("Open")));
+    ASSERT_NE(app_->OpenDocumentFile(ExamplePath("welcome.eml")), nullptr);
+    EXPECT_TRUE(WaitFor([hint] { return !hint->isVisible(); }));
+    Active()->close();
+    EXPECT_TRUE(WaitFor([hint] { return hint->isVisible(); }));
+}
+
 }  // namespace
 }  // namespace shell_test
