@@ -29,7 +29,8 @@ TreeSink::Item RecordedTree::Insert(std::u16string_view text, Item parent, Posit
     const Entry& above = entries_[static_cast<size_t>(parent)];
     const uint16_t level =
         parent == kRoot ? 0 : static_cast<uint16_t>(std::min<int>(above.level + 1, UINT16_MAX));
-    entries_.push_back({text, static_cast<uint32_t>(parent), level, position, false});
+    entries_.push_back(
+        {text, static_cast<uint32_t>(parent), level, position == Position::Sort, false});
     // The printed line of an ASCII text: indent, mark, text and line end.
     renderSizeHint_ += 2 * size_t{level} + 3 + text.size();
     return item;
@@ -163,7 +164,7 @@ void RecordedTree::OrderSiblings(std::span<uint32_t> siblings) const {
     // A sorted insertion goes before the first sibling whose text compares greater; while
     // every child came in sorted, that is a stable sort of them, which keeps equals in the
     // order they came in.
-    auto sorted = [this](uint32_t item) { return entries_[item].position == Position::Sort; };
+    auto sorted = [this](uint32_t item) { return entries_[item].sorted; };
     const auto firstLast = std::find_if_not(siblings.begin(), siblings.end(), sorted);
     std::vector<SortKey> keys;
     keys.reserve(static_cast<size_t>(firstLast - siblings.begin()));

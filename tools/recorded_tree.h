@@ -35,9 +35,11 @@ class RecordedTree : public TreeSink {
         std::u16string_view text;
         uint32_t parent = 0;  // 0 for the items under the root
         uint16_t level = 0;   // 0 under the root, held at its largest; only for the size hint
-        Position position = Position::Last;
+        bool sorted = false;  // inserted with Position::Sort
         bool expanded = false;
     };
+    // A tree may hold millions of items (one per folded header line).
+    static_assert(sizeof(Entry) <= 24);
     // Every item's children in tree order: those of item i at [start[i], start[i + 1]).
     struct Order {
         std::vector<uint32_t> start;
