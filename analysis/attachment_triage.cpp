@@ -14,8 +14,10 @@ namespace quorlen::analysis {
 
 namespace {
 
-// The bytes kept for sniffing: enough for libmagic to look into an Office container.
-constexpr std::size_t kSniffBytes = 1 << 20;
+// The bytes kept for sniffing: the signatures of programs, documents, images and archives, and
+// the first entries of an Office container, lie well inside them; libmagic's text tests read
+// every byte given, so more would cost time and tell no more.
+constexpr std::size_t kSniffBytes = 64 << 10;
 // A text attachment is searched for links in its first bytes only.
 constexpr std::size_t kTextBytes = 4 << 20;
 
@@ -191,32 +193,26 @@ std::string AttachmentTriage::ExtensionType(std::string_view extension) {
     return {};
 }
 
-AttachmentTriage::AttachmentTriage() = default;
-
-AttachmentTriage::~AttachmentTriage() = default;
-
 namespace {
 
-// libmagic's cookie, opened and loaded once per thread: loading maps the whole type database,
-// which costs far more than typing one attachment (and unmapping it stalls every thread of the
-// process), while one cookie must not serve two threads at once.
-class ThreadMagic {
+// libmagic's cookie of this thread, loaded on first use; null when there is no database.
+class MagicCookie {
   public:
-    ThreadMagic() {
+    MagicCookie() {
         cookie_ = magic_open(MAGIC_MIME_TYPE | MAGIC_NO_CHECK_COMPRESS | MAGIC_ERROR);
         if (cookie_ != nullptr && magic_load(cookie_, nullptr) != 0) {
             magic_close(cookie_);
             cookie_ = nullptr;
         }
     }
-    ~ThreadMagic() {
+    ~MagicCookie() {
         if (cookie_ != nullptr) {
             magic_close(cookie_);
         }
     }
-    ThreadMagic(const ThreadMagic&) = delete;
-    ThreadMagic& operator=(const ThreadMagic&) = delete;
-    magic_t Cookie() const { return cookie_; }
+    MagicCookie(const MagicCookie&) = delete;
+    MagicCookie& operator=(const MagicCookie&) = delete;
+    magic_t Get() const { return cookie_; }
 
   private:
     magic_t cookie_ = nullptr;
@@ -225,14 +221,11 @@ class ThreadMagic {
 }  // namespace
 
 std::string AttachmentTriage::Sniff(std::string_view bytes) {
-    if (bytes.empty()) {
+    thread_local const MagicCookie cookie;
+    if (cookie.Get() == nullptr || bytes.empty()) {
         return {};
     }
-    thread_local const ThreadMagic magic;
-    if (magic.Cookie() == nullptr) {
-        return {};
-    }
-    const char* type = magic_buffer(magic.Cookie(), bytes.data(), bytes.size());
+    const char* type = magic_buffer(cookie.Get(), bytes.data(), bytes.size());
     return type == nullptr ? std::string() : BareType(type);
 }
 

@@ -33,26 +33,23 @@ struct AttachmentReport {
 
 class AttachmentTriage {
   public:
-    AttachmentTriage();
-    ~AttachmentTriage();
-    AttachmentTriage(const AttachmentTriage&) = delete;
-    AttachmentTriage& operator=(const AttachmentTriage&) = delete;
-
     // The most attachments triaged in one message; the rest are counted, not read, so that a
     // message of a hundred thousand parts costs no more than a large one.
     static constexpr int32_t kMaxAttachments = 1000;
 
     // The attachments of the message's attachment codec, up to kMaxAttachments; `omitted` is
     // set to how many were left out.
-    std::vector<AttachmentReport> Run(CKV_Msg& message, int32_t& omitted);
+    static std::vector<AttachmentReport> Run(CKV_Msg& message, int32_t& omitted);
 
     // The warnings for a name, its types and its first bytes; used by Run, and on their own.
     static std::vector<Finding> NameWarnings(std::string_view name);
     static std::vector<Finding> TypeWarnings(const AttachmentReport& report);
     // The type an extension stands for ("exe" → "application/x-msdownload"), or empty.
     static std::string ExtensionType(std::string_view extension);
-    // The bytes' type by libmagic, or empty when it has no database or no answer.
-    std::string Sniff(std::string_view bytes);
+    // The bytes' type by libmagic, or empty when it has no database or no answer. The
+    // database (several megabytes) is loaded once per thread, whose own cookie it stays in:
+    // a cookie serves one caller at a time.
+    static std::string Sniff(std::string_view bytes);
 
   private:
 };

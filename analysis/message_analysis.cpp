@@ -30,11 +30,12 @@ constexpr std::size_t kLongToken = 24;
 
 // A file with bare LF line ends (stored by a Unix tool) was CR LF on the wire, which is what
 // signatures cover; a file that already holds CR LF is taken as it is.
-std::string WireForm(std::string_view file) {
+// `copy` holds the converted bytes when a conversion is needed.
+std::string_view WireForm(std::string_view file, std::string& copy) {
     if (file.find("\r\n") != std::string_view::npos) {
-        return std::string(file);
+        return file;
     }
-    std::string out;
+    std::string& out = copy;
     out.reserve(file.size() + file.size() / 32);
     for (const char c : file) {
         if (c == '\n') {
@@ -482,7 +483,8 @@ MessageAnalysis MessageAnalyzer::Analyze(std::string_view file, CKV_Msg& message
     MessageAnalysis analysis;
     analysis.fileSize = file.size();
     analysis.fileSha256 = Digest::HexOf(DigestKind::Sha256, file);
-    const std::string wire = WireForm(file);
+    std::string copy;
+    const std::string_view wire = WireForm(file, copy);
     const RawHeader header(wire);
     const auto& fields = header.Fields();
 
@@ -555,8 +557,7 @@ MessageAnalysis MessageAnalyzer::Analyze(std::string_view file, CKV_Msg& message
             }
         }
     }
-    AttachmentTriage triage;
-    analysis.attachments = triage.Run(message, analysis.attachmentsOmitted);
+    analysis.attachments = AttachmentTriage::Run(message, analysis.attachmentsOmitted);
     for (AttachmentReport& attachment : analysis.attachments) {
         for (Link& link : attachment.links) {
             analysis.links.push_back(link);

@@ -75,16 +75,15 @@ TEST(AttachmentTypes, WarnsWhenDeclaredExtensionAndBytesDisagree) {
 }
 
 TEST(AttachmentSniff, LibmagicKnowsAProgramAndAPdf) {
-    AttachmentTriage triage;
     const std::string program = std::string("MZ\x90\0", 4) + std::string(60, '\0') +
                                 std::string("PE\0\0", 4) + std::string(200, '\0');
-    const std::string sniffed = triage.Sniff(program);
+    const std::string sniffed = AttachmentTriage::Sniff(program);
     if (sniffed.empty()) {
         GTEST_SKIP() << "no libmagic database";
     }
     EXPECT_EQ(sniffed, "application/x-dosexec");
-    EXPECT_EQ(triage.Sniff("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n"), "application/pdf");
-    EXPECT_EQ(triage.Sniff(""), "");
+    EXPECT_EQ(AttachmentTriage::Sniff("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n"), "application/pdf");
+    EXPECT_EQ(AttachmentTriage::Sniff(""), "");
 }
 
 }  // namespace
