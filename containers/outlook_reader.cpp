@@ -63,7 +63,8 @@ using Input = std::unique_ptr<GsfInput, Unref>;
 // libgsf hands out streams and storages as the same kind of object; only a storage has
 // children (a stream answers -1).
 bool IsStorage(GsfInput* input) {
-    return input != nullptr && GSF_IS_INFILE(input) && gsf_infile_num_children(GSF_INFILE(input)) >= 0;
+    return input != nullptr && GSF_IS_INFILE(input) &&
+           gsf_infile_num_children(GSF_INFILE(input)) >= 0;
 }
 
 void Initialise() {
@@ -122,8 +123,9 @@ class Storage {
         if (const auto wide = Stream(id, kTypeUnicode)) {
             std::u16string text;
             for (size_t i = 0; i + 1 < wide->size(); i += 2) {
-                text.push_back(static_cast<char16_t>(static_cast<unsigned char>((*wide)[i]) |
-                                                     (static_cast<unsigned char>((*wide)[i + 1]) << 8)));
+                text.push_back(
+                    static_cast<char16_t>(static_cast<unsigned char>((*wide)[i]) |
+                                          (static_cast<unsigned char>((*wide)[i + 1]) << 8)));
             }
             while (!text.empty() && text.back() == u'\0') {
                 text.pop_back();
@@ -201,8 +203,9 @@ void Children(GsfInfile* infile, std::string_view prefix, Each each) {
 OutlookMessage ReadMessage(GsfInfile* infile, size_t headerSize, int depth) {
     OutlookMessage message;
     const Storage storage(infile, headerSize);
-    message.codePage = static_cast<uint32_t>(storage.Fixed(kPrInternetCodePage, kTypeLong)
-                                                 .value_or(storage.Fixed(kPrMessageCodePage, kTypeLong).value_or(0)));
+    message.codePage = static_cast<uint32_t>(
+        storage.Fixed(kPrInternetCodePage, kTypeLong)
+            .value_or(storage.Fixed(kPrMessageCodePage, kTypeLong).value_or(0)));
     const uint32_t cp = message.codePage;
     message.messageClass = storage.Text(kPrMessageClass, cp);
     message.subject = storage.Text(kPrSubject, cp);
@@ -270,9 +273,11 @@ std::string Base64Lines(std::string_view bytes) {
     std::array<unsigned char, 80> line{};
     for (size_t at = 0; at < bytes.size(); at += kLine) {
         const size_t take = std::min(kLine, bytes.size() - at);
-        const int written = EVP_EncodeBlock(line.data(), reinterpret_cast<const unsigned char*>(bytes.data() + at),
-                                            static_cast<int>(take));
-        out.append(reinterpret_cast<const char*>(line.data()), static_cast<size_t>(written)).append("\r\n");
+        const int written =
+            EVP_EncodeBlock(line.data(), reinterpret_cast<const unsigned char*>(bytes.data() + at),
+                            static_cast<int>(take));
+        out.append(reinterpret_cast<const char*>(line.data()), static_cast<size_t>(written))
+            .append("\r\n");
     }
     return out;
 }
@@ -306,8 +311,9 @@ std::string Mailbox(const std::string& name, const std::string& address) {
 
 std::string RfcDate(const std::string& iso) {
     std::tm fields{};
-    if (iso.size() < 19 || std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &fields.tm_year, &fields.tm_mon,
-                                       &fields.tm_mday, &fields.tm_hour, &fields.tm_min, &fields.tm_sec) != 6) {
+    if (iso.size() < 19 ||
+        std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &fields.tm_year, &fields.tm_mon,
+                    &fields.tm_mday, &fields.tm_hour, &fields.tm_min, &fields.tm_sec) != 6) {
         return {};
     }
     fields.tm_year -= 1900;
@@ -318,9 +324,9 @@ std::string RfcDate(const std::string& iso) {
     static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char text[48] = {};
-    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d +0000", kDays[fields.tm_wday % 7],
-                  fields.tm_mday, kMonths[fields.tm_mon % 12], fields.tm_year + 1900, fields.tm_hour,
-                  fields.tm_min, fields.tm_sec);
+    std::snprintf(text, sizeof text, "%s, %02d %s %04d %02d:%02d:%02d +0000",
+                  kDays[fields.tm_wday % 7], fields.tm_mday, kMonths[fields.tm_mon % 12],
+                  fields.tm_year + 1900, fields.tm_hour, fields.tm_min, fields.tm_sec);
     return text;
 }
 
@@ -361,8 +367,8 @@ std::string PercentEncoded(std::string_view text) {
     std::string out;
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-            c == '.' || c == '-' || c == '_') {
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || c == '.' || c == '-' || c == '_') {
             out.push_back(c);
         } else {
             char hex[4] = {};
@@ -389,7 +395,8 @@ std::string MimeAt(const OutlookMessage& message, int depth) {
             std::string list;
             for (const OutlookRecipient& recipient : message.recipients) {
                 if (recipient.kind == kind) {
-                    list += (list.empty() ? "" : ",\r\n ") + Mailbox(recipient.name, recipient.address);
+                    list +=
+                        (list.empty() ? "" : ",\r\n ") + Mailbox(recipient.name, recipient.address);
                 }
             }
             if (!list.empty()) {
@@ -404,7 +411,8 @@ std::string MimeAt(const OutlookMessage& message, int depth) {
     const std::string mixed = Boundary(depth, "mixed");
     const std::string alternative = Boundary(depth, "alt");
     out += "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"" + mixed + "\"\r\n\r\n";
-    out += "--" + mixed + "\r\nContent-Type: multipart/alternative; boundary=\"" + alternative + "\"\r\n\r\n";
+    out += "--" + mixed + "\r\nContent-Type: multipart/alternative; boundary=\"" + alternative +
+           "\"\r\n\r\n";
     std::string text = message.text;
     if (text.empty() && !message.rtf.empty()) {
         bool wrapsHtml = false;
@@ -413,23 +421,30 @@ std::string MimeAt(const OutlookMessage& message, int depth) {
             text = std::move(fromRtf);
         }
     }
-    out += "--" + alternative + "\r\nContent-Type: text/plain; charset=utf-8\r\n"
-           "Content-Transfer-Encoding: base64\r\n\r\n" + Base64Lines(text);
+    out += "--" + alternative +
+           "\r\nContent-Type: text/plain; charset=utf-8\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\n" +
+           Base64Lines(text);
     if (!message.html.empty()) {
-        out += "--" + alternative + "\r\nContent-Type: text/html; charset=utf-8\r\n"
-               "Content-Transfer-Encoding: base64\r\n\r\n" + Base64Lines(message.html);
+        out += "--" + alternative +
+               "\r\nContent-Type: text/html; charset=utf-8\r\n"
+               "Content-Transfer-Encoding: base64\r\n\r\n" +
+               Base64Lines(message.html);
     }
     out += "--" + alternative + "--\r\n";
     for (const OutlookFile& file : message.files) {
         const std::string type = file.mimeType.empty() ? "application/octet-stream" : file.mimeType;
         const std::string name = file.name.empty() ? "attachment" : file.name;
-        out += "--" + mixed + "\r\nContent-Type: " + type + "\r\nContent-Transfer-Encoding: base64\r\n"
-               "Content-Disposition: attachment; filename*=utf-8''" + PercentEncoded(name) + "\r\n\r\n" +
-               Base64Lines(file.bytes);
+        out += "--" + mixed + "\r\nContent-Type: " + type +
+               "\r\nContent-Transfer-Encoding: base64\r\n"
+               "Content-Disposition: attachment; filename*=utf-8''" +
+               PercentEncoded(name) + "\r\n\r\n" + Base64Lines(file.bytes);
     }
     for (const OutlookMessage& inner : message.attachedMessages) {
-        out += "--" + mixed + "\r\nContent-Type: message/rfc822\r\nContent-Disposition: attachment; "
-               "filename*=utf-8''" + PercentEncoded((inner.subject.empty() ? "message" : inner.subject) + ".eml") +
+        out += "--" + mixed +
+               "\r\nContent-Type: message/rfc822\r\nContent-Disposition: attachment; "
+               "filename*=utf-8''" +
+               PercentEncoded((inner.subject.empty() ? "message" : inner.subject) + ".eml") +
                "\r\n\r\n" + MimeAt(inner, depth + 1) + "\r\n";
     }
     out += "--" + mixed + "--\r\n";

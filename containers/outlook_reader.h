@@ -33,9 +33,9 @@ struct OutlookMessage {
     std::string transportHeaders;  // the internet header it arrived with, when it has one
     std::string sent;              // ISO 8601 UTC, empty when absent
     std::string received;
-    std::string text;  // UTF-8
-    std::string html;  // UTF-8
-    std::string rtf;   // decompressed
+    std::string text;       // UTF-8
+    std::string html;       // UTF-8
+    std::string rtf;        // decompressed
     uint32_t codePage = 0;  // of its 8-bit strings; 0 when it names none
     std::vector<OutlookRecipient> recipients;
     std::vector<OutlookFile> files;
@@ -45,7 +45,7 @@ struct OutlookMessage {
 class OutlookReader {
   public:
     static constexpr size_t kMaxSize = size_t{256} << 20;
-    static constexpr int kMaxDepth = 8;  // messages attached to attached messages
+    static constexpr int kMaxDepth = 8;           // messages attached to attached messages
     static constexpr size_t kMaxEntries = 10000;  // recipients or attachments per message
 
     // True when `bytes` start with the Compound File signature.

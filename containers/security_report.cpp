@@ -57,7 +57,10 @@ std::string SecurityReport::Statement() const {
         text += decrypted ? ", decrypted here." : ": not decrypted (" + decryptReason + ").";
     }
     if (!signature.empty()) {
-        text += (text.empty() ? "" : " ") + SignaturePart(*this);
+        if (!text.empty()) {
+            text.push_back(' ');
+        }
+        text.append(SignaturePart(*this));
     }
     return text;
 }

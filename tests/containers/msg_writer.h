@@ -49,8 +49,12 @@ class MsgWriter {
             }
             return Stream(id, 0x001F, wide);
         }
-        Node& Narrow(uint16_t id, std::string_view bytes) { return Stream(id, 0x001E, std::string(bytes) + '\0'); }
-        Node& Binary(uint16_t id, std::string_view bytes) { return Stream(id, 0x0102, std::string(bytes)); }
+        Node& Narrow(uint16_t id, std::string_view bytes) {
+            return Stream(id, 0x001E, std::string(bytes) + '\0');
+        }
+        Node& Binary(uint16_t id, std::string_view bytes) {
+            return Stream(id, 0x0102, std::string(bytes));
+        }
         Node& Long(uint16_t id, uint32_t value) {
             fixed.push_back({id, 0x0003, value});
             return *this;
@@ -75,8 +79,9 @@ class MsgWriter {
         WriteNode(root, message, 32);
         gsf_output_close(GSF_OUTPUT(root));
         g_object_unref(root);
-        const std::string bytes(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink))),
-                                static_cast<size_t>(gsf_output_size(sink)));
+        const std::string bytes(
+            reinterpret_cast<const char*>(gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(sink))),
+            static_cast<size_t>(gsf_output_size(sink)));
         g_object_unref(sink);  // closed with the file written into it
         return bytes;
     }
@@ -121,7 +126,8 @@ class MsgWriter {
             GsfOutfile* child = GSF_OUTFILE(gsf_outfile_new_child(dir, name, TRUE));
             WriteNode(child, node.attachments[i], 8);
             for (const Node& inner : node.attachments[i].embedded) {
-                GsfOutfile* message = GSF_OUTFILE(gsf_outfile_new_child(child, "__substg1.0_3701000D", TRUE));
+                GsfOutfile* message =
+                    GSF_OUTFILE(gsf_outfile_new_child(child, "__substg1.0_3701000D", TRUE));
                 WriteNode(message, inner, 24);
                 gsf_output_close(GSF_OUTPUT(message));
                 g_object_unref(message);

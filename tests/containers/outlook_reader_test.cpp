@@ -40,11 +40,16 @@ MsgWriter::Node Item() {
     cc.Unicode(0x3001, "Carol").Unicode(0x39FE, "carol@example.com").Long(0x0C15, 2);
     message.recipients = {to, cc};
     MsgWriter::Node sheet;
-    sheet.Unicode(0x3707, "Figures for the board.xlsx").Unicode(0x3704, "FIGURE~1.XLS").Binary(0x3701, Binary(9000)).Long(0x3705, 1);
+    sheet.Unicode(0x3707, "Figures for the board.xlsx")
+        .Unicode(0x3704, "FIGURE~1.XLS")
+        .Binary(0x3701, Binary(9000))
+        .Long(0x3705, 1);
     MsgWriter::Node small;
     small.Unicode(0x3707, "note.txt").Binary(0x3701, "a small note").Long(0x3705, 1);
     MsgWriter::Node inner;
-    inner.Unicode(0x001A, "IPM.Note").Unicode(0x0037, "The earlier message").Unicode(0x1000, "Earlier text.\r\n");
+    inner.Unicode(0x001A, "IPM.Note")
+        .Unicode(0x0037, "The earlier message")
+        .Unicode(0x1000, "Earlier text.\r\n");
     MsgWriter::Node attachedItem;
     attachedItem.Long(0x3705, 5);
     attachedItem.embedded = {inner};
@@ -68,7 +73,7 @@ TEST(OutlookRead, HeadersBodiesAttachmentsAndAttachedItems) {
     EXPECT_EQ(message.recipients[1].kind, 2);
     ASSERT_EQ(message.files.size(), 2u);
     EXPECT_EQ(message.files[0].name, "Figures for the board.xlsx");
-    EXPECT_EQ(message.files[0].bytes, Binary(9000));  // past the mini-stream cut-off
+    EXPECT_EQ(message.files[0].bytes, Binary(9000));    // past the mini-stream cut-off
     EXPECT_EQ(message.files[1].bytes, "a small note");  // inside the mini stream
     ASSERT_EQ(message.attachedMessages.size(), 1u);
     EXPECT_EQ(message.attachedMessages[0].subject, "The earlier message");
@@ -76,8 +81,14 @@ TEST(OutlookRead, HeadersBodiesAttachmentsAndAttachedItems) {
 
 TEST(OutlookRead, EightBitStringsInTheItemsCodePage) {
     MsgWriter::Node message;
-    message.Narrow(0x001A, "IPM.Note").Narrow(0x0037, "Gr\xFC\xDF" "e").Long(0x3FFD, 1252);
-    EXPECT_EQ(OutlookReader::Read(MsgWriter::Write(message)).subject, "Gr\xC3\xBC\xC3\x9F" "e");
+    message.Narrow(0x001A, "IPM.Note")
+        .Narrow(0x0037,
+                "Gr\xFC\xDF"
+                "e")
+        .Long(0x3FFD, 1252);
+    EXPECT_EQ(OutlookReader::Read(MsgWriter::Write(message)).subject,
+              "Gr\xC3\xBC\xC3\x9F"
+              "e");
     MsgWriter::Node wide;
     wide.Wide(0x0037, u"\u041F\u0440\u0438\u0432\u0435\u0442");
     EXPECT_EQ(OutlookReader::Read(MsgWriter::Write(wide)).subject,
@@ -118,11 +129,16 @@ TEST(OutlookMime, TheItemReadsAsAMessage) {
 TEST(OutlookMime, TransportHeadersStandWithoutTheOldBodyFields) {
     MsgWriter::Node message;
     message.Unicode(0x001A, "IPM.Note")
-        .Unicode(0x007D, "Received: from a by b\r\nFrom: x@example.org\r\nContent-Type: multipart/mixed;\r\n"
-                         " boundary=old\r\nSubject: As sent\r\n\r\n")
+        .Unicode(
+            0x007D,
+            "Received: from a by b\r\nFrom: x@example.org\r\nContent-Type: multipart/mixed;\r\n"
+            " boundary=old\r\nSubject: As sent\r\n\r\n")
         .Unicode(0x1000, "Body");
     const std::string mime = *OutlookReader::MimeOf(MsgWriter::Write(message));
-    EXPECT_EQ(mime.rfind("Received: from a by b\r\nFrom: x@example.org\r\nSubject: As sent\r\nMIME-Version", 0), 0u)
+    EXPECT_EQ(
+        mime.rfind(
+            "Received: from a by b\r\nFrom: x@example.org\r\nSubject: As sent\r\nMIME-Version", 0),
+        0u)
         << mime.substr(0, 200);
     EXPECT_EQ(mime.find("boundary=old"), std::string::npos);
 }
@@ -132,7 +148,8 @@ TEST(OutlookScan, AnAttachedItemListsItsFiles) {
     const std::string message =
         "Content-Type: multipart/mixed; boundary=m\r\n\r\n--m\r\n\r\nSee the item.\r\n--m\r\n"
         "Content-Type: application/vnd.ms-outlook; name=\"Quarterly figures.msg\"\r\n"
-        "Content-Transfer-Encoding: base64\r\n\r\n" + test::Base64Lines(item) + "--m--\r\n";
+        "Content-Transfer-Encoding: base64\r\n\r\n" +
+        test::Base64Lines(item) + "--m--\r\n";
     const SmimeReader reader;
     const ContainerFindings findings = ContainerScan(reader).Scan(message);
     ASSERT_EQ(findings.outlook.size(), 1u);
