@@ -16,6 +16,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/utf8.h"
 #include "headerencoding/header_encoding.h"
+#include "platform/charset_table.h"
 #include "platform/code_page.h"
 #include "platform/crt.h"
 
@@ -245,37 +246,22 @@ bool ReadTopHeader(CKV_DataSource& source, EntityHeader& header) {
     return header.bodyStart >= 0;
 }
 
-// Bytes in `charset` as UTF-8, converted as the system's converter knows the charset; unchanged
-// when the charset is UTF-8 or unknown.
+// Bytes in `charset` as UTF-8, read through the charset table a Subject is read through (its
+// aliases, ks_c_5601-1987 and korean as 949, ...); unchanged when the charset is UTF-8 or
+// unknown.
 std::string AsUtf8(std::string_view bytes, std::string_view charset) {
     if (charset.empty() || EqualsIgnoreCase(charset, "utf-8") ||
         EqualsIgnoreCase(charset, "utf8")) {
         return std::string(bytes);
     }
-    const uint32_t codePage = platform::CodePageOfCharsetName(charset);
+    const std::string name(charset.substr(0, charset.find('*')));  // an RFC 2231 language aside
+    const CharsetInfo* row = FindCharset(name.c_str());
+    const uint32_t codePage = row != nullptr ? static_cast<uint32_t>(row->codePage) : 0;
     std::u16string wide;
     if (codePage == 0 || !platform::AppendMultiByteAsWide(codePage, bytes, wide)) {
         return std::string(bytes);
     }
     return quorlen::ToUtf8(wide);
-}
-
-// The text with the blanks between two encoded words removed: they are no part of the text
-// (RFC 2047 section 6.2), and a long name is written as several words on folded lines.
-std::string WithoutBlanksBetweenWords(const std::string& text) {
-    std::string joined;
-    joined.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        joined.push_back(text[i]);
-        if (text[i] != '=' || i == 0 || text[i - 1] != '?') {
-            continue;
-        }
-        const size_t next = text.find_first_not_of(" \t\r\n", i + 1);
-        if (next != std::string::npos && next > i + 1 && text.compare(next, 2, "=?") == 0) {
-            i = next - 1;
-        }
-    }
-    return joined;
 }
 
 // A file name as mail writes it: RFC 2231 with a charset, or RFC 2047 words inside the value
@@ -285,14 +271,37 @@ std::string DecodedName(const std::string& value, const std::string& charset) {
         return AsUtf8(value, charset);
     }
     CKV_HeaderEncoding decoder;
-    if (value.find('\0') == std::string::npos && decoder.HoldsEncodedWords(value.c_str()) == 1) {
-        const std::string words = WithoutBlanksBetweenWords(value);
-        char wordCharset[CKV_HeaderEncoding::kCharsetNameSize] = {};
-        if (const char* decoded = decoder.DecodeWords(words.c_str(), wordCharset)) {
-            return AsUtf8(decoded, wordCharset);
+    if (decoder.HoldsEncodedWords(value.c_str()) == 0) {
+        return value;
+    }
+    // Each word in its own charset, the blanks between two words dropped (RFC 2047 section
+    // 6.2: a long name is written as several words on folded lines); the text around the
+    // words as it stands.
+    std::vector<DecodedPiece> pieces;
+    decoder.DecodeValuePieces(value, pieces);
+    std::string name;
+    std::string run;  // the bytes of neighbouring words of one charset, converted together
+    std::string runCharset;
+    auto flush = [&] {
+        name += AsUtf8(run, runCharset);
+        run.clear();
+    };
+    for (const DecodedPiece& piece : pieces) {
+        if (piece.word && (run.empty() || EqualsIgnoreCase(piece.charset, runCharset))) {
+            runCharset = piece.charset;
+            run += piece.bytes;
+            continue;
+        }
+        flush();
+        if (piece.word) {
+            runCharset = piece.charset;
+            run = piece.bytes;
+        } else {
+            name += piece.bytes;
         }
     }
-    return value;
+    flush();
+    return name;
 }
 
 // A Content-ID as a cid: address names it: the msg-id without its blanks and angle brackets.

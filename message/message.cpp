@@ -14,6 +14,7 @@
 #include "foundation/utf8.h"
 #include "message/charset_name.h"
 #include "platform/code_page.h"
+#include "platform/crt.h"
 #include "platform/locale.h"
 
 namespace {
@@ -30,6 +31,20 @@ constexpr std::array<const char*, kFieldCustom + 1> kFieldNames = {
 bool IsEightBitUtf8(std::string_view text) {
     const size_t ascii = quorlen::AsciiRunLength(text);
     return ascii < text.size() && quorlen::IsValidUtf8(text.substr(ascii));
+}
+
+// A charset name that says US-ASCII, by any of its names (RFC 2046 section 4.1.2, the IANA
+// aliases).
+bool NamesAscii(const char* name) {
+    if (name == nullptr) {
+        return false;
+    }
+    constexpr std::array<std::string_view, 6> kNames = {"us-ascii",       "ascii",     "us",
+                                                        "ansi_x3.4-1968", "iso646-us", "csascii"};
+    const std::string_view given(name);
+    return std::any_of(kNames.begin(), kNames.end(), [given](std::string_view known) {
+        return platform::EqualsIgnoreCase(given, known);
+    });
 }
 
 const CharsetInfo* MessageRow(const CharsetInfo* row) {
@@ -232,6 +247,11 @@ void CKV_Msg::AppendValuesWide(std::span<const HeaderField* const> records,
 
 uint32_t CKV_Msg::BodyCodePage(const char* body, const char* partCharset) const {
     if (const CharsetInfo* part = FindCharset(partCharset)) {
+        // US-ASCII has no 8-bit bytes: well-formed UTF-8 under that label is what it says
+        // nothing of.
+        if (NamesAscii(partCharset) && body != nullptr && IsEightBitUtf8(body)) {
+            return platform::kCpUtf8;
+        }
         return static_cast<uint32_t>(part->codePage);
     }
     // The reader's choice goes before any guess: it is what they know of the sender.
@@ -240,7 +260,7 @@ uint32_t CKV_Msg::BodyCodePage(const char* body, const char* partCharset) const 
     }
     // Text that names no charset anybody knows, here or for the message, and is well-formed
     // 8-bit UTF-8 was written in UTF-8.
-    if (!namesCharset_ && body != nullptr && IsEightBitUtf8(body)) {
+    if ((!namesCharset_ || NamesAscii(charsetName)) && body != nullptr && IsEightBitUtf8(body)) {
         return platform::kCpUtf8;
     }
     return static_cast<uint32_t>(MessageRow(charsetInfo)->codePage);

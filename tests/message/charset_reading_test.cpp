@@ -91,6 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
         BodyCase{"NoCharsetAscii", "Subject: s\r\n\r\nplain", u"plain\r\n"},
         BodyCase{"DeclaredCharsetWinsOverUtf8Shape", kPlain + "iso-8859-1\r\n\r\ncaf\xc3\xa9",
                  u"cafÃ©\r\n"},
+        // US-ASCII has no 8-bit bytes: well-formed UTF-8 under that label reads as UTF-8.
+        BodyCase{"UsAsciiHoldingUtf8", kPlain + "us-ascii\r\n\r\ncaf\xc3\xa9", u"café\r\n"},
+        BodyCase{"UsAsciiPartHoldingUtf8",
+                 "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n" +
+                     kPlain + "\"US-ASCII\"\r\n\r\nMobilit\xc3\xa9\r\n--b--\r\n",
+                 u"Mobilité"},
+        BodyCase{"UsAsciiHoldingOther8Bit", kPlain + "us-ascii\r\n\r\ncaf\xe9", u"café\r\n"},
         // ISO-2022-JP as Windows reads it: NEC row 13 and the CP932 extensions included.
         BodyCase{"Iso2022Jp", kPlain + "iso-2022-jp\r\n\r\n\x1b$B$3$s$K$A$O\x1b(B",
                  u"こんにちは\r\n"},
@@ -234,14 +241,21 @@ TEST(HeaderCharsetTest, DecodingOneFieldLeavesTheCodePageOfTheOthers) {
     EXPECT_EQ(std::u16string(out), u"П");
 }
 
-TEST(AttachmentNameTest, NameInUtf8ShowsAsUtf8AndOtherBytesInTheAnsiCodePage) {
+TEST(AttachmentNameTest, NamesShowInTheirOwnCharsets) {
     struct Case {
         const char* name;
         std::u16string shown;
     };
     const Case cases[] = {{"r\xc3\xa9sum\xc3\xa9.pdf", u"résumé.pdf"},
                           {"r\xe9sum\xe9.pdf", u"résumé.pdf"},
-                          {"plain.txt", u"plain.txt"}};
+                          {"plain.txt", u"plain.txt"},
+                          // Encoded words in a name read through the table a Subject reads
+                          // through: its aliases of CP949 among them.
+                          {"=?ks_c_5601-1987?B?x9Gx2w==?=.txt", u"한글.txt"},
+                          {"=?korean?Q?=C7=D1?=.txt", u"한.txt"},
+                          // Words split over a fold, and a malformed word kept as written.
+                          {"=?utf-8?Q?r=C3=A9s?= =?utf-8?Q?um=C3=A9?=.pdf", u"résumé.pdf"},
+                          {"=?utf-8?Q?ok?= =?bad.pdf", u"ok =?bad.pdf"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CKV_Msg message;

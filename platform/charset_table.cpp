@@ -1,5 +1,5 @@
 // The character-set table.
-#include "message/charset_table.h"
+#include "platform/charset_table.h"
 
 #include <array>
 #include <cstddef>
