@@ -24,23 +24,27 @@ std::string Bytes(size_t size) {
 }
 
 std::string PlainMessage() {
-    return "Subject: plain\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+    return "Subject: plain\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; "
+           "boundary=b\r\n\r\n"
            "--b\r\nContent-Type: text/plain\r\n\r\nHello.\r\n--b\r\n"
-           "Content-Type: application/octet-stream; name=a.bin\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           "Content-Type: application/octet-stream; name=a.bin\r\nContent-Transfer-Encoding: "
+           "base64\r\n\r\n" +
            quorlen::test::Base64Lines(Bytes(1 << 20)) + "--b--\r\n";
 }
 
 std::string SignedMessage() {
     static const quorlen::test::SmimeSigner signer;
-    const std::string part = "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
-                             quorlen::test::Base64Lines(Bytes(1 << 20));
+    const std::string part =
+        "Content-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+        quorlen::test::Base64Lines(Bytes(1 << 20));
     return quorlen::test::DetachedMessage(part, signer.Sign(part, false));
 }
 
 std::string WinmailMessage() {
     quorlen::test::TnefWriter writer;
     for (int i = 0; i < 5; ++i) {
-        writer.Attachment("FILE~1.BIN", Bytes(1 << 20), "File number " + std::to_string(i) + ".bin");
+        writer.Attachment("FILE~1.BIN", Bytes(1 << 20),
+                          "File number " + std::to_string(i) + ".bin");
     }
     return "Subject: winmail\r\nMIME-Version: 1.0\r\nContent-Type: application/ms-tnef\r\n"
            "Content-Transfer-Encoding: base64\r\n\r\n" +
@@ -48,10 +52,12 @@ std::string WinmailMessage() {
 }
 
 std::string Invitation() {
-    return "Subject: invite\r\nContent-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\n"
+    return "Subject: invite\r\nContent-Type: text/calendar; "
+           "method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\n"
            "METHOD:REQUEST\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTART:20270105T140000Z\r\n"
            "DTEND:20270105T150000Z\r\nSUMMARY:Planning\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n"
-           "ATTENDEE;PARTSTAT=ACCEPTED;CN=A:mailto:a@example.org\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+           "ATTENDEE;PARTSTAT=ACCEPTED;CN=A:mailto:a@example.org\r\nEND:VEVENT\r\nEND:"
+           "VCALENDAR\r\n";
 }
 
 void Scan(benchmark::State& state, const std::string& message) {
@@ -59,7 +65,8 @@ void Scan(benchmark::State& state, const std::string& message) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(ContainerScan(reader).Scan(message));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(message.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(message.size()));
 }
 
 void BM_ScanPlainMultipart(benchmark::State& state) {

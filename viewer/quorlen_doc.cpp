@@ -201,6 +201,7 @@ bool CQuorlenDoc::OnOpenDocument(const char16_t* path, StatusLine* status) {
             if (const auto mime = quorlen::containers::OutlookReader::MimeOf(image->Bytes())) {
                 if (auto converted = FileImage::Of(mime->data(), mime->size())) {
                     image = std::move(converted);
+                    openedOutlookItem_ = true;
                 }
             }
         }

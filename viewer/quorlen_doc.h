@@ -49,6 +49,8 @@ class CQuorlenDoc {
     std::string_view FileBytes() const {
         return fileBytes_ ? fileBytes_->Bytes() : std::string_view();
     }
+    // True when the file was an Outlook item (.msg), read as the MIME message it holds.
+    bool OpenedOutlookItem() const { return openedOutlookItem_; }
     // At least the length of the raw text, without widening it.
     std::size_t RawTextSizeBound() const { return rawBytes_ ? rawBytes_->Size() : rawText_.size(); }
 
@@ -74,4 +76,5 @@ class CQuorlenDoc {
     std::u16string rawText_;
     // The bytes the raw text is still to be widened from (the file as read), or null.
     std::shared_ptr<const FileImage> rawBytes_;
+    bool openedOutlookItem_ = false;
 };

@@ -160,7 +160,7 @@ void CChildFrame::InitialUpdateFrame() {
     leftView_->OnInitialUpdate();
     bodyView_->OnInitialUpdate();
     UpdateHeaderPane();
-    containerPanel_->Show(document_->document.FileBytes());
+    containerPanel_->Show(document_->document.FileBytes(), document_->document.OpenedOutlookItem());
     // Sizes only: the digests are for printing.
     attachmentBar_->Show(AttachmentSummary::Read(document_->document.message, false));
     ShowHtmlOnlyRendered();

@@ -170,17 +170,26 @@ QString ContainerPanel::ContactHtml(const ContactCard& card) {
         .arg(Escaped(card.name.empty() ? "(no name)" : card.name), rows);
 }
 
-void ContainerPanel::Show(std::string_view messageBytes) {
+void ContainerPanel::Show(std::string_view messageBytes, bool outlookItem) {
     const quorlen::containers::SmimeReader reader;
     const quorlen::containers::OpenPgpReader openPgp;
-    Show(quorlen::containers::ContainerScan(reader, &openPgp).Scan(messageBytes));
+    Show(quorlen::containers::ContainerScan(reader, &openPgp).Scan(messageBytes), outlookItem);
 }
 
-void ContainerPanel::Show(const quorlen::containers::ContainerFindings& findings) {
+void ContainerPanel::Show(const quorlen::containers::ContainerFindings& findings,
+                          bool outlookItem) {
     ClearCards();
+    const QString item =
+        outlookItem ? QStringLiteral("An Outlook item (.msg), shown as the message it holds.")
+                    : QString();
     if (findings.security) {
-        statement_->setText(QString::fromStdString(findings.security->Statement()));
+        statement_->setText(item + (item.isEmpty() ? QString() : QStringLiteral(" ")) +
+                            QString::fromStdString(findings.security->Statement()));
         statement_->setStyleSheet(QString::fromLatin1(ToneStyle(ToneOf(*findings.security))));
+        statement_->show();
+    } else if (outlookItem) {
+        statement_->setText(item);
+        statement_->setStyleSheet(QString::fromLatin1(ToneStyle(Tone::Plain)));
         statement_->show();
     } else {
         statement_->clear();
@@ -236,8 +245,8 @@ void ContainerPanel::Show(const quorlen::containers::ContainerFindings& findings
             contained_->show();
         }
     }
-    setVisible(findings.security || !findings.calendars.empty() || !findings.cards.empty() ||
-               !findings.tnef.empty() || !findings.outlook.empty());
+    setVisible(outlookItem || findings.security || !findings.calendars.empty() ||
+               !findings.cards.empty() || !findings.tnef.empty() || !findings.outlook.empty());
 }
 
 QString ContainerPanel::SafeFileName(const std::string& name) {

@@ -27,8 +27,9 @@ class ContainerPanel : public QFrame {
     explicit ContainerPanel(QWidget* parent = nullptr);
 
     // Scans the message's bytes and shows what it found; hides when there is nothing.
-    void Show(std::string_view messageBytes);
-    void Show(const quorlen::containers::ContainerFindings& findings);
+    // `outlookItem`: the file was an Outlook item, which the statement says first.
+    void Show(std::string_view messageBytes, bool outlookItem = false);
+    void Show(const quorlen::containers::ContainerFindings& findings, bool outlookItem = false);
 
     static Tone ToneOf(const quorlen::containers::SecurityReport& report);
     // A card's rich text (every value escaped).

@@ -6,9 +6,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "tests/containers/msg_writer.h"
 #include "tests/containers/smime_fixture.h"
 #include "viewer/qt/child_frame.h"
 #include "viewer/qt/container_panel.h"
+#include "viewer/qt/header_pane.h"
 #include "viewer/qt/tests/shell_fixture.h"
 
 namespace shell_test {
@@ -127,6 +129,22 @@ TEST_F(ContainerPanelTest, WinmailDatFilesSaveByteIdentical) {
     EXPECT_FALSE(panel->SaveInnerFile(1, 0));
     panel->askSavePath = [](const QString&) { return QString(); };  // cancelled
     EXPECT_FALSE(panel->SaveInnerFile(0, 0));
+}
+
+TEST_F(ContainerPanelTest, AnOutlookItemSaysWhatItIs) {
+    quorlen::test::MsgWriter::Node item;
+    item.Unicode(0x001A, "IPM.Note")
+        .Unicode(0x0037, "From Outlook")
+        .Unicode(0x1000, "Item text.\r\n");
+    WriteBytes(TempPath("item.msg"),
+               QByteArray::fromStdString(quorlen::test::MsgWriter::Write(item)));
+    Start({TempPath("item.msg")});
+    ASSERT_NE(Active(), nullptr);
+    EXPECT_TRUE(Active()->Document().document.OpenedOutlookItem());
+    EXPECT_FALSE(Active()->Containers()->isHidden());
+    EXPECT_TRUE(
+        Active()->Containers()->Statement()->text().startsWith(QStringLiteral("An Outlook item")));
+    EXPECT_EQ(Active()->Headers()->SubjectLabel()->toolTip(), QStringLiteral("From Outlook"));
 }
 
 TEST(ContainerPanelNames, InnerFileNamesCannotLeaveTheFolder) {
