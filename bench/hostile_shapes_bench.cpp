@@ -134,10 +134,21 @@ const Shape kShapes[] = {
     {"Rfc822Nesting1000", Rfc822Nest1000},
 };
 
+// The shape is made and written by a child of its own: the peak that wait4 reports for a later
+// child starts from this process's own high-water mark, which would otherwise hold the largest
+// shape made so far.
 fs::path Written(const Shape& shape) {
     const fs::path path = Folder() / (std::string(shape.name) + ".eml");
     if (!fs::exists(path)) {
-        std::ofstream(path, std::ios::binary) << shape.make();
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            std::ofstream(path, std::ios::binary) << shape.make();
+            ::_exit(0);
+        }
+        int status = 0;
+        if (writer > 0) {
+            ::waitpid(writer, &status, 0);
+        }
     }
     return path;
 }
