@@ -81,6 +81,9 @@ void CMainFrame::OnCommand(int32_t id) {
         case ID_FILE_OPEN:
             app_.OnFileOpen();
             break;
+        case ID_FILE_OPEN_FOLDER:
+            app_.OnFileOpenFolder();
+            break;
         case ID_FILE_CLOSE:
             app_.OnFileClose(child);
             break;
@@ -204,6 +207,7 @@ bool CMainFrame::IsEnabled(int32_t id) const {
     switch (id) {
         case ID_FILE_NEW:
         case ID_FILE_OPEN:
+        case ID_FILE_OPEN_FOLDER:
         case ID_APP_EXIT:
         case ID_APP_ABOUT:
         case ID_VIEW_TOOLBAR:

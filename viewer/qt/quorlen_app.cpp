@@ -225,6 +225,12 @@ CChildFrame* CQuorlenApp::FindOpenFrame(const QString& absolutePath) const {
 
 CChildFrame* CQuorlenApp::OpenDocumentFile(const QString& path) {
     QString reason;
+    if (TryOpenMailbox(path, reason)) {
+        if (!reason.isEmpty()) {
+            ReportOpenFailure(path, reason);
+        }
+        return nullptr;
+    }
     CChildFrame* frame = TryOpen(path, reason);
     if (frame == nullptr && !reason.isEmpty()) {
         ReportOpenFailure(path, reason);
@@ -237,7 +243,12 @@ bool CQuorlenApp::OpenDocumentFiles(const QStringList& paths) {
     bool opened = true;
     for (const QString& path : paths) {
         QString reason;
-        if (TryOpen(path, reason) == nullptr) {
+        if (TryOpenMailbox(path, reason)) {
+            if (!reason.isEmpty()) {
+                opened = false;
+                failures.append({path, reason});
+            }
+        } else if (TryOpen(path, reason) == nullptr) {
             opened = false;
             if (!reason.isEmpty()) {
                 failures.append({path, reason});
@@ -252,7 +263,7 @@ bool CQuorlenApp::OpenDocumentFiles(const QStringList& paths) {
     return opened;
 }
 
-CChildFrame* CQuorlenApp::TryOpen(const QString& path, QString& reason) {
+CChildFrame* CQuorlenApp::TryOpen(const QString& path, QString& reason, bool remember) {
     reason.clear();
     if (mainFrame_ == nullptr || path.isEmpty()) {
         return nullptr;
@@ -273,7 +284,7 @@ CChildFrame* CQuorlenApp::TryOpen(const QString& path, QString& reason) {
         return nullptr;
     }
     // An attachment opened as a window lives in a folder that goes with the viewer.
-    if (!attachments_->IsDecodedFile(absolute)) {
+    if (remember && !attachments_->IsDecodedFile(absolute)) {
         recentFiles_->Add(absolute);
     }
     // A failure told earlier is over once a file opens.

@@ -57,6 +57,13 @@ class CQuorlenApp : public QObject {
     // Opens each file as OpenDocumentFile does; those that fail are told of in one dialog.
     // False when any failed.
     bool OpenDocumentFiles(const QStringList& paths);
+    // Shows the message list of an mbox, a Maildir or a folder tree beside the document windows;
+    // false with the reason when it cannot be read.
+    bool OpenMailbox(const QString& path, QString& reason);
+    // Opens a message chosen in a list, in a window titled `title` (the file's name when empty).
+    // It is not added to the recent files: the list leads back to it.
+    CChildFrame* OpenListedMessage(const QString& path, const QString& title);
+    void OnFileOpenFolder();
     // A new empty document, "Quorlen1", "Quorlen2", ...
     CChildFrame* OnFileNew();
     void OnFileOpen();
@@ -93,7 +100,9 @@ class CQuorlenApp : public QObject {
   private:
     // Opens `path` as OpenDocumentFile does, without telling the user of a failure: the reason,
     // in plain words, goes to `reason` (empty where the failure has nothing to tell).
-    CChildFrame* TryOpen(const QString& path, QString& reason);
+    CChildFrame* TryOpen(const QString& path, QString& reason, bool remember = true);
+    // Opens `path` as a message list when it is a mailbox or a folder; false when it is neither.
+    bool TryOpenMailbox(const QString& path, QString& reason);
     // A dialog that names the file and the reason, with `note` after it.
     void ReportOpenFailure(const QString& path, const QString& reason, const QString& note = {});
     struct OpenFailure {
@@ -114,5 +123,6 @@ class CQuorlenApp : public QObject {
     std::unique_ptr<InstanceChannel> channel_;
     std::unique_ptr<AttachmentCommands> attachments_;
     int untitledCount_ = 0;
+    int mailboxCount_ = 0;
     bool handedOver_ = false;
 };

@@ -39,6 +39,7 @@ constexpr StringEntry kStrings[] = {
     {AFX_IDS_IDLEMESSAGE, "Ready"},
     {ID_FILE_NEW, "Create a new document\nNew"},
     {ID_FILE_OPEN, "Open an existing document\nOpen"},
+    {ID_FILE_OPEN_FOLDER, "List the messages of a Maildir or a folder\nOpen Folder"},
     {ID_FILE_CLOSE, "Close the active document\nClose"},
     {ID_FILE_SAVE, "Save the active document\nSave"},
     {ID_FILE_SAVE_AS, "Save the active document with a new name\nSave As"},
@@ -83,9 +84,13 @@ constexpr StringEntry kStrings[] = {
 };
 
 constexpr MenuItem kFile128[] = {
-    {ID_FILE_NEW, "&New\tCtrl+N"}, {ID_FILE_OPEN, "&Open...\tCtrl+O"},
-    {ID_SEPARATOR, nullptr},       {ID_FILE_MRU_FILE1, "Recent File"},
-    {ID_SEPARATOR, nullptr},       {ID_FILE_CLOSE, "&Close"},
+    {ID_FILE_NEW, "&New\tCtrl+N"},
+    {ID_FILE_OPEN, "&Open...\tCtrl+O"},
+    {ID_FILE_OPEN_FOLDER, "Open &Folder..."},
+    {ID_SEPARATOR, nullptr},
+    {ID_FILE_MRU_FILE1, "Recent File"},
+    {ID_SEPARATOR, nullptr},
+    {ID_FILE_CLOSE, "&Close"},
     {ID_APP_EXIT, "E&xit"},
 };
 constexpr MenuItem kView128[] = {
@@ -100,6 +105,7 @@ constexpr MenuItem kHelp[] = {
 constexpr MenuItem kFile129[] = {
     {ID_FILE_NEW, "&New\tCtrl+N"},
     {ID_FILE_OPEN, "&Open...\tCtrl+O"},
+    {ID_FILE_OPEN_FOLDER, "Open &Folder..."},
     {ID_FILE_CLOSE, "&Close"},
     {ID_FILE_SAVE, "&Save\tCtrl+S"},
     {ID_FILE_SAVE_AS, "Save &As..."},

@@ -32,10 +32,11 @@ class MenusTest : public ShellTest {};
 
 TEST_F(MenusTest, Menu128ListsItsItemsInOrder) {
     Start();
-    EXPECT_EQ(MenuLines(Frame()),
-              (QStringList{"&File", "  &New\tCtrl+N", "  &Open...\tCtrl+O", "  -", "  Recent File",
-                           "  -", "  &Close", "  E&xit", "&View", "  &Toolbar", "  &Status Bar",
-                           "  S&plit", "&Help", "  &About Quorlen..."}));
+    EXPECT_EQ(
+        MenuLines(Frame()),
+        (QStringList{"&File", "  &New\tCtrl+N", "  &Open...\tCtrl+O", "  Open &Folder...", "  -",
+                     "  Recent File", "  -", "  &Close", "  E&xit", "&View", "  &Toolbar",
+                     "  &Status Bar", "  S&plit", "&Help", "  &About Quorlen..."}));
     // With the list empty its placeholder is grayed; Close has no document to act on.
     EXPECT_FALSE(Enabled(ID_FILE_MRU_FILE1));
     EXPECT_FALSE(Enabled(ID_FILE_CLOSE));
@@ -48,6 +49,7 @@ TEST_F(MenusTest, Menu129ListsItsItemsInOrderAndSwitchesBack) {
               (QStringList{"&File",
                            "  &New\tCtrl+N",
                            "  &Open...\tCtrl+O",
+                           "  Open &Folder...",
                            "  &Close",
                            "  &Save\tCtrl+S",
                            "  Save &As...",

@@ -508,7 +508,7 @@ TEST_F(ReadingTest, FileWithoutHeaderFieldsOpensWithANote) {
 // A failed open that the user asked for shows a dialog naming the file and the reason, and the
 // status line as before.
 TEST_F(ReadingTest, FailedOpenShowsDialogNamingTheFileAndReason) {
-    QDir(home_.path()).mkdir("folder.eml");
+    // (A folder opens as a message list: message_list_test.cpp.)
     // Asking a FIFO why it did not open must not open it: that would wait for a writer.
     ASSERT_EQ(mkfifo(QFile::encodeName(TempPath("fifo.eml")).constData(), 0600), 0);
     struct Case {
@@ -517,7 +517,6 @@ TEST_F(ReadingTest, FailedOpenShowsDialogNamingTheFileAndReason) {
     };
     const Case cases[] = {
         {TempPath("missing.eml"), "does not exist"},
-        {TempPath("folder.eml"), "folder"},
         {TempPath("fifo.eml"), "not a regular file"},
         {"/dev/null", "not a regular file"},
     };

@@ -131,15 +131,13 @@ TEST_F(StartupTest, TreePaneMatchesGoldenTreesOfExamples) {
 // A failed open leaves no document window, shows the reason in the message pane and keeps the
 // main window up.
 TEST_F(StartupTest, FailedOpenShowsMessageOfCodeAndNoWindow) {
-    // A folder where a message file is expected cannot be opened either.
-    QDir().mkpath(TempPath("folder.eml"));
+    // (A folder opens as a message list: message_list_test.cpp.)
     struct Case {
         QString path;
         int32_t code;
     };
     const Case cases[] = {
         {TempPath("missing.eml"), 74},
-        {TempPath("folder.eml"), 74},
     };
     for (const Case& c : cases) {
         Start({c.path});
