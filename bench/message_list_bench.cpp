@@ -70,8 +70,9 @@ void List(benchmark::State& state, const fs::path& path) {
         std::string reason;
         list.Open(path.string(), reason);
         const std::atomic<bool> stop{false};
-        list.Read([&](std::vector<MessageSummary>&& chunk, size_t, size_t) { rows += chunk.size(); },
-                  stop);
+        list.Read(
+            [&](std::vector<MessageSummary>&& chunk, size_t, size_t) { rows += chunk.size(); },
+            stop);
     }
     state.SetItemsProcessed(rows);
 }
@@ -90,4 +91,6 @@ BENCHMARK(BM_ListMaildir2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return quorlen::bench::RunBenchmarks(argc, argv, kScratch); }
+int main(int argc, char** argv) {
+    return quorlen::bench::RunBenchmarks(argc, argv, kScratch);
+}

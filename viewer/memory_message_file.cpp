@@ -12,8 +12,7 @@ MemoryMessageFile::~MemoryMessageFile() {
     }
 }
 
-bool MemoryMessageFile::Create(std::string_view name, std::string_view bytes,
-                               std::string& reason) {
+bool MemoryMessageFile::Create(std::string_view name, std::string_view bytes, std::string& reason) {
     if (fd_ >= 0) {
         ::close(fd_);
         path_.clear();

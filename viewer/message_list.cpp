@@ -12,7 +12,9 @@
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool ReadRange(const std::string& path, uint64_t offset, uint64_t length, std::string& bytes,
                std::string& reason) {
@@ -156,8 +158,9 @@ bool MessageList::BodyContains(std::string_view bytes, std::string_view word) {
         return true;
     }
     const auto& attachments = message->Attachments();
-    return std::any_of(attachments.begin(), attachments.end(),
-                       [&](const auto& attachment) { return ContainsWord(attachment.Name(), word); });
+    return std::any_of(attachments.begin(), attachments.end(), [&](const auto& attachment) {
+        return ContainsWord(attachment.Name(), word);
+    });
 }
 
 bool MessageList::ContainsWord(std::string_view text, std::string_view word) {

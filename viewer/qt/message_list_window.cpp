@@ -212,11 +212,10 @@ void MessageListWindow::StartSearch() {
 }
 
 void MessageListWindow::UpdateStatus() {
-    QString text = model_->SearchWord().isEmpty()
-                       ? tr("%n message(s)", nullptr, model_->rowCount())
-                       : tr("%1 of %2 messages match", nullptr)
-                             .arg(proxy_->rowCount())
-                             .arg(model_->rowCount());
+    QString text = model_->SearchWord().isEmpty() ? tr("%n message(s)", nullptr, model_->rowCount())
+                                                  : tr("%1 of %2 messages match", nullptr)
+                                                        .arg(proxy_->rowCount())
+                                                        .arg(model_->rowCount());
     if (filling_) {
         text += tr(" (reading…)");
     } else if (searching_) {
@@ -241,9 +240,8 @@ void MessageListWindow::OpenRow(int row) {
         std::string bytes;
         std::string reason;
         auto made = std::make_unique<MemoryMessageFile>();
-        const std::string name =
-            "quorlen-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + "-" +
-            std::to_string(summary.offset);
+        const std::string name = "quorlen-" + std::to_string(reinterpret_cast<uintptr_t>(this)) +
+                                 "-" + std::to_string(summary.offset);
         if (!MessageList::MessageBytes(summary, bytes, reason) ||
             !made->Create(name, bytes, reason)) {
             status_->setText(tr("The message could not be read: %1").arg(Utf8(reason)));

@@ -68,7 +68,8 @@ class MessageListTest : public ShellTest {
     QString MakeMbox() {
         QByteArray mbox;
         for (int n = 0; n < kMessages; ++n) {
-            mbox += (n == 0 ? "" : "\n") + QByteArray("From s@example.org Fri Jan  1 10:00:00 2027\n") +
+            mbox += (n == 0 ? "" : "\n") +
+                    QByteArray("From s@example.org Fri Jan  1 10:00:00 2027\n") +
                     Quoted(GeneratedMessage(n));
         }
         const QString path = TempPath("Inbox");
@@ -180,8 +181,9 @@ TEST_F(MessageListTest, ARowOfAnMboxOpensAsItsMessageUnquotedOnce) {
     list->OpenRow(0);
     ASSERT_NE(Active(), nullptr);
     EXPECT_EQ(Active()->Document().title, "Réunion number 5");
-    const QByteArray opened(Active()->Document().document.FileBytes().data(),
-                            static_cast<qsizetype>(Active()->Document().document.FileBytes().size()));
+    const QByteArray opened(
+        Active()->Document().document.FileBytes().data(),
+        static_cast<qsizetype>(Active()->Document().document.FileBytes().size()));
     EXPECT_EQ(opened, GeneratedMessage(5));
     // The list leads back to it: no recent-file entry, and a second choice brings the same window.
     EXPECT_TRUE(app_->RecentFileList()->Files().isEmpty());
@@ -203,8 +205,8 @@ TEST_F(MessageListTest, AMaildirListsItsFilesAndOpensThemByPath) {
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->Model().rowCount(), 3);
     list->View().sortByColumn(MessageListModel::Subject, Qt::AscendingOrder);
-    EXPECT_EQ(Subjects(*list), (QStringList{"Réunion number 1", "Réunion number 10",
-                                            "Réunion number 42"}));
+    EXPECT_EQ(Subjects(*list),
+              (QStringList{"Réunion number 1", "Réunion number 10", "Réunion number 42"}));
     list->OpenRow(1);
     ASSERT_NE(Active(), nullptr);
     EXPECT_EQ(Active()->Document().pathName, maildir + "/cur/1700000002.b:2,RS");
@@ -221,8 +223,8 @@ TEST_F(MessageListTest, SearchFindsHeadersAtOnceAndBodiesAndAttachmentNamesAsFou
     const Case cases[] = {
         {"number 123", {"Réunion number 123"}},        // subject
         {"RÉUNION NUMBER 77", {"Réunion number 77"}},  // any case
-        {"zebracorn", {"Réunion number 42"}},           // body only
-        {"giraffe-notes", {"Réunion number 50"}},       // attachment name only
+        {"zebracorn", {"Réunion number 42"}},          // body only
+        {"giraffe-notes", {"Réunion number 50"}},      // attachment name only
         {"no-such-word-anywhere", {}},
     };
     list->View().sortByColumn(MessageListModel::Subject, Qt::AscendingOrder);
