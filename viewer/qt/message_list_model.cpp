@@ -24,6 +24,15 @@ QDateTime ParseDate(const std::string& field) {
     return QDateTime::fromString(text, Qt::RFC2822Date);
 }
 
+// "519 B", "12 KB", "3 MB": short enough for a narrow column.
+QString ShortSize(uint64_t size) {
+    if (size < 1024) {
+        return QStringLiteral("%1 B").arg(size);
+    }
+    return QLocale().formattedDataSize(static_cast<qint64>(size), 0,
+                                       QLocale::DataSizeTraditionalFormat);
+}
+
 }  // namespace
 
 int MessageListModel::rowCount(const QModelIndex& parent) const {
@@ -80,8 +89,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
                        ? row.date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"))
                        : FromUtf8(row.summary.date);
         case Size:
-            return QLocale().formattedDataSize(static_cast<qint64>(row.summary.size), 0,
-                                               QLocale::DataSizeTraditionalFormat);
+            return ShortSize(row.summary.size);
     }
     return {};
 }

@@ -49,7 +49,7 @@ MessageListWindow::MessageListWindow(OpenMessage openMessage, QWidget* parent)
     view_->horizontalHeader()->setSectionResizeMode(MessageListModel::Attachment,
                                                     QHeaderView::ResizeToContents);
     const QFontMetrics metrics = view_->fontMetrics();
-    view_->setColumnWidth(MessageListModel::Sender, metrics.horizontalAdvance(u'x') * 24);
+    view_->setColumnWidth(MessageListModel::Sender, metrics.horizontalAdvance(u'x') * 20);
     view_->setColumnWidth(MessageListModel::Date,
                           metrics.horizontalAdvance(QStringLiteral("0000-00-00 00:00")) + 16);
     view_->setColumnWidth(MessageListModel::Size,
