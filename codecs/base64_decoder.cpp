@@ -1,6 +1,8 @@
 // Base64Decoder: the data rules, with whole clean groups decoded at once.
 #include "codecs/base64_decoder.h"
 
+#include <cstring>
+
 #include "foundation/char_tables.h"
 
 namespace quorlen::codecs {
@@ -52,11 +54,19 @@ LineKind KindOf(std::string_view line) {
 void Base64Decoder::Feed(std::string_view input, std::string& out) {
     for (std::size_t i = 0; i < input.size();) {
         if (state_ == State::kData && held_ == 0) {
-            // Clean groups (the bulk of every line) go at once; the rest one by one.
+            // Clean groups (the bulk of every line) go at once; the rest one by one. The room
+            // made is for this line alone: room for the whole rest at every line would fill
+            // the rest of a large block with zeros once per line.
+            const char* line = input.data() + i;
+            const void* lineEnd = std::memchr(line, '\n', input.size() - i);
+            const std::size_t span =
+                lineEnd != nullptr
+                    ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - line)
+                    : input.size() - i;
             const std::size_t start = out.size();
-            out.resize(start + (input.size() - i) / 4 * 3);
-            const std::size_t taken = DecodeCleanBase64Groups(
-                input.data() + i, input.size() - i, reinterpret_cast<uint8_t*>(out.data() + start));
+            out.resize(start + span / 4 * 3);
+            const std::size_t taken =
+                DecodeCleanBase64Groups(line, span, reinterpret_cast<uint8_t*>(out.data() + start));
             out.resize(start + taken / 4 * 3);
             i += taken;
             if (i == input.size()) {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "containers/smime_reader.h"
+#include "platform/user_folder.h"
 
 namespace quorlen::containers {
 
@@ -139,6 +140,14 @@ SecurityReport OpenPgpReader::CheckDetached(std::string_view signedBytes,
                                             std::string_view signature) const {
     SecurityReport report;
     report.kind = "openpgp";
+    // Starting gpg costs far more than reading a message; with no key to check against, its
+    // answer is known without it.
+    if (signature.find("-----BEGIN PGP SIGNATURE-----") != std::string_view::npos &&
+        platform::GnuPgHomeHoldsNoPublicKey(home_)) {
+        report.signature = "no key";
+        report.signatureReason = "key not available: the keyring holds no keys";
+        return report;
+    }
     const std::string canonical = CanonicalLineEnds(signedBytes);
     Context context = MakeContext(home_);
     Data text = DataOf(canonical);

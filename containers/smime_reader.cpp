@@ -10,6 +10,7 @@
 
 #include <ctime>
 #include <memory>
+#include <mutex>
 
 namespace quorlen::containers {
 
@@ -161,12 +162,10 @@ Store TrustStore(const std::string& trustFile) {
     return loaded == 1 ? std::move(store) : nullptr;
 }
 
-void CheckChain(X509* signer, STACK_OF(X509) * carried, const std::string& trustFile,
-                SecurityReport& report) {
-    Store store = TrustStore(trustFile);
+void CheckChain(X509* signer, STACK_OF(X509) * carried, X509_STORE* store, SecurityReport& report) {
     StoreContext context(X509_STORE_CTX_new());
-    if (!store || !context ||
-        X509_STORE_CTX_init(context.get(), store.get(), signer, carried) != 1) {
+    if (store == nullptr || !context ||
+        X509_STORE_CTX_init(context.get(), store, signer, carried) != 1) {
         report.chain = "not checked";
         report.chainReason = "no trust store";
         ERR_clear_error();
@@ -182,7 +181,7 @@ void CheckChain(X509* signer, STACK_OF(X509) * carried, const std::string& trust
     ERR_clear_error();
 }
 
-void ReadSigned(CMS_ContentInfo* cms, BIO* detachedContent, const std::string& trustFile,
+void ReadSigned(CMS_ContentInfo* cms, BIO* detachedContent, X509_STORE* store,
                 SecurityReport& report, std::string* signedContent) {
     report.kind = "smime";
     CheckSignature(cms, detachedContent, report, signedContent);
@@ -190,7 +189,7 @@ void ReadSigned(CMS_ContentInfo* cms, BIO* detachedContent, const std::string& t
     if (X509* signer = FirstSignerCertificate(cms, carried.get())) {
         report.hasSigner = true;
         report.signer = Describe(signer);
-        CheckChain(signer, carried.get(), trustFile, report);
+        CheckChain(signer, carried.get(), store, report);
     }
 }
 
@@ -238,7 +237,22 @@ std::string CanonicalLineEnds(std::string_view text) {
     return out;
 }
 
-SmimeReader::SmimeReader(std::string trustFile) : trustFile_(std::move(trustFile)) {}
+struct SmimeReader::TrustCache {
+    explicit TrustCache(std::string file) : trustFile(std::move(file)) {}
+
+    // Null when the store cannot be read; threads that check at once share one reading.
+    X509_STORE* Get() {
+        std::call_once(once, [this] { store = TrustStore(trustFile); });
+        return store.get();
+    }
+
+    std::string trustFile;
+    std::once_flag once;
+    Store store;
+};
+
+SmimeReader::SmimeReader(std::string trustFile)
+    : trust_(std::make_shared<TrustCache>(std::move(trustFile))) {}
 
 SecurityReport SmimeReader::CheckDetached(std::string_view signedBytes,
                                           std::string_view signature) const {
@@ -253,7 +267,7 @@ SecurityReport SmimeReader::CheckDetached(std::string_view signedBytes,
     }
     const std::string canonical = CanonicalLineEnds(signedBytes);
     Bio content = MemoryOf(canonical);
-    ReadSigned(cms.get(), content.get(), trustFile_, report, nullptr);
+    ReadSigned(cms.get(), content.get(), trust_->Get(), report, nullptr);
     return report;
 }
 
@@ -271,7 +285,7 @@ SmimeReader::Opened SmimeReader::Open(std::string_view structure) const {
     if (type == NID_pkcs7_signed) {
         opened.report.opaque = true;
         std::string content;
-        ReadSigned(cms.get(), nullptr, trustFile_, opened.report, &content);
+        ReadSigned(cms.get(), nullptr, trust_->Get(), opened.report, &content);
         if (opened.report.signature != "good") {
             // The content still shows, with the statement saying it does not hold.
             ASN1_OCTET_STRING** carried = CMS_get0_content(cms.get());

@@ -4,6 +4,7 @@
 // revocation is never checked.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,7 +48,11 @@ class SmimeReader {
     Opened Open(std::string_view structure) const;
 
   private:
-    std::string trustFile_;
+    // The trust store, read once when the first signer is checked and shared by every check
+    // after it (and by the copies of this reader): reading the system's store parses every
+    // authority's certificate, which costs more than checking a signature.
+    struct TrustCache;
+    std::shared_ptr<TrustCache> trust_;
     std::optional<DecryptionKey> key_;
 };
 

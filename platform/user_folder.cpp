@@ -4,10 +4,33 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 namespace platform {
 
 uint32_t CurrentUserId() {
     return static_cast<uint32_t>(::geteuid());
+}
+
+bool GnuPgHomeHoldsNoPublicKey(const std::string& home) {
+    std::string folder = home;
+    if (folder.empty()) {
+        const char* named = std::getenv("GNUPGHOME");
+        const char* user = std::getenv("HOME");
+        if (named != nullptr && named[0] != '\0') {
+            folder = named;
+        } else if (user != nullptr && user[0] != '\0') {
+            folder = std::string(user) + "/.gnupg";
+        } else {
+            return false;
+        }
+    }
+    struct stat status {};
+    const auto sizeOf = [&](const char* name) -> off_t {
+        return ::stat((folder + "/" + name).c_str(), &status) == 0 ? status.st_size : 0;
+    };
+    const bool keyboxd = ::stat((folder + "/public-keys.d").c_str(), &status) == 0;
+    return !keyboxd && sizeOf("pubring.kbx") <= 32 && sizeOf("pubring.gpg") == 0;
 }
 
 bool IsPrivateFolder(const std::string& path) {

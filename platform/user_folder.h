@@ -18,6 +18,11 @@ bool IsPrivateFolder(const std::string& path);
 // A folder someone else made, or one open to others, is left as it is and answers false.
 bool EnsurePrivateFolder(const std::string& path);
 
+// True when the GnuPG home `home` (empty: $GNUPGHOME, else ~/.gnupg) surely holds no public
+// key: no keybox with a key in it (an empty pubring.kbx is its 32-byte header), no older
+// pubring.gpg with anything in it and no keyboxd database. False whenever it may hold one.
+bool GnuPgHomeHoldsNoPublicKey(const std::string& home);
+
 // The user id of the process at the other end of a connected local socket; nothing when the
 // system does not tell.
 std::optional<uint32_t> SocketPeerUserId(int socket);

@@ -100,7 +100,7 @@ const char* DumpCommandLine::HelpText() {
            "                  text and HTML bodies, the signature and encryption layers\n"
            "                  (\"security\"), invitations (\"calendar\") and cards (\"cards\");\n"
            "                  with --extract DIR the attachments are written as well and\n"
-           "                  each entry names its file; and the analysis (as --analysis)\n"
+           "                  each entry names its file; with --analysis, the analysis too\n"
            "  -r, --recursive read the messages, mboxes and Maildirs in FOLDER arguments\n"
            "                  and every folder under them\n"
            "  -j, --jobs N    read the files of the JSON form on N threads (default: one\n"
@@ -111,7 +111,8 @@ const char* DumpCommandLine::HelpText() {
            "  --analysis      instead of the sections: one JSON object per message per line,\n"
            "                  the offline analysis: Received hops, authentication results,\n"
            "                  DKIM checked here, alignment, warnings, links, tracking,\n"
-           "                  indicators and attachment triage (docs/analysis.md)\n"
+           "                  indicators and attachment triage (docs/analysis.md); with\n"
+           "                  --json, the same object as the \"analysis\" member of each line\n"
            "  --iocs          instead of the sections: the indicators (URLs, domains, IPs,\n"
            "                  e-mail addresses, attachment hashes), one 'kind<TAB>value<TAB>\n"
            "                  where' line each\n"
@@ -292,10 +293,11 @@ DumpCommandLine::Outcome DumpCommandLine::Parse(int argc, char** argv) {
         })) {
         return Wrong("--json cannot be combined with the sections");
     }
-    if ((json_ ? 1 : 0) + (analysis_ ? 1 : 0) + (iocs_ ? 1 : 0) > 1) {
-        return Wrong("--json, --analysis and --iocs cannot be combined");
+    // --json --analysis puts the analysis into each JSON line.
+    if ((json_ || analysis_ ? 1 : 0) + (iocs_ ? 1 : 0) > 1) {
+        return Wrong("--iocs cannot be combined with --json or --analysis");
     }
-    if ((analysis_ || iocs_) && requests_.size() > 0) {
+    if ((analysis_ || iocs_) && !json_ && requests_.size() > 0) {
         return Wrong(std::string(analysis_ ? "--analysis" : "--iocs") +
                      " cannot be combined with the sections");
     }

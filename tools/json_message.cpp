@@ -10,10 +10,11 @@ namespace dump {
 
 JsonMessage::JsonMessage(uint32_t unnamedTextCodePage,
                          const quorlen::containers::SmimeReader& smime,
-                         const quorlen::analysis::DkimKeys& keys)
+                         const quorlen::analysis::DkimKeys& keys, bool withAnalysis)
     : unnamedTextCodePage_(unnamedTextCodePage),
       smime_(smime),
       keys_(keys),
+      withAnalysis_(withAnalysis),
       document_(std::make_unique<CQuorlenDoc>()) {}
 
 // The views go before the document they show.
@@ -38,10 +39,12 @@ bool JsonMessage::Open(const std::u16string& documentPath, const MessageSource& 
     report_ = std::make_unique<JsonReport>(document_->message, smime_);
     report_->LocateIn(document_->FileBytes(), document_->message);
     // The analysis reads the message as loaded, too.
-    report_->SetAnalysis(
-        AnalysisJson(quorlen::analysis::MessageAnalyzer::Analyze(document_->FileBytes(),
-                                                                 document_->message, keys_))
-            .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    if (withAnalysis_) {
+        report_->SetAnalysis(
+            AnalysisJson(quorlen::analysis::MessageAnalyzer::Analyze(document_->FileBytes(),
+                                                                     document_->message, keys_))
+                .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    }
     MessageSource where = source;
     if (where.format != MessageSource::Format::Mbox) {
         where.length = document_->RawTextSizeBound();

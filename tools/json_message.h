@@ -26,9 +26,10 @@ class JsonMessage {
   public:
     // `unnamedTextCodePage`: the code page of text that names no charset (0 for the default);
     // `smime` reads signed and encrypted messages and `keys` are the DKIM keys of the run; both
-    // outlive the message.
+    // outlive the message. The analysis costs many times the rest of the line (type sniffing,
+    // every link and indicator), so it joins the line only when `withAnalysis` asks for it.
     JsonMessage(uint32_t unnamedTextCodePage, const quorlen::containers::SmimeReader& smime,
-                const quorlen::analysis::DkimKeys& keys);
+                const quorlen::analysis::DkimKeys& keys, bool withAnalysis);
     ~JsonMessage();
     JsonMessage(const JsonMessage&) = delete;
     JsonMessage& operator=(const JsonMessage&) = delete;
@@ -48,6 +49,7 @@ class JsonMessage {
     uint32_t unnamedTextCodePage_;
     const quorlen::containers::SmimeReader& smime_;
     const quorlen::analysis::DkimKeys& keys_;
+    bool withAnalysis_;
     std::unique_ptr<CQuorlenDoc> document_;
     std::unique_ptr<JsonReport> report_;
     JsonTree tree_;

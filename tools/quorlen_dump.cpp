@@ -429,7 +429,7 @@ bool Batch::ExtractForJson(CQuorlenDoc& document, std::vector<std::string>& path
 // Opens one message as a document window does, then prints it; the exit status it calls for.
 int Batch::DumpDocument(const std::u16string& documentPath, const std::string& name,
                         const dump::MessageSource& source) {
-    if (commandLine_.Json() && !commandLine_.Analysis() && !commandLine_.Iocs()) {
+    if (commandLine_.Json()) {
         return DumpJson(documentPath, name, source);
     }
     auto document = std::make_unique<CQuorlenDoc>();
@@ -472,7 +472,8 @@ int Batch::DumpDocument(const std::u16string& documentPath, const std::string& n
 
 int Batch::DumpJson(const std::u16string& documentPath, const std::string& name,
                     const dump::MessageSource& source) {
-    dump::JsonMessage message(commandLine_.UnnamedTextCodePage(), smime_, keys_);
+    dump::JsonMessage message(commandLine_.UnnamedTextCodePage(), smime_, keys_,
+                              commandLine_.Analysis());
     std::string reason;
     if (!message.Open(documentPath, source, reason)) {
         Report(name, reason);
@@ -519,7 +520,7 @@ struct FileJob {
 
 FileJob JsonFileJob(const quorlen::mailbox::MailboxSource& item, uint32_t unnamedTextCodePage,
                     const quorlen::containers::SmimeReader& smime,
-                    const quorlen::analysis::DkimKeys& keys) {
+                    const quorlen::analysis::DkimKeys& keys, bool withAnalysis) {
     FileJob job;
     try {
         dump::InputFile input;
@@ -534,7 +535,7 @@ FileJob JsonFileJob(const quorlen::mailbox::MailboxSource& item, uint32_t unname
             job.status = job.mbox ? kExitOk : kExitCannotOpen;
             return job;
         }
-        dump::JsonMessage message(unnamedTextCodePage, smime, keys);
+        dump::JsonMessage message(unnamedTextCodePage, smime, keys, withAnalysis);
         if (!message.Open(input.DocumentPath(), source, job.reason)) {
             job.status = kExitCannotOpen;
             return job;
@@ -554,7 +555,9 @@ void Batch::RunParallel(const std::vector<quorlen::mailbox::MailboxSource>& sour
     const uint32_t codePage = commandLine_.UnnamedTextCodePage();
     dump::RunOrdered<FileJob>(
         sources.size(), jobs, size_t{jobs} * 4,
-        [&](size_t i) { return JsonFileJob(sources[i], codePage, smime_, keys_); },
+        [&](size_t i) {
+            return JsonFileJob(sources[i], codePage, smime_, keys_, commandLine_.Analysis());
+        },
         [&](size_t i, FileJob& job) {
             if (job.mbox) {
                 DumpMbox(sources[i].path);
@@ -661,8 +664,8 @@ int Batch::Run() {
     // The JSON lines of many files are read in parallel; what writes attachments, or prints
     // sections, goes one message after another.
     const unsigned jobs = commandLine_.Jobs();
-    if (commandLine_.Json() && !commandLine_.Analysis() && !commandLine_.Iocs() &&
-        !commandLine_.Extracts() && jobs > 1 && walker.Sources().size() > 1) {
+    if (commandLine_.Json() && !commandLine_.Extracts() && jobs > 1 &&
+        walker.Sources().size() > 1) {
         RunParallel(walker.Sources(), jobs);
     } else {
         for (const quorlen::mailbox::MailboxSource& source : walker.Sources()) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "containers/container_scan.h"
+#include "platform/user_folder.h"
 #include "support/temp_files.h"
 
 namespace quorlen::containers {
@@ -88,14 +89,31 @@ TEST(OpenPgp, SignedMessagesCheckedWithTheKeyring) {
     changed.replace(changed.find("signed text"), 6, "Signed");
     EXPECT_EQ(ContainerScan(smime, &reader).Scan(changed).security->signature, "bad");
 
-    // Another keyring does not hold Alice's key.
+    // Another keyring does not hold Alice's key; an empty one is known to hold none without
+    // asking gpg, and a signature that is none is still bad there.
     PgpHome other;
     const OpenPgpReader stranger(other.Home());
     const SecurityReport unknown = stranger.CheckDetached(kPart, signature);
     EXPECT_EQ(unknown.signature, "no key");
-    EXPECT_EQ(unknown.signatureReason, "key not available");
+    EXPECT_EQ(unknown.signatureReason.rfind("key not available", 0), 0u) << unknown.signatureReason;
+    EXPECT_EQ(stranger.CheckDetached(kPart, "not a signature").signature, "bad");
 
     EXPECT_EQ(reader.CheckDetached(kPart, "not a signature").signature, "bad");
+}
+
+// A keyring with no key at all answers "no key" for a signature without starting gpg; one
+// with a key, or a keyboxd database, is asked.
+TEST(OpenPgp, AnEmptyKeyringNeedsNoGpg) {
+    const test::TempDir empty;
+    const std::string signature =
+        "-----BEGIN PGP SIGNATURE-----\n\niQ==\n=abcd\n-----END PGP SIGNATURE-----\n";
+    const SecurityReport report =
+        OpenPgpReader(empty.Path().string()).CheckDetached("x", signature);
+    EXPECT_EQ(report.signature, "no key");
+    EXPECT_NE(report.signatureReason.find("holds no keys"), std::string::npos);
+    EXPECT_TRUE(platform::GnuPgHomeHoldsNoPublicKey(empty.Path().string()));
+    std::filesystem::create_directory(empty.Path() / "public-keys.d");
+    EXPECT_FALSE(platform::GnuPgHomeHoldsNoPublicKey(empty.Path().string()));
 }
 
 TEST(OpenPgp, EncryptedMessagesOpenWithTheSecretKeyOnly) {

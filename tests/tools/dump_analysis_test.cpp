@@ -47,13 +47,19 @@ TEST(DumpAnalysis, APhishingShapedMessageRaisesItsWarnings) {
     EXPECT_EQ(analysis["dkim"].size(), 0u);
 }
 
-TEST(DumpAnalysis, JsonCarriesTheSameObject) {
-    const quorlen::test::DumpResult json = RunDump({"--json", kPhishing});
+// --json --analysis carries the object --analysis prints; --json alone leaves the costly
+// analysis out of its lines.
+TEST(DumpAnalysis, JsonCarriesTheSameObjectWhenAsked) {
+    const quorlen::test::DumpResult json = RunDump({"--json", "--analysis", kPhishing});
     ASSERT_EQ(json.exitStatus, 0);
     nlohmann::json fromJson = nlohmann::json::parse(json.out)["analysis"];
     nlohmann::json alone = Analysis({"--analysis", kPhishing});
     alone.erase("name");
     EXPECT_EQ(fromJson, alone);
+
+    const quorlen::test::DumpResult plain = RunDump({"--json", kPhishing});
+    ASSERT_EQ(plain.exitStatus, 0);
+    EXPECT_FALSE(nlohmann::json::parse(plain.out).contains("analysis"));
 }
 
 TEST(DumpIocs, TheLinesAreTheIndicatorsOfTheAnalysisDefangedOnRequest) {
