@@ -232,14 +232,14 @@ void MessageListWindow::OpenRow(int row) {
     const MessageSummary& summary = model_->Summary(source.row());
     const QString subject = Utf8(summary.subject).simplified();
     if (!summary.inMbox) {
-        openMessage_(Utf8(summary.path), {});
+        openMessage_(Utf8(summary.path), {}, nullptr);
         return;
     }
     auto& file = openedFiles_[source.row()];
     if (!file) {
         std::string bytes;
         std::string reason;
-        auto made = std::make_unique<MemoryMessageFile>();
+        auto made = std::make_shared<MemoryMessageFile>();
         const std::string name = "quorlen-" + std::to_string(reinterpret_cast<uintptr_t>(this)) +
                                  "-" + std::to_string(summary.offset);
         if (!MessageList::MessageBytes(summary, bytes, reason) ||
@@ -250,5 +250,5 @@ void MessageListWindow::OpenRow(int row) {
         }
         file = std::move(made);
     }
-    openMessage_(Utf8(file->Path()), subject.isEmpty() ? tr("(no subject)") : subject);
+    openMessage_(Utf8(file->Path()), subject.isEmpty() ? tr("(no subject)") : subject, file);
 }

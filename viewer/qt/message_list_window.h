@@ -28,8 +28,10 @@ class MessageListWindow : public QWidget {
     Q_OBJECT
 
   public:
-    // Opens a message: the path of a file the document can read, and the title of its window.
-    using OpenMessage = std::function<void(const QString& path, const QString& title)>;
+    // Opens a message: the path of a file the document can read, the title of its window, and
+    // the memory file the path names (for an mbox message), to be kept while the path is read.
+    using OpenMessage = std::function<void(const QString& path, const QString& title,
+                                           std::shared_ptr<const MemoryMessageFile> file)>;
 
     explicit MessageListWindow(OpenMessage openMessage, QWidget* parent = nullptr);
     ~MessageListWindow() override;
@@ -82,7 +84,7 @@ class MessageListWindow : public QWidget {
     size_t searchDone_ = 0;
     size_t searchTotal_ = 0;
 
-    // The mbox messages opened as memory files, by source row, kept while their windows may
-    // read them.
-    std::map<int, std::unique_ptr<MemoryMessageFile>> openedFiles_;
+    // The mbox messages opened as memory files, by source row: choosing one again finds its
+    // window by the same path.
+    std::map<int, std::shared_ptr<const MemoryMessageFile>> openedFiles_;
 };

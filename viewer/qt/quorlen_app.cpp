@@ -440,7 +440,11 @@ void CQuorlenApp::OnFileSaveAs(CChildFrame* frame) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(FileDialogFilter());
     dialog.setDefaultSuffix(resources::DocTemplateString(resources::DocString::FilterExt).mid(1));
-    dialog.selectFile(document.pathName.isEmpty() ? document.title : document.pathName);
+    // A message held in memory offers its title (its subject) as the name, not its /proc path.
+    QString offered = document.title;
+    offered.replace(QLatin1Char('/'), QLatin1Char('-'));
+    dialog.selectFile(document.pathName.isEmpty() || document.heldFile ? offered
+                                                                       : document.pathName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return;
     }
@@ -468,6 +472,7 @@ bool CQuorlenApp::DoSaveAs(OpenDocument& document, const QString& target) {
     }
     const QFileInfo info(target);
     document.pathName = info.absoluteFilePath();
+    document.heldFile.reset();
     document.title = info.fileName();
     recentFiles_->Add(document.pathName);
     mainFrame_->UpdateFrameCounts(document);

@@ -62,7 +62,9 @@ class CQuorlenApp : public QObject {
     bool OpenMailbox(const QString& path, QString& reason);
     // Opens a message chosen in a list, in a window titled `title` (the file's name when empty).
     // It is not added to the recent files: the list leads back to it.
-    CChildFrame* OpenListedMessage(const QString& path, const QString& title);
+    // `heldFile` is kept open with the document (see OpenDocument::heldFile).
+    CChildFrame* OpenListedMessage(const QString& path, const QString& title,
+                                   std::shared_ptr<const void> heldFile = nullptr);
     void OnFileOpenFolder();
     // A new empty document, "Quorlen1", "Quorlen2", ...
     CChildFrame* OnFileNew();

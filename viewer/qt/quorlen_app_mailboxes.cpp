@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "viewer/memory_message_file.h"
 #include "viewer/message_list.h"
 #include "viewer/qt/child_frame.h"
 #include "viewer/qt/main_frame.h"
@@ -28,8 +29,9 @@ bool CQuorlenApp::OpenMailbox(const QString& path, QString& reason) {
         return false;
     }
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    auto* list = new MessageListWindow([this](const QString& messagePath, const QString& title) {
-        OpenListedMessage(messagePath, title);
+    auto* list = new MessageListWindow([this](const QString& messagePath, const QString& title,
+                                              std::shared_ptr<const MemoryMessageFile> file) {
+        OpenListedMessage(messagePath, title, std::move(file));
     });
     if (!list->Open(absolute, reason)) {
         delete list;
@@ -62,7 +64,8 @@ bool CQuorlenApp::OpenMailbox(const QString& path, QString& reason) {
     return true;
 }
 
-CChildFrame* CQuorlenApp::OpenListedMessage(const QString& path, const QString& title) {
+CChildFrame* CQuorlenApp::OpenListedMessage(const QString& path, const QString& title,
+                                            std::shared_ptr<const void> heldFile) {
     QString reason;
     CChildFrame* frame = TryOpen(path, reason, false);
     if (frame == nullptr) {
@@ -70,6 +73,9 @@ CChildFrame* CQuorlenApp::OpenListedMessage(const QString& path, const QString& 
             ReportOpenFailure(title.isEmpty() ? path : title, reason);
         }
         return nullptr;
+    }
+    if (heldFile && !frame->Document().heldFile) {
+        frame->Document().heldFile = std::move(heldFile);
     }
     if (!title.isEmpty() && frame->Document().title != title) {
         frame->Document().title = title;

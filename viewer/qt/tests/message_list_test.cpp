@@ -196,6 +196,28 @@ TEST_F(MessageListTest, ARowOfAnMboxOpensAsItsMessageUnquotedOnce) {
     EXPECT_EQ(Frame().ChildFrames().size(), 2);
 }
 
+TEST_F(MessageListTest, AnMboxMessageSavesAsItselfAfterItsListIsClosed) {
+    Start({MakeMbox()});
+    MessageListWindow* list = FilledList();
+    ASSERT_NE(list, nullptr);
+    list->View().sortByColumn(MessageListModel::Subject, Qt::AscendingOrder);
+    list->SearchLine().setText("number 42");
+    list->SearchLine().returnPressed();
+    ASSERT_TRUE(WaitFor([list] { return !list->Searching(); }));
+    list->OpenRow(0);
+    ASSERT_NE(Active(), nullptr);
+    for (QDockWidget* dock : Frame().findChildren<QDockWidget*>()) {
+        dock->close();
+    }
+    ASSERT_TRUE(WaitFor([this] { return Frame().findChildren<MessageListWindow*>().isEmpty(); }));
+    // Files opened since may take the descriptor numbers the list had.
+    QFile other(TempPath("other"));
+    WriteBytes(TempPath("other"), "not the message\n");
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(app_->DoSaveAs(Active()->Document(), TempPath("saved.eml")));
+    EXPECT_EQ(ReadBytes(TempPath("saved.eml")), GeneratedMessage(42));
+}
+
 TEST_F(MessageListTest, AMaildirListsItsFilesAndOpensThemByPath) {
     Start();
     QString reason;
