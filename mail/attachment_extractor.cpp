@@ -221,12 +221,18 @@ std::u16string AttachmentExtractor::ChooseName(std::u16string_view attachmentNam
                                                std::string_view type, int32_t index, bool& fits) {
     const size_t room = NameRoom();
     // With no room at all nothing is written, and the line shows the name uncut.
-    std::u16string name = SafeName(attachmentName, room == 0 ? kMaxNameBytes : room);
-    if (name.empty()) {
-        name = WithNumber("attachment-", index, "") + Widened(ExtensionForType(type));
-    }
+    std::u16string name = FileName(attachmentName, type, index, room == 0 ? kMaxNameBytes : room);
     fits = name.size() <= room;
     return name;
+}
+
+std::u16string AttachmentExtractor::FileName(std::u16string_view name, std::string_view type,
+                                             int32_t index, size_t maxUnits) {
+    std::u16string safe = SafeName(name, maxUnits);
+    if (safe.empty()) {
+        safe = WithNumber("attachment-", index, "") + Widened(ExtensionForType(type));
+    }
+    return safe;
 }
 
 bool AttachmentExtractor::IsTaken(const std::u16string& candidate) const {

@@ -51,6 +51,10 @@ class AttachmentExtractor {
     // longer than `maxUnits` UTF-16 code units nor kMaxNameBytes bytes of UTF-8. Empty when nothing
     // is left.
     static std::u16string SafeName(std::u16string_view name, size_t maxUnits);
+    // The file name every front end gives attachment `index`: its safe name, or
+    // "attachment-N" and the extension of its `type` when nothing of the name is left.
+    static std::u16string FileName(std::u16string_view name, std::string_view type, int32_t index,
+                                   size_t maxUnits);
     // `name` with " (number)" before its extension, the part before cut so that the whole
     // stays within `maxUnits` and kMaxNameBytes; empty when even the number does not fit.
     static std::u16string NumberedName(std::u16string_view name, int number, size_t maxUnits);

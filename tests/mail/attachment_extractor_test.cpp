@@ -73,6 +73,26 @@ TEST(AttachmentExtractor, NumberedNameStaysWithin255BytesOfUtf8) {
     EXPECT_EQ(cut, std::u16string(123, u'\u00e9') + u" (1).txt");
 }
 
+// The one name every front end gives a part: the safe name, else attachment-N with the
+// extension of its type (none for a type the table does not know).
+TEST(AttachmentExtractor, FileNameIsTheSafeNameOrAttachmentNWithItsTypesExtension) {
+    struct Case {
+        std::u16string name;
+        std::string type;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {u"report.pdf", "application/pdf", u"report.pdf"},
+        {u"", "application/pdf", u"attachment-3.pdf"},
+        {u" ..", "image/png; name=x", u"attachment-3.png"},
+        {u"", "x-unknown/thing", u"attachment-3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(AttachmentExtractor::FileName(c.name, c.type, 3, 259), c.expected);
+    }
+}
+
 // The folder is opened once: swapped for a link to another folder during the run, it still
 // receives every file, and the other folder nothing.
 TEST(AttachmentExtractor, FilesGoIntoTheFolderOpenedEvenWhenItsNameIsSwapped) {

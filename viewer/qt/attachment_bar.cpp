@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "mail/attachment_extractor.h"
+
 namespace {
 
 // An entry passes a press and a far enough move on as a drag.
@@ -105,9 +107,13 @@ QIcon AttachmentBar::TypeIcon(const QString& type, const QString& name) {
 QWidget* AttachmentBar::MakeEntry(const AttachmentSummary& attachment) {
     const int index = attachment.index;
     auto* entry = new EntryWidget(index, this);
-    const QString name = attachment.name.empty() ? QStringLiteral("attachment-%1").arg(index)
-                                                 : QString::fromStdU16String(attachment.name);
     const QString type = QString::fromStdU16String(attachment.type);
+    // A nameless part shows the name a save gives it.
+    const QString name =
+        attachment.name.empty()
+            ? QString::fromStdU16String(AttachmentExtractor::FileName(
+                  {}, type.toStdString(), index, AttachmentExtractor::kMaxNameBytes))
+            : QString::fromStdU16String(attachment.name);
     const QString size = QString::fromStdString(AttachmentSummary::ReadableSize(attachment.size));
     entry->setToolTip(QStringLiteral("%1\n%2, %3").arg(name, type, size));
     auto* layout = new QHBoxLayout(entry);

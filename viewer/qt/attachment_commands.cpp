@@ -86,10 +86,9 @@ QString AttachmentCommands::Type(CKV_Msg& message, int32_t index) {
 }
 
 QString AttachmentCommands::SuggestedName(CKV_Msg& message, int32_t index) {
-    const std::u16string safe = AttachmentExtractor::SafeName(Name(message, index).toStdU16String(),
-                                                              AttachmentExtractor::kMaxNameBytes);
-    return safe.empty() ? QStringLiteral("attachment-%1").arg(index)
-                        : QString::fromStdU16String(safe);
+    return QString::fromStdU16String(AttachmentExtractor::FileName(
+        Name(message, index).toStdU16String(), Type(message, index).toStdString(), index,
+        AttachmentExtractor::kMaxNameBytes));
 }
 
 // A part's type can be missing from what the reader kept, so a name ending in .eml counts too.

@@ -23,7 +23,8 @@ class AttachmentCommands {
     // The attachment's name and type as the tree shows them.
     static QString Name(CKV_Msg& message, int32_t index);
     static QString Type(CKV_Msg& message, int32_t index);
-    // The file name a save suggests: the name made safe, or attachment-N.
+    // The file name a save suggests: the one --extract writes (the name made safe, or
+    // attachment-N with its type's extension).
     static QString SuggestedName(CKV_Msg& message, int32_t index);
     // An attached message, which opens in a window of its own.
     static bool IsMessage(const QString& name, const QString& type);
