@@ -6,15 +6,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "foundation/text_helpers.h"
 #include "mail/message.h"
 #include "mailbox/mbox_reader.h"
 #include "viewer/memory_message_file.h"
 
 namespace {
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool ReadRange(const std::string& path, uint64_t offset, uint64_t length, std::string& bytes,
                std::string& reason) {
@@ -167,7 +164,8 @@ bool MessageList::ContainsWord(std::string_view text, std::string_view word) {
     if (word.empty()) {
         return true;
     }
-    const auto found = std::search(text.begin(), text.end(), word.begin(), word.end(),
-                                   [](char a, char b) { return Lower(a) == Lower(b); });
+    const auto found = std::search(
+        text.begin(), text.end(), word.begin(), word.end(),
+        [](char a, char b) { return quorlen::AsciiLower(a) == quorlen::AsciiLower(b); });
     return found != text.end();
 }

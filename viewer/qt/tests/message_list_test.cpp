@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 
 #include <QDockWidget>
+#include <QDropEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
+#include <QUrl>
 
 #include "viewer/qt/message_list_model.h"
 #include "viewer/qt/message_list_window.h"
@@ -218,11 +221,15 @@ TEST_F(MessageListTest, AnMboxMessageSavesAsItselfAfterItsListIsClosed) {
     EXPECT_EQ(ReadBytes(TempPath("saved.eml")), GeneratedMessage(42));
 }
 
-TEST_F(MessageListTest, AMaildirListsItsFilesAndOpensThemByPath) {
+TEST_F(MessageListTest, ADroppedMaildirListsItsFilesAndOpensThemByPath) {
     Start();
-    QString reason;
     const QString maildir = MakeMaildir();
-    ASSERT_TRUE(app_->OpenMailbox(maildir, reason)) << reason.toStdString();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(maildir)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Frame(), &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&Frame(), &drop);
     MessageListWindow* list = FilledList();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->Model().rowCount(), 3);
