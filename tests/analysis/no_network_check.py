@@ -25,13 +25,19 @@ for candidate in (["unshare", "-n"], ["unshare", "-rn"]):
         prefix = candidate
         break
 strace = shutil.which("strace")
+# LeakSanitizer cannot run under ptrace, so a sanitizer build is watched for leaks by the other
+# corpus runs, not this one.
+environment = dict(os.environ)
+if strace:
+    environment["ASAN_OPTIONS"] = environment.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
 problems = []
 lines = 0
 for start in range(0, len(files), 100):
     batch = files[start:start + 100]
     log = f"/tmp/quorlen-no-network-{os.getpid()}.log"
     command = prefix + ([strace, "-f", "-qq", "-e", "trace=socket,connect", "-o", log] if strace else [])
-    run = subprocess.run(command + [dump, "--analysis"] + batch, capture_output=True, timeout=600)
+    run = subprocess.run(command + [dump, "--analysis"] + batch, capture_output=True, timeout=600,
+                         env=environment)
     stderr = run.stderr.decode(errors="replace")
     if ("ERROR:" in stderr and "Sanitizer" in stderr) or "runtime error:" in stderr:
         problems.append(f"sanitizer report on the batch from {batch[0]}: {stderr[:500]}")
