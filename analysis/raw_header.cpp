@@ -1,12 +1,10 @@
 #include "analysis/raw_header.h"
 
+#include "foundation/text_helpers.h"
+
 namespace quorlen::analysis {
 
 namespace {
-
-bool IsWhite(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
 
 // The end of the line starting at `at`, after its line end.
 std::size_t LineEnd(std::string_view text, std::size_t at) {
@@ -51,13 +49,7 @@ std::string LowerAscii(std::string_view text) {
 }
 
 std::string_view TrimWhite(std::string_view text) {
-    while (!text.empty() && IsWhite(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsWhite(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return quorlen::TrimmedWhite(text);
 }
 
 std::string_view RawField::RawValue() const {

@@ -22,6 +22,17 @@ std::string AsciiUppered(std::string_view text) {
     return folded;
 }
 
+std::string_view TrimmedWhite(std::string_view text) {
+    const auto white = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!text.empty() && white(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && white(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
 std::size_t CopyCut(char* target, std::size_t size, std::string_view source) {
     if (target == nullptr || size == 0) {
         return 0;

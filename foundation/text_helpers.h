@@ -20,6 +20,9 @@ constexpr char AsciiLower(char c) {
 std::string AsciiLowered(std::string_view text);
 std::string AsciiUppered(std::string_view text);
 
+// The text without the blanks, tabs, CRs and LFs at either end.
+std::string_view TrimmedWhite(std::string_view text);
+
 // Copies `source` into the `size`-byte buffer `target`, cut so that it always fits with its
 // terminator: a longer text keeps its first size - 1 bytes. Nothing is written when size is 0.
 // The two may overlap. Answers the bytes copied.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "foundation/text_helpers.h"
+
 namespace {
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -14,14 +16,7 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 std::string Trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
+    return std::string(quorlen::TrimmedWhite(text));
 }
 
 // Blanks run together into one space, as a display name reads.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "foundation/text_helpers.h"
 #include "foundation/utf8.h"
 
 namespace {
@@ -14,14 +15,7 @@ std::string Lower(std::string text) {
 }
 
 std::string Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && blank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
+    return std::string(quorlen::TrimmedWhite(text));
 }
 
 bool HostCharacter(unsigned char c) {
