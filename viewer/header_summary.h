@@ -9,7 +9,7 @@
 
 struct Mailbox {
     std::string name;     // the display name, unquoted; may be empty
-    std::string address;  // addr-spec, without the angle brackets; may be empty for a bare name
+    std::string address;  // the bare address, without angle brackets; may be empty for a bare name
 };
 
 struct HeaderSummary {
