@@ -18,18 +18,7 @@ const std::string kWelcome = std::string(QUORLEN_SOURCE_DIR) + "/examples/welcom
 
 // The corpus of real messages, or the welcome message alone without one.
 const std::vector<std::string>& Messages() {
-    static const std::vector<std::string> messages = [] {
-        std::vector<std::string> paths;
-        for (const std::filesystem::path& path : quorlen::test::CorpusMessages()) {
-            if (path.extension() == ".eml") {
-                paths.push_back(path.string());
-            }
-        }
-        if (paths.empty()) {
-            paths.push_back(kWelcome);
-        }
-        return paths;
-    }();
+    static const std::vector<std::string> messages = quorlen::test::CorpusEmlPathsOr(kWelcome);
     return messages;
 }
 

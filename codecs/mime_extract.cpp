@@ -212,6 +212,25 @@ int32_t WriteAll(CKV_DataSource& destination, const char* bytes, size_t count) {
                : quorlen::kFailedToWriteDataSource;
 }
 
+// The part's blocks through a decoder with Feed and Finish (base64, uuencode), each block's
+// bytes written as they come.
+template <typename Decoder>
+int32_t DecodeThrough(PartReader& reader, Decoder& decoder, CKV_DataSource& destination) {
+    std::string decoded;
+    decoded.reserve(kDecodedBlockSize);
+    for (auto block = reader.Next(); !block.empty(); block = reader.Next()) {
+        decoded.clear();
+        decoder.Feed({block.data(), block.size()}, decoded);
+        const int32_t result = WriteAll(destination, decoded.data(), decoded.size());
+        if (result != quorlen::kSuccess) {
+            return result;
+        }
+    }
+    decoded.clear();
+    decoder.Finish(decoded);
+    return WriteAll(destination, decoded.data(), decoded.size());
+}
+
 // Opens the decode source for one extraction and closes it again when the decoder is done.
 class OpenedPart {
   public:
@@ -448,19 +467,7 @@ int32_t CKV_MimeEncode::DecodeBase64Part(const MimePart& record, CKV_DataSource*
     }
     PartReader reader(part.source(), record.length);
     quorlen::codecs::Base64Decoder decoder;
-    std::string decoded;
-    decoded.reserve(kDecodedBlockSize);
-    for (auto block = reader.Next(); !block.empty(); block = reader.Next()) {
-        decoded.clear();
-        decoder.Feed({block.data(), block.size()}, decoded);
-        const int32_t result = WriteAll(*destination, decoded.data(), decoded.size());
-        if (result != quorlen::kSuccess) {
-            return result;
-        }
-    }
-    decoded.clear();
-    decoder.Finish(decoded);
-    return WriteAll(*destination, decoded.data(), decoded.size());
+    return DecodeThrough(reader, decoder, *destination);
 }
 
 int32_t CKV_MimeEncode::DecodeUuencodedPart(const MimePart& record, CKV_DataSource* destination,
@@ -476,18 +483,7 @@ int32_t CKV_MimeEncode::DecodeUuencodedPart(const MimePart& record, CKV_DataSour
         }
         PartReader reader(part.source(), record.length);
         UuBlockDecoder decoder;
-        std::string decoded;
-        for (auto block = reader.Next(); !block.empty(); block = reader.Next()) {
-            decoded.clear();
-            decoder.Feed({block.data(), block.size()}, decoded);
-            const int32_t result = WriteAll(*destination, decoded.data(), decoded.size());
-            if (result != quorlen::kSuccess) {
-                return result;
-            }
-        }
-        decoded.clear();
-        decoder.Finish(decoded);
-        const int32_t result = WriteAll(*destination, decoded.data(), decoded.size());
+        const int32_t result = DecodeThrough(reader, decoder, *destination);
         if (result != quorlen::kSuccess) {
             return result;
         }

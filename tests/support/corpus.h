@@ -42,6 +42,21 @@ inline std::vector<std::filesystem::path> CorpusMessages() {
     return MessageFilesUnder(CorpusFolder());
 }
 
+// The paths of the corpus's .eml messages, or `fallback` alone without a corpus: what a
+// benchmark over real mail runs on.
+inline std::vector<std::string> CorpusEmlPathsOr(const std::string& fallback) {
+    std::vector<std::string> paths;
+    for (const std::filesystem::path& path : CorpusMessages()) {
+        if (path.extension() == ".eml") {
+            paths.push_back(path.string());
+        }
+    }
+    if (paths.empty()) {
+        paths.push_back(fallback);
+    }
+    return paths;
+}
+
 inline std::string NoCorpusText() {
     return "no corpus messages in " + CorpusFolder().string() +
            " (set QUORLEN_CORPUS to a folder of .eml/.mbox files to run this test)";
