@@ -4,6 +4,7 @@
 
 #include "analysis/raw_header.h"
 #include "codecs/mime_encode.h"
+#include "codecs/uu_encode.h"
 #include "message/message.h"
 
 namespace quorlen::analysis {
@@ -21,7 +22,24 @@ std::string_view RecordName(const char* name) {
     return text;
 }
 
+// One stored line of the header: the name of its field, its bytes, and its field.
+struct StoredLine {
+    std::string_view name;
+    ByteRange line;
+    std::size_t field = 0;  // index into the fields
+    bool first = false;     // the field's first line
+};
+
 }  // namespace
+
+std::optional<ByteRange> Spanning(const std::optional<ByteRange>& a,
+                                  const std::optional<ByteRange>& b) {
+    if (!a || !b) {
+        return a ? a : b;
+    }
+    const uint64_t from = std::min(a->offset, b->offset);
+    return ByteRange{from, std::max(a->End(), b->End()) - from};
+}
 
 FileRanges::FileRanges(std::string_view file, CKV_Msg& message) : file_(file), message_(message) {
     widened_ =
@@ -32,40 +50,107 @@ FileRanges::FileRanges(std::string_view file, CKV_Msg& message) : file_(file), m
             lineFeeds_.push_back(at);
         }
     }
-    // Every stored line of the header, with the field it belongs to.
-    struct Line {
-        std::string_view name;
-        ByteRange line;
-        ByteRange field;
-    };
-    std::vector<Line> lines;
     const RawHeader header(file);
+    std::vector<ByteRange> fields;
+    std::vector<StoredLine> lines;
+    fields.reserve(header.Fields().size());
     for (const RawField& field : header.Fields()) {
-        const ByteRange whole{field.offset, field.whole.size()};
+        const std::size_t index = fields.size();
+        fields.push_back(ByteRange{field.offset, field.whole.size()});
         std::size_t at = 0;
         while (at < field.whole.size()) {
             std::size_t end = field.whole.find('\n', at);
             end = end == std::string_view::npos ? field.whole.size() : end + 1;
-            lines.push_back(Line{field.name, ByteRange{field.offset + at, end - at}, whole});
+            lines.push_back(
+                StoredLine{field.name, ByteRange{field.offset + at, end - at}, index, at == 0});
             at = end;
         }
     }
+    if (!fields.empty()) {
+        header_ = Spanning(fields.front(), fields.back());
+    }
+    if (header.BodyOffset() < file.size()) {
+        body_ = ByteRange{header.BodyOffset(), file.size() - header.BodyOffset()};
+    }
+
+    // Records and stored lines are matched in order. A record either starts a field (matched by
+    // name a little ahead, past lines the loader dropped) or continues the field of the record
+    // before it with the next stored line.
     std::size_t next = 0;
+    std::optional<std::size_t> openField;  // the field the last matched record belongs to
+    std::optional<std::size_t> head;       // that field's first record
+    std::vector<bool> continued;           // by record: folded lines follow as records of their own
     for (const HeaderField* record = message.headerList; record != nullptr; record = record->next) {
-        const std::string_view name = RecordName(record->name.get());
-        std::optional<ByteRange> line;
-        std::optional<ByteRange> field;
-        for (std::size_t i = next; i < lines.size() && i < next + kLookAhead; ++i) {
-            if (EqualsIgnoringCase(lines[i].name, name)) {
-                line = lines[i].line;
-                field = lines[i].field;
-                next = i + 1;
-                break;
+        const std::size_t index = headerLines_.size();
+        byAddress_.emplace_back(record, index);
+        continued.push_back(false);
+        std::optional<std::size_t> matched;
+        if (record->continuation) {
+            if (openField && next < lines.size() && !lines[next].first &&
+                lines[next].field == *openField) {
+                matched = next;
+                continued[*head] = true;
+            }
+        } else {
+            const std::string_view name = RecordName(record->name.get());
+            for (std::size_t i = next; i < lines.size() && i < next + kLookAhead; ++i) {
+                if (lines[i].first && EqualsIgnoringCase(lines[i].name, name)) {
+                    matched = i;
+                    head = index;
+                    break;
+                }
             }
         }
-        headerLines_.push_back(line);
-        headerFields_.push_back(field);
+        if (matched) {
+            next = *matched + 1;
+            openField = lines[*matched].field;
+            headerLines_.push_back(lines[*matched].line);
+            headerFields_.push_back(fields[lines[*matched].field]);
+        } else {
+            if (!record->continuation) {
+                openField.reset();
+            }
+            headerLines_.push_back(std::nullopt);
+            headerFields_.push_back(std::nullopt);
+        }
     }
+    // A record no folded-line record follows stands for its whole field, however many lines.
+    for (std::size_t i = 0; i < headerLines_.size(); ++i) {
+        if (headerLines_[i] && !continued[i] && !byAddress_[i].first->continuation) {
+            headerLines_[i] = headerFields_[i];
+        }
+    }
+    std::sort(byAddress_.begin(), byAddress_.end());
+}
+
+std::optional<std::size_t> FileRanges::IndexOf(const HeaderField* record) const {
+    const auto at = std::lower_bound(
+        byAddress_.begin(), byAddress_.end(), record,
+        [](const std::pair<const HeaderField*, std::size_t>& entry, const HeaderField* key) {
+            return std::less<const HeaderField*>()(entry.first, key);
+        });
+    if (at == byAddress_.end() || at->first != record) {
+        return std::nullopt;
+    }
+    return at->second;
+}
+
+std::optional<ByteRange> FileRanges::Record(const HeaderField* record) const {
+    const std::optional<std::size_t> index = IndexOf(record);
+    return index ? headerLines_[*index] : std::nullopt;
+}
+
+std::optional<ByteRange> FileRanges::Field(const HeaderField* record) const {
+    const std::optional<std::size_t> index = IndexOf(record);
+    return index ? headerFields_[*index] : std::nullopt;
+}
+
+std::optional<ByteRange> FileRanges::Fields(std::span<const HeaderField* const> records) const {
+    std::optional<ByteRange> span;
+    for (const HeaderField* record : records) {
+        span = Spanning(span, Field(record));
+    }
+    return span;
 }
 
 uint64_t FileRanges::FilePosition(uint64_t readPosition) const {
@@ -87,27 +172,64 @@ uint64_t FileRanges::FilePosition(uint64_t readPosition) const {
     return std::min<uint64_t>(readPosition - low, file_.size());
 }
 
-std::optional<ByteRange> FileRanges::Attachment(int32_t index) const {
-    const auto* codec = dynamic_cast<const CKV_MimeEncode*>(message_.AttachmentCodec());
-    if (codec == nullptr || index < 0) {
+std::optional<ByteRange> FileRanges::FromRead(int64_t from, int64_t to) const {
+    if (from < 0 || to < from) {
         return std::nullopt;
     }
-    const MimePart* record = codec->parts;
+    const uint64_t start = FilePosition(static_cast<uint64_t>(from));
+    const uint64_t end = FilePosition(static_cast<uint64_t>(to));
+    if (end < start) {
+        return std::nullopt;
+    }
+    return ByteRange{start, end - start};
+}
+
+namespace {
+
+template <typename Record>
+const Record* RecordAt(const Record* record, int32_t index) {
     for (int32_t i = 0; record != nullptr && i < index; ++i) {
         record = record->next;
     }
-    if (record == nullptr || record->source != nullptr || record->offset < 0 ||
-        record->length < 0) {
+    return index < 0 ? nullptr : record;
+}
+
+}  // namespace
+
+std::optional<ByteRange> FileRanges::Attachment(int32_t index) const {
+    CKV_Encode* codec = message_.AttachmentCodec();
+    if (const auto* mime = dynamic_cast<const CKV_MimeEncode*>(codec)) {
+        const MimePart* record = RecordAt(mime->parts, index);
+        if (record == nullptr || record->source != nullptr || record->length < 0) {
+            return std::nullopt;
+        }
+        const int32_t start = record->headerOffset > 0 ? record->headerOffset : record->offset;
+        return FromRead(start, int64_t{record->offset} + record->length);
+    }
+    if (const auto* uu = dynamic_cast<const CKV_UUEncode*>(codec)) {
+        const UUAttachment* record = RecordAt(uu->attachments, index);
+        // The recorded length runs two bytes past the block's "end" line.
+        constexpr int64_t kPastEndLine = 2;
+        if (record == nullptr || record->source != nullptr || record->blockLength <= kPastEndLine) {
+            return std::nullopt;
+        }
+        return FromRead(record->blockStart,
+                        int64_t{record->blockStart} + record->blockLength - kPastEndLine);
+    }
+    return std::nullopt;
+}
+
+std::optional<ByteRange> FileRanges::AttachmentHeader(int32_t index) const {
+    const auto* mime = dynamic_cast<const CKV_MimeEncode*>(message_.AttachmentCodec());
+    if (mime == nullptr) {
         return std::nullopt;
     }
-    const int32_t start = record->headerOffset > 0 ? record->headerOffset : record->offset;
-    const uint64_t from = FilePosition(static_cast<uint64_t>(start));
-    const uint64_t to =
-        FilePosition(static_cast<uint64_t>(record->offset) + static_cast<uint64_t>(record->length));
-    if (to < from) {
+    const MimePart* record = RecordAt(mime->parts, index);
+    if (record == nullptr || record->source != nullptr || record->headerOffset <= 0 ||
+        record->offset <= record->headerOffset) {
         return std::nullopt;
     }
-    return ByteRange{from, to - from};
+    return FromRead(record->headerOffset, record->offset);
 }
 
 }  // namespace quorlen::analysis

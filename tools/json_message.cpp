@@ -54,7 +54,7 @@ bool JsonMessage::Open(const std::u16string& documentPath, const MessageSource& 
     // The initial update of both views, then the body pane becomes the active view. The tree
     // is built straight into the model the line is written from: no other window will ask
     // for it, so it is not recorded for one.
-    TreeBuilder::Build(document_->message, tree_);
+    TreeBuilder::Build(document_->message, tree_, report_->Ranges());
     pane_ = std::make_unique<RecordedTextPane>(*document_);
     body_ = std::make_unique<BodyViewLogic>(*document_, *pane_, status_, flags_);
     body_->OnInitialUpdate();

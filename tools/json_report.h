@@ -55,6 +55,8 @@ class JsonReport {
     // Finds where each header field and attachment lies in `file`, the message's file as
     // stored; called before the tree is built, which rewrites the header records.
     void LocateIn(std::string_view file, CKV_Msg& message);
+    // The ranges LocateIn found, for the tree's items; null before it is called.
+    const quorlen::analysis::FileRanges* Ranges() const { return ranges_.get(); }
 
     // The "analysis" member of the line, as JSON text.
     void SetAnalysis(std::string analysisJson) { analysisJson_ = std::move(analysisJson); }

@@ -15,7 +15,7 @@ TreeSink::Item JsonTree::InsertItem(std::u16string_view text, Item parent, Posit
         parent = kRoot;
     }
     const auto item = static_cast<Item>(nodes_.size());
-    nodes_.push_back(Node{std::u16string(text), {}, false, true});
+    nodes_.push_back(Node{std::u16string(text), {}, std::nullopt, false, true});
     Node& parentNode = nodes_[static_cast<size_t>(parent)];
     std::vector<Item>& siblings = parentNode.children;
     auto greater = [this, text](Item sibling) {
@@ -40,6 +40,12 @@ void JsonTree::Expand(Item item) {
     }
 }
 
+void JsonTree::Locate(Item item, quorlen::analysis::ByteRange range) {
+    if (item > kRoot && static_cast<size_t>(item) < nodes_.size()) {
+        nodes_[static_cast<size_t>(item)].range = range;
+    }
+}
+
 void JsonTree::AppendJson(std::string& out) const {
     AppendItems(kRoot, out);
 }
@@ -58,8 +64,14 @@ void JsonTree::AppendItems(Item parent, std::string& out) const {
         first = false;
         out.append("{\"text\":");
         AppendJsonString(node.text, out);
-        out.append(node.expanded ? ",\"expanded\":true,\"children\":"
-                                 : ",\"expanded\":false,\"children\":");
+        out.append(node.expanded ? ",\"expanded\":true" : ",\"expanded\":false");
+        if (node.range) {
+            out.append(",\"offset\":").append(std::to_string(node.range->offset));
+            out.append(",\"length\":").append(std::to_string(node.range->length));
+        } else {
+            out.append(",\"offset\":null,\"length\":null");
+        }
+        out.append(",\"children\":");
         AppendItems(child, out);
         out.push_back('}');
     }

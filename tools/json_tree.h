@@ -1,6 +1,7 @@
 // A tree model in memory that the structure tree is built into for the JSON form.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,14 +16,17 @@ class JsonTree : public TreeSink {
 
     Item InsertItem(std::u16string_view text, Item parent, Position position) override;
     void Expand(Item item) override;
+    void Locate(Item item, quorlen::analysis::ByteRange range) override;
 
-    // The top items as a JSON array of {"text", "expanded", "children"} objects.
+    // The top items as a JSON array of {"text", "expanded", "offset", "length", "children"}
+    // objects; offset and length are null for an item not located in the file.
     void AppendJson(std::string& out) const;
 
   private:
     struct Node {
         std::u16string text;
         std::vector<Item> children;
+        std::optional<quorlen::analysis::ByteRange> range;
         bool expanded = false;
         // While every child came in sorted, the children stay in order and a sorted insertion
         // may search them by halves.

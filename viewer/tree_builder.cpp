@@ -21,6 +21,8 @@ namespace {
 
 using Item = TreeSink::Item;
 using Position = TreeSink::Position;
+using quorlen::analysis::ByteRange;
+using quorlen::analysis::FileRanges;
 
 constexpr int32_t kQueryBuffer = CKV_Msg::kQueryBufferSize;
 
@@ -254,6 +256,13 @@ class HeaderGroups {
     std::vector<CustomEntry> customs_;
 };
 
+// Tells the sink where an item's bytes lie, when the build has the ranges and they place it.
+void Locate(TreeSink& tree, Item item, const std::optional<ByteRange>& range) {
+    if (range) {
+        tree.Locate(item, *range);
+    }
+}
+
 // One decoding pass over the records that may still change: a record drops out once its value
 // holds no encoded words, or failed to decode (it would fail again).
 void DecodePending(CKV_Msg& message, std::vector<HeaderField*>& pending, char* charset) {
@@ -265,19 +274,26 @@ void DecodePending(CKV_Msg& message, std::vector<HeaderField*>& pending, char* c
 }
 
 void AddKnownFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charset,
-                    const HeaderGroups& groups) {
+                    const HeaderGroups& groups, const FileRanges* ranges) {
     for (FieldType type = kFieldMessageId; type <= kLastKnownField; ++type) {
         const std::vector<HeaderField*>& records = groups.OfType(type);
         if (records.empty()) {
             continue;
         }
         Item typeItem = tree.InsertItem(FieldName(message, type), headers, Position::Sort);
+        if (ranges != nullptr) {
+            Locate(tree, typeItem, ranges->Fields(records));
+        }
         std::vector<HeaderField*> pending = records;
         for (const HeaderField* record : records) {
             // Decoding runs before every value, so a decoded text that itself holds encoded
             // words is decoded again before the next value is read.
             DecodePending(message, pending, charset);
-            tree.InsertTakenItem(HeaderText(message, {&record, 1}), typeItem, Position::Last);
+            const Item value =
+                tree.InsertTakenItem(HeaderText(message, {&record, 1}), typeItem, Position::Last);
+            if (ranges != nullptr) {
+                Locate(tree, value, ranges->Record(record));
+            }
         }
         tree.Expand(typeItem);
     }
@@ -286,19 +302,26 @@ void AddKnownFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charse
 // Each custom name decodes the records of exactly its name, then shows the values of every
 // record of the name compared ignoring case, joined.
 void AddCustomFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charset,
-                     const HeaderGroups& groups) {
+                     const HeaderGroups& groups, const FileRanges* ranges) {
     for (size_t k = 0; k < groups.CustomCount(); ++k) {
         const CustomName custom = groups.Custom(k);
         Item item = tree.InsertItem(custom.wideName, headers, Position::Sort);
         for (HeaderField* field : custom.sameName) {
             message.DecodeRecord(field, charset);
         }
-        tree.InsertTakenItem(HeaderText(message, custom.join), item, Position::Last);
+        const Item value =
+            tree.InsertTakenItem(HeaderText(message, custom.join), item, Position::Last);
+        // The name and its joined values stand for every field of the name.
+        if (ranges != nullptr) {
+            const std::optional<ByteRange> fields = ranges->Fields(custom.join);
+            Locate(tree, item, fields);
+            Locate(tree, value, fields);
+        }
         tree.Expand(item);
     }
 }
 
-void AddAttachments(CKV_Msg& message, TreeSink& tree, Item attachments) {
+void AddAttachments(CKV_Msg& message, TreeSink& tree, Item attachments, const FileRanges* ranges) {
     CKV_Encode* codec = message.AttachmentCodec();
     if (codec == nullptr) {
         return;
@@ -313,8 +336,16 @@ void AddAttachments(CKV_Msg& message, TreeSink& tree, Item attachments) {
         char16_t name[kQueryBuffer] = {};
         char16_t type[kQueryBuffer] = {};
         message.GetAttachmentInfoWide(i, name, type, &parameters);
-        tree.InsertItem(name, attachments, Position::Last);
-        tree.InsertItem(type, attachments, Position::Last);
+        const Item nameItem = tree.InsertItem(name, attachments, Position::Last);
+        const Item typeItem = tree.InsertItem(type, attachments, Position::Last);
+        // The name stands for the whole part, the type for the header fields that declare it
+        // (a uuencoded block has none: its type comes from its name).
+        if (ranges != nullptr) {
+            const std::optional<ByteRange> part = ranges->Attachment(i);
+            const std::optional<ByteRange> header = ranges->AttachmentHeader(i);
+            Locate(tree, nameItem, part);
+            Locate(tree, typeItem, header ? header : part);
+        }
     }
     tree.Expand(attachments);
 }
@@ -330,19 +361,29 @@ void TreeBuilder::OnInitialUpdate(CQuorlenDoc& document, TreeSink& tree) {
         return;
     }
     TreeRecording::Recorder recorder(document.structureTree, tree);
-    Build(document.message, recorder);
+    std::optional<FileRanges> ranges;
+    if (!document.FileBytes().empty()) {
+        ranges.emplace(document.FileBytes(), document.message);
+    }
+    Build(document.message, recorder, ranges ? &*ranges : nullptr);
 }
 
-void TreeBuilder::Build(CKV_Msg& message, TreeSink& tree) {
+void TreeBuilder::Build(CKV_Msg& message, TreeSink& tree, const FileRanges* ranges) {
     Item attributes = tree.InsertItem(u"Message attributes", TreeSink::kRoot, Position::Last);
     Item headers = tree.InsertItem(u"Message headers", attributes, Position::Last);
     Item attachments = tree.InsertItem(u"Attachment information", attributes, Position::Last);
+    // The message is the whole file, its headers the fields, the attachments lie in the body.
+    if (ranges != nullptr) {
+        Locate(tree, attributes, ranges->Whole());
+        Locate(tree, headers, ranges->Header());
+        Locate(tree, attachments, ranges->Body());
+    }
 
     char charset[CKV_Msg::kCharsetNameSize] = {};
     HeaderGroups groups(message);
-    AddKnownFields(message, tree, headers, charset, groups);
-    AddCustomFields(message, tree, headers, charset, groups);
+    AddKnownFields(message, tree, headers, charset, groups, ranges);
+    AddCustomFields(message, tree, headers, charset, groups, ranges);
     // "Message headers" stays closed; the items under it are already open.
     tree.Expand(attributes);
-    AddAttachments(message, tree, attachments);
+    AddAttachments(message, tree, attachments, ranges);
 }

@@ -10,6 +10,11 @@ void TreeRecording::Replay(TreeSink& tree) const {
             items.push_back(tree.InsertItem(text, items[call.item], call.position));
         }
     }
+    for (const Located& located : located_) {
+        if (located.item < items.size()) {
+            tree.Locate(items[located.item], located.range);
+        }
+    }
 }
 
 TreeSink::Item TreeRecording::Recorder::Forwarded(Item item) const {
@@ -40,4 +45,12 @@ void TreeRecording::Recorder::Expand(Item item) {
     const size_t index = Forwarded(item) == kRoot ? 0 : static_cast<size_t>(item);
     recording_.calls_.push_back({nullptr, 0, static_cast<uint32_t>(index), true, Position::Last});
     tree_.Expand(Forwarded(item));
+}
+
+void TreeRecording::Recorder::Locate(Item item, quorlen::analysis::ByteRange range) {
+    if (Forwarded(item) == kRoot) {
+        return;
+    }
+    recording_.located_.push_back({static_cast<uint32_t>(item), range});
+    tree_.Locate(Forwarded(item), range);
 }

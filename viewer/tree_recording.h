@@ -24,6 +24,7 @@ class TreeRecording {
         Item InsertItem(std::u16string_view text, Item parent, Position position) override;
         Item InsertTakenItem(std::u16string text, Item parent, Position position) override;
         void Expand(Item item) override;
+        void Locate(Item item, quorlen::analysis::ByteRange range) override;
 
       private:
         // Records an insertion of the kept text and forwards it.
@@ -47,7 +48,13 @@ class TreeRecording {
         bool expand = false;
         TreeSink::Position position = TreeSink::Position::Last;
     };
+    // Where a recorded item lies in the file; replayed once the items are all there.
+    struct Located {
+        uint32_t item = 0;
+        quorlen::analysis::ByteRange range;
+    };
     // A deque: a long recording grows without being copied.
     std::deque<Call> calls_;
+    std::deque<Located> located_;
     TextStore texts_;
 };

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/file_ranges.h"
+
 class TreeSink {
   public:
     using Item = intptr_t;
@@ -21,6 +23,9 @@ class TreeSink {
     virtual Item InsertTakenItem(std::u16string text, Item parent, Position position) {
         return InsertItem(text, parent, position);
     }
+    // Where the bytes an item stands for lie in the message's file; a sink that has no use for
+    // it ignores it, and an item never located has no range.
+    virtual void Locate(Item /*item*/, quorlen::analysis::ByteRange /*range*/) {}
 
     // The order of sorted insertion, shared by every sink so that all show the same tree:
     // code unit by code unit after folding ASCII and Latin-1 capitals to small letters; <0, 0

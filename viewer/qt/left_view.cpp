@@ -271,8 +271,49 @@ void CLeftView::OrderChildren() {
     }
 }
 
+namespace {
+
+void SetRange(QTreeWidgetItem* item, quorlen::analysis::ByteRange range) {
+    item->setData(0, CLeftView::kOffsetRole, QVariant::fromValue<qulonglong>(range.offset));
+    item->setData(0, CLeftView::kLengthRole, QVariant::fromValue<qulonglong>(range.length));
+}
+
+}  // namespace
+
+void CLeftView::Locate(Item item, quorlen::analysis::ByteRange range) {
+    if (!building_) {
+        if (item != kRoot) {
+            SetRange(reinterpret_cast<QTreeWidgetItem*>(item), range);
+        }
+        return;
+    }
+    if (item > kRoot && static_cast<size_t>(item) < nodes_.size()) {
+        const auto node = static_cast<size_t>(item);
+        if (ranges_.size() <= node) {
+            ranges_.resize(nodes_.size());
+        }
+        ranges_[node] = range;
+        flags_[node] |= kLocated;
+    }
+}
+
+std::optional<quorlen::analysis::ByteRange> CLeftView::FileRange(const QTreeWidgetItem* item) {
+    if (item == nullptr || IsMoreItem(item)) {
+        return std::nullopt;
+    }
+    const QVariant offset = item->data(0, kOffsetRole);
+    const QVariant length = item->data(0, kLengthRole);
+    if (!offset.isValid() || !length.isValid()) {
+        return std::nullopt;
+    }
+    return quorlen::analysis::ByteRange{offset.toULongLong(), length.toULongLong()};
+}
+
 QTreeWidgetItem* CLeftView::Make(uint32_t index, QList<QTreeWidgetItem*>& toExpand) {
     auto* item = new TreeItem(TextOf(index));
+    if ((flags_[index] & kLocated) != 0) {
+        SetRange(item, ranges_[index]);
+    }
     if ((flags_[index] & kExpanded) != 0) {
         toExpand.append(item);
     }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,10 @@ class CLeftView : public QTreeWidget, public TreeSink {
 
     // The item data role that holds an attachment item's index (name and type items alike).
     static constexpr int kAttachmentRole = Qt::UserRole + 1;
+    // The item data roles that hold where an item's bytes lie in the document's file
+    // (CQuorlenDoc::FileBytes), as qulonglong offset and length; unset for an item not located.
+    static constexpr int kOffsetRole = Qt::UserRole + 2;
+    static constexpr int kLengthRole = Qt::UserRole + 3;
     // An item shows at most this many characters of its text, then "…"; its tooltip and Copy
     // give the whole text. Laying out a value of megabytes would stall the window.
     static constexpr qsizetype kDisplayUnits = 500;
@@ -37,6 +42,14 @@ class CLeftView : public QTreeWidget, public TreeSink {
     static int AttachmentIndex(const QTreeWidgetItem* item);
     // The attachment of the current item, or -1.
     int CurrentAttachment() const { return AttachmentIndex(currentItem()); }
+    // Where the bytes `item` stands for lie in the document's file: the whole message, its
+    // header fields, a field (all its folded lines, line ends included), a part from its header
+    // fields to the end of its content, a uuencoded block. None for an item not located.
+    static std::optional<quorlen::analysis::ByteRange> FileRange(const QTreeWidgetItem* item);
+    // The same for the current item.
+    std::optional<quorlen::analysis::ByteRange> CurrentFileRange() const {
+        return FileRange(currentItem());
+    }
     // The whole text of `item`, which shows it cut where it is long.
     static QString FullText(const QTreeWidgetItem* item);
     // True for the item that stands for the children of a group not shown yet.
@@ -53,6 +66,7 @@ class CLeftView : public QTreeWidget, public TreeSink {
     // items keep views of them, not copies.
     Item InsertItem(std::u16string_view text, Item parent, Position position) override;
     void Expand(Item item) override;
+    void Locate(Item item, quorlen::analysis::ByteRange range) override;
 
   private:
     // One item of the tree as built: its items in the widget are made as they are shown. A
@@ -65,6 +79,7 @@ class CLeftView : public QTreeWidget, public TreeSink {
     };
     static constexpr uint8_t kSorted = 1;    // inserted with Position::Sort
     static constexpr uint8_t kExpanded = 2;  // to be open once shown
+    static constexpr uint8_t kLocated = 4;   // ranges_ holds where the node lies in the file
 
     Item InsertNow(std::u16string_view text, Item parent, Position position);
     std::u16string_view TextOf(uint32_t node) const {
@@ -90,8 +105,9 @@ class CLeftView : public QTreeWidget, public TreeSink {
     // and for a large group only as far as they are shown. Outside a build each insertion makes
     // its item at once.
     bool building_ = false;
-    std::deque<Node> nodes_;            // [0] is the root; a deque grows without copying
-    std::vector<uint8_t> flags_;        // kSorted, kExpanded, by node
+    std::deque<Node> nodes_;      // [0] is the root; a deque grows without copying
+    std::vector<uint8_t> flags_;  // kSorted, kExpanded, kLocated, by node
+    std::vector<quorlen::analysis::ByteRange> ranges_;  // by node, where kLocated
     std::vector<uint32_t> childStart_;  // where the children of node i begin in children_
     std::vector<uint32_t> children_;
     std::vector<uint32_t> shown_;  // children of node i that have items

@@ -429,5 +429,46 @@ TEST_F(LargeGroups, WholeTreeIsTheDumpsTreeInEveryWindow) {
     }
 }
 
+// Each item knows where its bytes lie in the file, in the first window and in one whose tree is
+// replayed, for items shown at once and for those shown on demand.
+TEST_F(LargeGroups, ItemsKnowTheirBytesInEveryWindow) {
+    Start({path_});
+    CChildFrame* first = Active();
+    ASSERT_NE(first, nullptr);
+    CChildFrame* second = app_->OnWindowNew(first);
+    const QByteArray file = ReadBytes(path_);
+    auto bytes = [&file](const QTreeWidgetItem* item) {
+        const std::optional<quorlen::analysis::ByteRange> range = CLeftView::FileRange(item);
+        if (!range || range->End() > static_cast<uint64_t>(file.size())) {
+            return QByteArray("(none)");
+        }
+        return file.mid(static_cast<qsizetype>(range->offset),
+                        static_cast<qsizetype>(range->length));
+    };
+    for (CChildFrame* frame : {first, second}) {
+        EXPECT_EQ(bytes(frame->LeftView()->topLevelItem(0)), file);
+        QTreeWidgetItem* attachments = Group(frame, 1);
+        EXPECT_EQ(bytes(attachments->child(0)),
+                  "Content-Type: application/octet-stream; name=p0.bin\r\n\r\nx");
+        EXPECT_FALSE(CLeftView::FileRange(attachments->child(CLeftView::kChunkItems)));
+        ShowAll(frame->LeftView(), attachments);
+        EXPECT_EQ(bytes(attachments->child(2 * kParts - 2)),
+                  "Content-Type: application/octet-stream; name=p1499.bin\r\n\r\nx");
+        EXPECT_EQ(bytes(attachments->child(2 * kParts - 1)),
+                  "Content-Type: application/octet-stream; name=p1499.bin\r\n\r\n");
+        QTreeWidgetItem* headers = Group(frame, 0);
+        ShowAll(frame->LeftView(), headers);
+        QTreeWidgetItem* last = nullptr;
+        for (int i = 0; i < headers->childCount(); ++i) {
+            if (headers->child(i)->text(0).startsWith("X-F1499")) {
+                last = headers->child(i);
+            }
+        }
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(bytes(last), "X-F1499: v1499\r\n");
+        EXPECT_EQ(bytes(last->child(0)), "X-F1499: v1499\r\n");
+    }
+}
+
 }  // namespace
 }  // namespace shell_test
