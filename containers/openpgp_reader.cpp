@@ -5,6 +5,10 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <vector>
+
+#include "containers/openpgp_recipients.h"
 
 #include "containers/smime_reader.h"
 #include "platform/user_folder.h"
@@ -25,6 +29,9 @@ struct KeyFree {
     void operator()(gpgme_key_t key) const { gpgme_key_unref(key); }
 };
 using Key = std::unique_ptr<std::remove_pointer_t<gpgme_key_t>, KeyFree>;
+
+constexpr char kNotASignature[] = "the signature part is not an OpenPGP signature";
+constexpr char kNoSecretKey[] = "no secret key for it in your keyring";
 
 // The library must be told its version is known before any context is made.
 void Initialise() {
@@ -134,7 +141,52 @@ void ReadSignature(gpgme_ctx_t context, gpgme_verify_result_t result, SecurityRe
 
 }  // namespace
 
-OpenPgpReader::OpenPgpReader(std::string homeDirectory) : home_(std::move(homeDirectory)) {}
+struct OpenPgpReader::SecretKeys {
+    std::once_flag listed;
+    // False when gpg could not list them: every message is then handed to gpg.
+    bool known = false;
+    std::set<std::string, std::less<>> keyIds;
+
+    void List(const std::string& home) {
+        if (platform::GnuPgHomeHoldsNoSecretKey(home)) {
+            known = true;
+            return;
+        }
+        Context context = MakeContext(home);
+        if (!context || gpgme_op_keylist_start(context.get(), nullptr, 1) != 0) {
+            return;
+        }
+        gpgme_key_t raw = nullptr;
+        gpgme_error_t error = 0;
+        while ((error = gpgme_op_keylist_next(context.get(), &raw)) == 0) {
+            const Key key(raw);
+            for (gpgme_subkey_t subkey = key->subkeys; subkey != nullptr; subkey = subkey->next) {
+                if (subkey->keyid != nullptr) {
+                    keyIds.emplace(subkey->keyid);
+                }
+            }
+        }
+        gpgme_op_keylist_end(context.get());
+        known = gpgme_err_code(error) == GPG_ERR_EOF;
+    }
+
+    // Whether a secret key may open a message for `recipients`.
+    bool MayOpen(const std::string& home, const std::vector<std::string>& recipients) {
+        std::call_once(listed, [&] { List(home); });
+        if (!known) {
+            return true;
+        }
+        for (const std::string& id : recipients) {
+            if (keyIds.contains(id) || (id == OpenPgpRecipients::kAnonymous && !keyIds.empty())) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+OpenPgpReader::OpenPgpReader(std::string homeDirectory)
+    : home_(std::move(homeDirectory)), secretKeys_(std::make_shared<SecretKeys>()) {}
 
 SecurityReport OpenPgpReader::CheckDetached(std::string_view signedBytes,
                                             std::string_view signature) const {
@@ -148,6 +200,13 @@ SecurityReport OpenPgpReader::CheckDetached(std::string_view signedBytes,
         report.signatureReason = "key not available: the keyring holds no keys";
         return report;
     }
+    // Neither armor nor a packet: gpg would find no OpenPGP data in it.
+    if (signature.find("-----BEGIN PGP") == std::string_view::npos &&
+        (signature.empty() || (static_cast<unsigned char>(signature[0]) & 0x80) == 0)) {
+        report.signature = "bad";
+        report.signatureReason = kNotASignature;
+        return report;
+    }
     const std::string canonical = CanonicalLineEnds(signedBytes);
     Context context = MakeContext(home_);
     Data text = DataOf(canonical);
@@ -159,7 +218,7 @@ SecurityReport OpenPgpReader::CheckDetached(std::string_view signedBytes,
     }
     if (gpgme_op_verify(context.get(), sign.get(), text.get(), nullptr) != 0) {
         report.signature = "bad";
-        report.signatureReason = "the signature part is not an OpenPGP signature";
+        report.signatureReason = kNotASignature;
         return report;
     }
     ReadSignature(context.get(), gpgme_op_verify_result(context.get()), report);
@@ -170,8 +229,22 @@ OpenPgpReader::Opened OpenPgpReader::Decrypt(std::string_view encrypted) const {
     Opened opened;
     opened.report.kind = "openpgp";
     opened.report.encrypted = true;
+    const std::string_view cut = encrypted.substr(0, std::min(encrypted.size(), kMaxSize));
+    const OpenPgpRecipients listed = OpenPgpRecipients::Read(cut);
+    if (listed.reading == OpenPgpRecipients::Reading::NotOpenPgp) {
+        opened.report.decryptReason = gpgme_strerror(GPG_ERR_NO_DATA);
+        return opened;
+    }
+    if (listed.reading == OpenPgpRecipients::Reading::Listed && !listed.passphrase &&
+        !secretKeys_->MayOpen(home_, listed.keyIds)) {
+        for (const std::string& id : listed.keyIds) {
+            opened.report.recipients.push_back("key " + id);
+        }
+        opened.report.decryptReason = kNoSecretKey;
+        return opened;
+    }
     Context context = MakeContext(home_);
-    Data cipher = DataOf(encrypted.substr(0, std::min(encrypted.size(), kMaxSize)));
+    Data cipher = DataOf(cut);
     Data plain = EmptyData();
     if (!context || !cipher || !plain) {
         opened.report.decryptReason = "OpenPGP is not available";
@@ -186,9 +259,8 @@ OpenPgpReader::Opened OpenPgpReader::Decrypt(std::string_view encrypted) const {
         }
     }
     if (error != 0) {
-        opened.report.decryptReason = gpgme_err_code(error) == GPG_ERR_NO_SECKEY
-                                          ? "no secret key for it in your keyring"
-                                          : gpgme_strerror(error);
+        opened.report.decryptReason =
+            gpgme_err_code(error) == GPG_ERR_NO_SECKEY ? kNoSecretKey : gpgme_strerror(error);
         return opened;
     }
     opened.report.decrypted = true;

@@ -3,6 +3,7 @@
 // recipient and decrypted by the user's agent. GPGME runs offline: no key is ever fetched.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,11 +28,18 @@ class OpenPgpReader {
         std::optional<std::string> content;  // the decrypted MIME entity
     };
     // The encrypted second part of a multipart/encrypted body; a signature inside is checked
-    // as it is decrypted.
+    // as it is decrypted. gpg is asked only when the keyring holds a secret key for one of its
+    // recipients (or a passphrase may open it): otherwise its recipients are read here and the
+    // answer is known without starting gpg, or a pinentry asking for a key that cannot help.
     Opened Decrypt(std::string_view encrypted) const;
 
   private:
+    // The key ids of the keyring's secret keys and subkeys, listed once when the first
+    // encrypted message comes and shared by every message after it (and by the copies of this
+    // reader), on any thread.
+    struct SecretKeys;
     std::string home_;
+    std::shared_ptr<SecretKeys> secretKeys_;
 };
 
 }  // namespace quorlen::containers

@@ -1,10 +1,13 @@
 #include "platform/user_folder.h"
 
+#include <dirent.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <string_view>
 
 namespace platform {
 
@@ -12,18 +15,30 @@ uint32_t CurrentUserId() {
     return static_cast<uint32_t>(::geteuid());
 }
 
+namespace {
+
+// The GnuPG home gpg would use: `home`, else $GNUPGHOME, else ~/.gnupg; empty when none is known.
+std::string GnuPgHome(const std::string& home) {
+    if (!home.empty()) {
+        return home;
+    }
+    const char* named = std::getenv("GNUPGHOME");
+    const char* user = std::getenv("HOME");
+    if (named != nullptr && named[0] != '\0') {
+        return named;
+    }
+    if (user != nullptr && user[0] != '\0') {
+        return std::string(user) + "/.gnupg";
+    }
+    return {};
+}
+
+}  // namespace
+
 bool GnuPgHomeHoldsNoPublicKey(const std::string& home) {
-    std::string folder = home;
+    const std::string folder = GnuPgHome(home);
     if (folder.empty()) {
-        const char* named = std::getenv("GNUPGHOME");
-        const char* user = std::getenv("HOME");
-        if (named != nullptr && named[0] != '\0') {
-            folder = named;
-        } else if (user != nullptr && user[0] != '\0') {
-            folder = std::string(user) + "/.gnupg";
-        } else {
-            return false;
-        }
+        return false;
     }
     struct stat status {};
     const auto sizeOf = [&](const char* name) -> off_t {
@@ -31,6 +46,28 @@ bool GnuPgHomeHoldsNoPublicKey(const std::string& home) {
     };
     const bool keyboxd = ::stat((folder + "/public-keys.d").c_str(), &status) == 0;
     return !keyboxd && sizeOf("pubring.kbx") <= 32 && sizeOf("pubring.gpg") == 0;
+}
+
+bool GnuPgHomeHoldsNoSecretKey(const std::string& home) {
+    const std::string folder = GnuPgHome(home);
+    if (folder.empty()) {
+        return false;
+    }
+    const std::string keys = folder + "/private-keys-v1.d";
+    DIR* listing = ::opendir(keys.c_str());
+    if (listing == nullptr) {
+        return errno == ENOENT;
+    }
+    bool none = true;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.ends_with(".key")) {
+            none = false;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return none;
 }
 
 bool IsPrivateFolder(const std::string& path) {

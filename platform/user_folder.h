@@ -23,6 +23,10 @@ bool EnsurePrivateFolder(const std::string& path);
 // pubring.gpg with anything in it and no keyboxd database. False whenever it may hold one.
 bool GnuPgHomeHoldsNoPublicKey(const std::string& home);
 
+// True when the GnuPG home `home` (as above) surely holds no secret key: no private-keys-v1.d
+// folder, or one with no key file in it. (A key on a smartcard leaves a stub file there.)
+bool GnuPgHomeHoldsNoSecretKey(const std::string& home);
+
 // The user id of the process at the other end of a connected local socket; nothing when the
 // system does not tell.
 std::optional<uint32_t> SocketPeerUserId(int socket);

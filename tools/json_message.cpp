@@ -10,9 +10,11 @@ namespace dump {
 
 JsonMessage::JsonMessage(uint32_t unnamedTextCodePage,
                          const quorlen::containers::SmimeReader& smime,
+                         const quorlen::containers::OpenPgpReader& openPgp,
                          const quorlen::analysis::DkimKeys& keys, bool withAnalysis)
     : unnamedTextCodePage_(unnamedTextCodePage),
       smime_(smime),
+      openPgp_(openPgp),
       keys_(keys),
       withAnalysis_(withAnalysis),
       document_(std::make_unique<CQuorlenDoc>()) {}
@@ -36,7 +38,7 @@ bool JsonMessage::Open(const std::u16string& documentPath, const MessageSource& 
         return false;
     }
     // The header values as loaded: building the tree decodes them in place.
-    report_ = std::make_unique<JsonReport>(document_->message, smime_);
+    report_ = std::make_unique<JsonReport>(document_->message, smime_, openPgp_);
     report_->LocateIn(document_->FileBytes(), document_->message);
     // The analysis reads the message as loaded, too.
     if (withAnalysis_) {

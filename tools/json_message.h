@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/dkim_check.h"
+#include "containers/openpgp_reader.h"
 #include "containers/smime_reader.h"
 #include "tools/collected_status.h"
 #include "tools/json_report.h"
@@ -25,10 +26,12 @@ namespace dump {
 class JsonMessage {
   public:
     // `unnamedTextCodePage`: the code page of text that names no charset (0 for the default);
-    // `smime` reads signed and encrypted messages and `keys` are the DKIM keys of the run; both
-    // outlive the message. The analysis costs many times the rest of the line (type sniffing,
-    // every link and indicator), so it joins the line only when `withAnalysis` asks for it.
+    // `smime` and `openPgp` read signed and encrypted messages and `keys` are the DKIM keys of
+    // the run; they outlive the message. The analysis costs many times the rest of the line (type
+    // sniffing, every link and indicator), so it joins the line only when `withAnalysis` asks for
+    // it.
     JsonMessage(uint32_t unnamedTextCodePage, const quorlen::containers::SmimeReader& smime,
+                const quorlen::containers::OpenPgpReader& openPgp,
                 const quorlen::analysis::DkimKeys& keys, bool withAnalysis);
     ~JsonMessage();
     JsonMessage(const JsonMessage&) = delete;
@@ -48,6 +51,7 @@ class JsonMessage {
   private:
     uint32_t unnamedTextCodePage_;
     const quorlen::containers::SmimeReader& smime_;
+    const quorlen::containers::OpenPgpReader& openPgp_;
     const quorlen::analysis::DkimKeys& keys_;
     bool withAnalysis_;
     std::unique_ptr<CQuorlenDoc> document_;

@@ -213,8 +213,9 @@ void AppendBodyAfter(std::string& out, const char* name, void (BodyViewLogic::*c
 
 }  // namespace
 
-JsonReport::JsonReport(const CKV_Msg& message, const quorlen::containers::SmimeReader& smime)
-    : loadedCodePage_(message.HeaderCodePage()), smime_(smime) {
+JsonReport::JsonReport(const CKV_Msg& message, const quorlen::containers::SmimeReader& smime,
+                       const quorlen::containers::OpenPgpReader& openPgp)
+    : loadedCodePage_(message.HeaderCodePage()), smime_(smime), openPgp_(openPgp) {
     for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
         rawValues_.emplace_back(field->value.get());
     }

@@ -27,8 +27,10 @@ namespace dump {
 class JsonReport {
   public:
     // Reads the header values as loaded: building the tree decodes them in place.
-    // `smime` checks and opens the message's S/MIME layers; it must outlive the report.
-    JsonReport(const CKV_Msg& message, const quorlen::containers::SmimeReader& smime);
+    // `smime` and `openPgp` check and open the message's S/MIME and OpenPGP layers; they must
+    // outlive the report.
+    JsonReport(const CKV_Msg& message, const quorlen::containers::SmimeReader& smime,
+               const quorlen::containers::OpenPgpReader& openPgp);
 
     // The line for `document` after the initial update of both views, the tree built into
     // `tree`, with a line end. It issues the Text and HTML commands on `body`, whose status
@@ -72,8 +74,7 @@ class JsonReport {
     std::vector<std::string> extractedPaths_;
     bool extracted_ = false;
     const quorlen::containers::SmimeReader& smime_;
-    // The user's own keyring (GNUPGHOME when set).
-    const quorlen::containers::OpenPgpReader openPgp_;
+    const quorlen::containers::OpenPgpReader& openPgp_;
 };
 
 }  // namespace dump

@@ -309,6 +309,8 @@ class Batch {
     const dump::DumpCommandLine& commandLine_;
     // What the JSON form reads signed and encrypted messages with, shared by every message.
     const quorlen::containers::SmimeReader smime_;
+    // The user's own keyring (GNUPGHOME when set).
+    const quorlen::containers::OpenPgpReader openPgp_;
     Output output_;
     Extractors extractors_;
     dump::BatchProgress progress_;
@@ -472,7 +474,7 @@ int Batch::DumpDocument(const std::u16string& documentPath, const std::string& n
 
 int Batch::DumpJson(const std::u16string& documentPath, const std::string& name,
                     const dump::MessageSource& source) {
-    dump::JsonMessage message(commandLine_.UnnamedTextCodePage(), smime_, keys_,
+    dump::JsonMessage message(commandLine_.UnnamedTextCodePage(), smime_, openPgp_, keys_,
                               commandLine_.Analysis());
     std::string reason;
     if (!message.Open(documentPath, source, reason)) {
@@ -520,6 +522,7 @@ struct FileJob {
 
 FileJob JsonFileJob(const quorlen::mailbox::MailboxSource& item, uint32_t unnamedTextCodePage,
                     const quorlen::containers::SmimeReader& smime,
+                    const quorlen::containers::OpenPgpReader& openPgp,
                     const quorlen::analysis::DkimKeys& keys, bool withAnalysis) {
     FileJob job;
     try {
@@ -535,7 +538,7 @@ FileJob JsonFileJob(const quorlen::mailbox::MailboxSource& item, uint32_t unname
             job.status = job.mbox ? kExitOk : kExitCannotOpen;
             return job;
         }
-        dump::JsonMessage message(unnamedTextCodePage, smime, keys, withAnalysis);
+        dump::JsonMessage message(unnamedTextCodePage, smime, openPgp, keys, withAnalysis);
         if (!message.Open(input.DocumentPath(), source, job.reason)) {
             job.status = kExitCannotOpen;
             return job;
@@ -556,7 +559,8 @@ void Batch::RunParallel(const std::vector<quorlen::mailbox::MailboxSource>& sour
     dump::RunOrdered<FileJob>(
         sources.size(), jobs, size_t{jobs} * 4,
         [&](size_t i) {
-            return JsonFileJob(sources[i], codePage, smime_, keys_, commandLine_.Analysis());
+            return JsonFileJob(sources[i], codePage, smime_, openPgp_, keys_,
+                               commandLine_.Analysis());
         },
         [&](size_t i, FileJob& job) {
             if (job.mbox) {

@@ -114,6 +114,13 @@ TEST(OpenPgp, AnEmptyKeyringNeedsNoGpg) {
     EXPECT_TRUE(platform::GnuPgHomeHoldsNoPublicKey(empty.Path().string()));
     std::filesystem::create_directory(empty.Path() / "public-keys.d");
     EXPECT_FALSE(platform::GnuPgHomeHoldsNoPublicKey(empty.Path().string()));
+
+    // Secret keys are files in private-keys-v1.d: none there, none to decrypt with.
+    EXPECT_TRUE(platform::GnuPgHomeHoldsNoSecretKey(empty.Path().string()));
+    std::filesystem::create_directory(empty.Path() / "private-keys-v1.d");
+    EXPECT_TRUE(platform::GnuPgHomeHoldsNoSecretKey(empty.Path().string()));
+    empty.Write("private-keys-v1.d/0123.key", "stub");
+    EXPECT_FALSE(platform::GnuPgHomeHoldsNoSecretKey(empty.Path().string()));
 }
 
 TEST(OpenPgp, EncryptedMessagesOpenWithTheSecretKeyOnly) {
@@ -149,7 +156,10 @@ TEST(OpenPgp, EncryptedMessagesOpenWithTheSecretKeyOnly) {
     EXPECT_TRUE(closed.security->encrypted);
     EXPECT_FALSE(closed.security->decrypted);
     EXPECT_FALSE(closed.security->decryptReason.empty());
-    EXPECT_EQ(closed.security->recipients.size(), 1u);
+    // The other keyring's secret key is not the one the message is for: its recipients are
+    // read without gpg, as gpg lists them.
+    EXPECT_EQ(closed.security->recipients, opened.security->recipients);
+    EXPECT_EQ(closed.security->decryptReason, "no secret key for it in your keyring");
     EXPECT_FALSE(closed.content);
     EXPECT_NE(closed.security->Statement().find("Encrypted to 1 recipient: not decrypted"),
               std::string::npos);
