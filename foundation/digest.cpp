@@ -8,16 +8,30 @@ namespace quorlen {
 
 namespace {
 
+// The provider's implementation of `name`, or `builtIn` when it offers none.
+const EVP_MD* Fetched(const char* name, const EVP_MD* builtIn) {
+    const EVP_MD* fetched = EVP_MD_fetch(nullptr, name, nullptr);
+    return fetched != nullptr ? fetched : builtIn;
+}
+
+// Each algorithm is fetched once for the process and kept: a digest started from EVP_sha256()
+// looks its implementation up again, under the library's locks, every time it is initialised,
+// which costs more than hashing a small attachment and makes threads wait for each other.
 const EVP_MD* Algorithm(DigestKind kind) {
     switch (kind) {
-        case DigestKind::Md5:
-            return EVP_md5();
-        case DigestKind::Sha1:
-            return EVP_sha1();
+        case DigestKind::Md5: {
+            static const EVP_MD* const md5 = Fetched("MD5", EVP_md5());
+            return md5;
+        }
+        case DigestKind::Sha1: {
+            static const EVP_MD* const sha1 = Fetched("SHA1", EVP_sha1());
+            return sha1;
+        }
         case DigestKind::Sha256:
             break;
     }
-    return EVP_sha256();
+    static const EVP_MD* const sha256 = Fetched("SHA256", EVP_sha256());
+    return sha256;
 }
 
 }  // namespace
