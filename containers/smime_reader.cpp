@@ -8,9 +8,13 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 
+#include <dirent.h>
+
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace quorlen::containers {
 
@@ -152,13 +156,53 @@ void CheckSignature(CMS_ContentInfo* cms, BIO* content, SecurityReport& report,
     }
 }
 
+// The system's folder of authorities named by subject hash ("5ad8a5d6.0"), when it is the whole
+// system store: no bundle file named in the environment, and the folder holds hashed names.
+std::string HashedSystemFolder() {
+    if (const char* file = std::getenv(X509_get_default_cert_file_env());
+        file != nullptr && file[0] != '\0') {
+        return {};
+    }
+    const char* named = std::getenv(X509_get_default_cert_dir_env());
+    const std::string folder =
+        named != nullptr && named[0] != '\0' ? named : X509_get_default_cert_dir();
+    // A list of folders, as the environment may give, is left to the library.
+    if (folder.find(':') != std::string::npos) {
+        return {};
+    }
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) {
+        return {};
+    }
+    bool hashed = false;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() == 10 && name.substr(8) == ".0" &&
+            name.substr(0, 8).find_first_not_of("0123456789abcdef") == std::string_view::npos) {
+            hashed = true;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return hashed ? folder : std::string();
+}
+
+// The system's store is read from its hashed folder, one authority at a time as a chain asks
+// for it: loading the bundle file parses every authority's certificate first, which costs
+// more than checking many signatures. Without such a folder the library's default paths serve.
 Store TrustStore(const std::string& trustFile) {
     Store store(X509_STORE_new());
     if (!store) {
         return nullptr;
     }
-    const int loaded = trustFile.empty() ? X509_STORE_set_default_paths(store.get())
-                                         : X509_STORE_load_file(store.get(), trustFile.c_str());
+    int loaded = 0;
+    if (!trustFile.empty()) {
+        loaded = X509_STORE_load_file(store.get(), trustFile.c_str());
+    } else if (const std::string folder = HashedSystemFolder(); !folder.empty()) {
+        loaded = X509_STORE_load_path(store.get(), folder.c_str());
+    } else {
+        loaded = X509_STORE_set_default_paths(store.get());
+    }
     return loaded == 1 ? std::move(store) : nullptr;
 }
 
