@@ -299,8 +299,9 @@ void AddKnownFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charse
     }
 }
 
-// Each custom name decodes the records of exactly its name, then shows the values of every
-// record of the name compared ignoring case, joined.
+// Each custom name decodes the records of exactly its name, then shows every field of the name
+// compared ignoring case as a value of its own: two Delivered-To fields are two values, and
+// only a folded field's own lines are joined.
 void AddCustomFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charset,
                      const HeaderGroups& groups, const FileRanges* ranges) {
     for (size_t k = 0; k < groups.CustomCount(); ++k) {
@@ -309,13 +310,21 @@ void AddCustomFields(CKV_Msg& message, TreeSink& tree, Item headers, char* chars
         for (HeaderField* field : custom.sameName) {
             message.DecodeRecord(field, charset);
         }
-        const Item value =
-            tree.InsertTakenItem(HeaderText(message, custom.join), item, Position::Last);
-        // The name and its joined values stand for every field of the name.
+        // The name stands for every field of the name, each value for its own field's lines.
         if (ranges != nullptr) {
-            const std::optional<ByteRange> fields = ranges->Fields(custom.join);
-            Locate(tree, item, fields);
-            Locate(tree, value, fields);
+            Locate(tree, item, ranges->Fields(custom.join));
+        }
+        for (std::span<HeaderField* const> rest = custom.join; !rest.empty();) {
+            std::size_t lines = 1;
+            while (lines < rest.size() && rest[lines]->continuation) {
+                ++lines;
+            }
+            const Item value =
+                tree.InsertTakenItem(HeaderText(message, rest.first(lines)), item, Position::Last);
+            if (ranges != nullptr) {
+                Locate(tree, value, ranges->Fields(rest.first(lines)));
+            }
+            rest = rest.subspan(lines);
         }
         tree.Expand(item);
     }

@@ -33,7 +33,6 @@ using viewer_test::TreeRecorder;
 namespace plain {
 
 constexpr int32_t kQueryBuffer = CKV_Msg::kQueryBufferSize;
-constexpr int32_t kJoinBuffer = CKV_Msg::kJoinBufferSize;
 
 std::u16string AnsiText(std::string_view narrow) {
     std::u16string wide;
@@ -79,18 +78,27 @@ std::string CustomFieldName(CKV_Msg& message, int32_t index) {
     return std::string();
 }
 
-std::u16string CustomValueText(CKV_Msg& message, const std::u16string& wideName,
-                               const std::string& narrowName, char* charset) {
+// The values of a custom name, one for each field written with it in any letter case: a
+// field's first line and the folded lines after it.
+std::vector<std::u16string> CustomValueTexts(CKV_Msg& message, const std::u16string& wideName,
+                                             const std::string& narrowName, char* charset) {
     if (platform::WideToNarrowC(wideName) == narrowName) {
         message.DecodeCustomValues(wideName.c_str(), charset);
-        char16_t wide[kJoinBuffer] = {};
-        if (message.GetCustomValueWide(wideName.c_str(), wide) != 0) {
-            return wide;
-        }
     } else {
         message.DecodeValuesByName(narrowName.c_str(), charset);
     }
-    return HeaderText(message, message.RecordsNamed(narrowName.c_str()));
+    std::vector<std::vector<const HeaderField*>> fields;
+    for (const HeaderField* record : message.RecordsNamed(narrowName.c_str())) {
+        if (fields.empty() || !record->continuation) {
+            fields.emplace_back();
+        }
+        fields.back().push_back(record);
+    }
+    std::vector<std::u16string> texts;
+    for (const std::vector<const HeaderField*>& field : fields) {
+        texts.push_back(HeaderText(message, field));
+    }
+    return texts;
 }
 
 void Build(CKV_Msg& message, TreeSink& tree) {
@@ -120,8 +128,10 @@ void Build(CKV_Msg& message, TreeSink& tree) {
         }
         shown.AddString(wideName.c_str());
         Item item = tree.InsertItem(wideName, headers, Position::Sort);
-        tree.InsertItem(CustomValueText(message, wideName, narrowName, charset), item,
-                        Position::Last);
+        for (const std::u16string& value :
+             CustomValueTexts(message, wideName, narrowName, charset)) {
+            tree.InsertItem(value, item, Position::Last);
+        }
         tree.Expand(item);
     }
     tree.Expand(attributes);
@@ -228,7 +238,7 @@ TEST(TreeBuilderEquivalence, SharedCorpus) {
 // are plain, encoded, encoded twice over, failing, folded or long.
 TEST(TreeBuilderEquivalence, TableOfHeaderShapes) {
     const std::vector<std::string> cases = {
-        // A custom name in several letter cases: each shows the values of all, as decoded so far.
+        // A custom name in several letter cases: one value for each field, as decoded so far.
         "X-Tag: =?utf-8?Q?caf=C3=A9?=\r\nx-tag: =?iso-8859-1?Q?caf=E9?=\r\n"
         "X-TAG: plain\r\nX-Tag: again\r\n\r\n",
         // Encoded twice over, in a known field and in a custom one.

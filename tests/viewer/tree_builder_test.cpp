@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "viewer_test_support.h"
 
@@ -69,13 +70,37 @@ TEST(TreeBuilder, NamesAreSortedValuesAppendedAndMessageHeadersStaysClosed) {
     EXPECT_FALSE(tree.WasExpanded(kAttachments));
 }
 
-TEST(TreeBuilder, SameCustomNameGivesOneItemWithTheValuesJoined) {
-    TreeRecorder tree = BuildTree("X-A: one\r\nX-A: two\r\n\tthree\r\n\r\n");
-    std::vector<TreeSink::Item> names = tree.ChildrenOf(kHeaders);
-    ASSERT_EQ(names.size(), 1u);
-    std::vector<TreeSink::Item> values = tree.ChildrenOf(names[0]);
-    ASSERT_EQ(values.size(), 1u);
-    EXPECT_EQ(tree.At(values[0]).text, u"onetwo\tthree");
+// A repeated custom name is one item with a value for each field, as a repeated Received is;
+// only a folded field's own lines are joined.
+TEST(TreeBuilder, SameCustomNameGivesOneValueForEachField) {
+    struct Case {
+        std::string header;
+        std::vector<std::u16string> values;
+    };
+    const std::vector<Case> cases = {
+        {"X-A: one\r\nX-A: two\r\n\tthree\r\n", {u"one", u"two\tthree"}},
+        {"Delivered-To: a@example.com\r\nSubject: s\r\nDelivered-To: b@example.com\r\n",
+         {u"a@example.com", u"b@example.com"}},
+        // Letter case does not part them: both are fields of one name.
+        {"Authentication-Results: mx.example;\r\n spf=pass\r\nauthentication-results: "
+         "dkim=fail\r\n",
+         {u"mx.example; spf=pass", u"dkim=fail"}},
+        {"X-B: =?utf-8?Q?caf=C3=A9?=\r\nX-B: =?utf-8?Q?th=C3=A9?=\r\n",
+         {u"caf\u00e9", u"th\u00e9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        TreeRecorder tree = BuildTree(c.header + "\r\nbody\r\n");
+        std::vector<TreeSink::Item> names = tree.ChildrenOf(kHeaders);
+        // The first custom name's values (each letter case of a name is an item of its own).
+        ASSERT_FALSE(names.empty());
+        const TreeSink::Item name = tree.At(names[0]).text == u"Subject:" ? names.at(1) : names[0];
+        std::vector<std::u16string> values;
+        for (TreeSink::Item value : tree.ChildrenOf(name)) {
+            values.push_back(tree.At(value).text);
+        }
+        EXPECT_EQ(values, c.values);
+    }
 }
 
 TEST(TreeBuilder, CustomNameOutsideLatin1KeepsItsOwnValues) {
