@@ -711,6 +711,11 @@ bool CodePageKeepsAscii(uint32_t codePage) {
     return converter != nullptr && converter->KeepsAscii();
 }
 
+bool CodePageIsSingleByte(uint32_t codePage) {
+    Converter* converter = ConverterFor(codePage);
+    return converter != nullptr && converter->IsSingleByte();
+}
+
 int32_t MultiByteToWide(uint32_t codePage, const char* src, char16_t* dst, int32_t dstSize) {
     if (dst == nullptr || dstSize <= 0) {
         return 0;

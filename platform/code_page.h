@@ -25,6 +25,9 @@ uint32_t CodePageOfCharsetName(std::string_view name);
 bool CodePageHoldsNulBytes(uint32_t codePage);
 // True when the code page reads every ASCII byte as that character (not UTF-7, ISO-2022, HZ).
 bool CodePageKeepsAscii(uint32_t codePage);
+// True when every byte of the code page stands for one character on its own (Windows-1252,
+// the ISO 8859 family, KOI8-R...).
+bool CodePageIsSingleByte(uint32_t codePage);
 
 // Converts the NUL-terminated `src` into `dst` of `dstSize` wide characters, terminator
 // included. Invalid input sequences become U+FFFD. Answers the number of wide characters

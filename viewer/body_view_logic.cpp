@@ -9,6 +9,7 @@
 
 #include "foundation/err.h"
 #include "foundation/result_codes.h"
+#include "platform/code_page.h"
 
 namespace {
 
@@ -79,6 +80,13 @@ void BodyViewLogic::ShowRaw() {
     shown_ = Shown::kRaw;
     paneBody_.reset();
     pane_.SetSourceText(true);
+    // The file's bytes themselves where the pane reads them: nothing widened as a whole.
+    const std::string_view bytes = document_.FileBytes();
+    if (!bytes.empty() &&
+        pane_.SetStableBytes(bytes, codePageOverride_.value_or(platform::kCpAcp))) {
+        overrideRaw_ = std::u16string();
+        return;
+    }
     if (codePageOverride_) {
         // A code page that cannot be converted shows nothing, as for the bodies.
         overrideRaw_.clear();

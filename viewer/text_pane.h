@@ -16,6 +16,10 @@ class TextPane {
     // The same for a text the caller has no more use for: a pane that keeps a copy may take it
     // over instead, so that a large body is not held twice.
     virtual void TakeText(std::u16string&& text) { SetText(text); }
+    // Shows a file's `bytes` read in `codePage` where they lie (valid and unchanged until the next
+    // text), decoding only what it shows; false for a pane that shows wide text only or a code
+    // page it cannot read so, which is then given the widened text instead.
+    virtual bool SetStableBytes(std::string_view /*bytes*/, uint32_t /*codePage*/) { return false; }
     virtual void SetFont(int32_t height, int32_t weight, int32_t gdiCharset,
                          std::u16string_view face) = 0;
     // Source text (the HTML source, the raw file) is shown in a fixed-pitch face, the text body

@@ -1,8 +1,6 @@
 #include "viewer/qt/large_text_view.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,26 +9,22 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStringView>
+#include <QTextLayout>
 
 namespace {
 
-// A line's text for the screen: tabs to the next multiple of eight, control characters as the
-// replacement character, cut at the drawn width.
-QString Drawn(std::u16string_view line, qsizetype& columns) {
-    QString out;
-    out.reserve(
-        static_cast<qsizetype>(std::min<size_t>(line.size(), LargeTextView::kMaxDrawnColumns)));
-    for (const char16_t c : line) {
-        if (out.size() >= LargeTextView::kMaxDrawnColumns) {
-            break;
-        }
-        if (c == u'\t') {
-            out += QString(8 - out.size() % 8, QLatin1Char(' '));
-        } else {
-            out += c < 0x20 ? QChar(0xFFFD) : QChar(c);
+// Layouts kept for lines near the screen; past this many they are all made again.
+constexpr size_t kKeptLayouts = 512;
+
+// A line's text for the screen: control characters but the tab as the replacement character,
+// unit for unit, so that the line's offsets still hold.
+QString Drawn(const std::u16string& line) {
+    QString out = QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size()));
+    for (QChar& c : out) {
+        if (c.unicode() < 0x20 && c != QLatin1Char('\t')) {
+            c = QChar(0xFFFD);
         }
     }
-    columns = out.size();
     return out;
 }
 
@@ -42,47 +36,13 @@ LargeTextView::LargeTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
-    lineStarts_.push_back(0);
 }
 
-// One pass: a line ends at LF, at CR LF, or at a CR alone. Four units at a time are passed
-// over while none is a control character, which both line ends are.
-void LargeTextView::SetText(std::u16string_view text) {
-    text_ = text;
-    lineStarts_.clear();
-    lineStarts_.push_back(0);
-    widestLine_ = 0;
-    size_t start = 0;
-    constexpr uint64_t kSpaces = 0x0020002000200020ULL;
-    constexpr uint64_t kHighBits = 0x8000800080008000ULL;
-    for (size_t i = 0; i < text.size(); ++i) {
-        while (i + 4 <= text.size()) {
-            uint64_t units;
-            std::memcpy(&units, text.data() + i, sizeof units);
-            // A lane below 0x20 borrows into its high bit; lanes at 0x8000 and above are masked.
-            if (((units - kSpaces) & ~units & kHighBits) != 0) {
-                break;
-            }
-            i += 4;
-        }
-        if (i >= text.size()) {
-            break;
-        }
-        const char16_t c = text[i];
-        if (c != u'\n' && c != u'\r') {
-            continue;
-        }
-        widestLine_ = std::max(widestLine_, static_cast<qsizetype>(i - start));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            ++i;
-        }
-        start = i + 1;
-        if (start < text.size()) {
-            lineStarts_.push_back(start);
-        }
-    }
-    widestLine_ = std::min(kMaxDrawnColumns,
-                           std::max(widestLine_, static_cast<qsizetype>(text.size() - start)));
+LargeTextView::~LargeTextView() = default;
+
+void LargeTextView::SetText(LongText text) {
+    text_ = std::move(text);
+    ForgetLayouts();
     anchor_ = cursor_ = 0;
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -90,20 +50,16 @@ void LargeTextView::SetText(std::u16string_view text) {
     viewport()->update();
 }
 
-std::u16string_view LargeTextView::Line(qsizetype line) const {
+std::u16string LargeTextView::Line(qsizetype line) const {
     if (line < 0 || line >= LineCount()) {
         return {};
     }
-    const size_t start = lineStarts_[static_cast<size_t>(line)];
-    size_t end = line + 1 < LineCount() ? lineStarts_[static_cast<size_t>(line) + 1] : text_.size();
-    while (end > start && (text_[end - 1] == u'\n' || text_[end - 1] == u'\r')) {
-        --end;
-    }
-    return text_.substr(start, end - start);
+    return text_.Shown(static_cast<size_t>(line)).text;
 }
 
 QString LargeTextView::ToPlainText() const {
-    return QString::fromUtf16(text_.data(), static_cast<qsizetype>(text_.size()));
+    const std::u16string all = text_.Decode(0, text_.Size());
+    return QString::fromUtf16(all.data(), static_cast<qsizetype>(all.size()));
 }
 
 int LargeTextView::LineHeight() const {
@@ -111,11 +67,67 @@ int LargeTextView::LineHeight() const {
 }
 
 int LargeTextView::ColumnWidth() const {
-    return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('M')));
+    return std::max(1, fontMetrics().horizontalAdvance(QLatin1Char(' ')));
+}
+
+int LargeTextView::Left() const {
+    return 4 - horizontalScrollBar()->value();
 }
 
 qsizetype LargeTextView::FirstVisibleLine() const {
     return verticalScrollBar()->value();
+}
+
+void LargeTextView::ForgetLayouts() const {
+    layouts_.clear();
+    widestPixels_ = 0;
+}
+
+// Tabs go to the drawn tab stops and every character takes its own face's width, so that what
+// is drawn, hit by the mouse and selected is one and the same layout.
+const LargeTextView::LaidOutLine& LargeTextView::LaidOut(qsizetype line) const {
+    const auto kept = layouts_.find(line);
+    if (kept != layouts_.end()) {
+        return kept->second;
+    }
+    if (layouts_.size() >= kKeptLayouts) {
+        layouts_.clear();
+    }
+    LaidOutLine made;
+    made.shown = text_.Shown(static_cast<size_t>(line), static_cast<size_t>(kMaxDrawnColumns));
+    made.layout = std::make_unique<QTextLayout>(Drawn(made.shown.text), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setTabStopDistance(kTabColumns * ColumnWidth());
+    made.layout->setTextOption(option);
+    made.layout->setCacheEnabled(true);
+    made.layout->beginLayout();
+    QTextLine laid = made.layout->createLine();
+    if (laid.isValid()) {
+        laid.setLineWidth(1e9);
+        laid.setPosition(QPointF(0, 0));
+    }
+    made.layout->endLayout();
+    if (laid.isValid()) {
+        const int width = static_cast<int>(laid.naturalTextWidth()) + ColumnWidth();
+        if (width > widestPixels_) {
+            widestPixels_ = width;
+            // Wider than the index guessed (tabs, wide characters): the range grows after the
+            // paint that found it.
+            auto* view = const_cast<LargeTextView*>(this);
+            QMetaObject::invokeMethod(
+                view, [view] { view->UpdateScrollBars(); }, Qt::QueuedConnection);
+        }
+    }
+    return layouts_.emplace(line, std::move(made)).first->second;
+}
+
+int LargeTextView::UnitAt(const LongText::Line& shown, size_t relative) {
+    const auto it = std::lower_bound(shown.offsets.begin(), shown.offsets.end(),
+                                     static_cast<uint32_t>(std::min<size_t>(relative, UINT32_MAX)));
+    return static_cast<int>(
+        std::min<size_t>(static_cast<size_t>(it - shown.offsets.begin()), shown.text.size()));
 }
 
 void LargeTextView::UpdateScrollBars() {
@@ -123,7 +135,9 @@ void LargeTextView::UpdateScrollBars() {
     verticalScrollBar()->setRange(0, static_cast<int>(std::max<qsizetype>(0, LineCount() - rows)));
     verticalScrollBar()->setPageStep(rows);
     verticalScrollBar()->setSingleStep(1);
-    const int width = static_cast<int>(widestLine_) * ColumnWidth() + 8;
+    const qsizetype columns =
+        std::min<qsizetype>(kMaxDrawnColumns, static_cast<qsizetype>(text_.WidestLine()));
+    const int width = std::max(static_cast<int>(columns) * ColumnWidth(), widestPixels_) + 8;
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(ColumnWidth() * 4);
@@ -137,6 +151,7 @@ void LargeTextView::resizeEvent(QResizeEvent* event) {
 void LargeTextView::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        ForgetLayouts();
         UpdateScrollBars();
         viewport()->update();
     }
@@ -145,74 +160,107 @@ void LargeTextView::changeEvent(QEvent* event) {
 void LargeTextView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(viewport());
     const int height = LineHeight();
-    const int ascent = fontMetrics().ascent();
-    const int left = 4 - horizontalScrollBar()->value();
+    const int left = Left();
     const qsizetype first = FirstVisibleLine();
     const qsizetype rows = viewport()->height() / height + 1;
     const size_t selectionStart = SelectionStart();
     const size_t selectionEnd = SelectionEnd();
     const QPalette& colours = palette();
+    QTextCharFormat selected;
+    selected.setBackground(colours.highlight());
+    selected.setForeground(colours.highlightedText());
     for (qsizetype row = 0; row < rows && first + row < LineCount(); ++row) {
         const qsizetype line = first + row;
-        const std::u16string_view text = Line(line);
-        const size_t start = lineStarts_[static_cast<size_t>(line)];
-        qsizetype columns = 0;
-        const QString shown = Drawn(text, columns);
+        const LaidOutLine& laid = LaidOut(line);
+        const size_t start = text_.LineStart(static_cast<size_t>(line));
+        const size_t end = text_.LineEnd(static_cast<size_t>(line));
+        const size_t next = text_.LineNext(static_cast<size_t>(line));
         const int y = static_cast<int>(row) * height;
-        // The selection, by columns of the fixed-pitch face (tabs count as one).
-        if (selectionStart < start + text.size() + 1 && selectionEnd > start) {
-            const size_t from = std::max(selectionStart, start) - start;
-            const size_t to = std::min(selectionEnd, start + text.size() + 1) - start;
-            painter.fillRect(left + static_cast<int>(from) * ColumnWidth(), y,
-                             static_cast<int>(to - from) * ColumnWidth(), height,
-                             colours.highlight());
+        QList<QTextLayout::FormatRange> selections;
+        if (selectionStart < next && selectionEnd > start) {
+            const int from = UnitAt(laid.shown, std::max(selectionStart, start) - start);
+            const int to = UnitAt(laid.shown, std::min(selectionEnd, end) - start);
+            if (to > from) {
+                selections.append({from, to - from, selected});
+            }
+            // The line end is selected too: a column's width after the text says so.
+            if (selectionEnd > end && laid.layout->lineCount() > 0) {
+                const int x = left + static_cast<int>(laid.layout->lineAt(0).naturalTextWidth());
+                painter.fillRect(x, y, ColumnWidth(), height, colours.highlight());
+            }
         }
         painter.setPen(colours.text().color());
-        painter.drawText(left, y + ascent, shown);
+        laid.layout->draw(&painter, QPointF(left, y), selections);
+        if (hasFocus() && cursor_ >= start && cursor_ <= end && !HasSelection()) {
+            const QPoint caret = PointOf(cursor_);
+            painter.fillRect(caret.x(), y, 1, height, colours.text());
+        }
     }
 }
 
-qsizetype LargeTextView::LineOf(size_t offset) const {
-    const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset);
-    return static_cast<qsizetype>(it - lineStarts_.begin()) - 1;
-}
-
 size_t LargeTextView::OffsetAt(const QPoint& point) const {
+    if (LineCount() == 0 || text_.Size() == 0) {
+        return 0;
+    }
     const qsizetype line =
         std::clamp<qsizetype>(FirstVisibleLine() + point.y() / LineHeight(), 0, LineCount() - 1);
-    const int x = point.x() - 4 + horizontalScrollBar()->value();
-    const size_t column = static_cast<size_t>(std::max(0, (x + ColumnWidth() / 2) / ColumnWidth()));
-    return lineStarts_[static_cast<size_t>(line)] + std::min(column, Line(line).size());
+    const LaidOutLine& laid = LaidOut(line);
+    const size_t start = text_.LineStart(static_cast<size_t>(line));
+    if (laid.layout->lineCount() == 0) {
+        return start;
+    }
+    const int unit = std::clamp(
+        laid.layout->lineAt(0).xToCursor(point.x() - Left(), QTextLine::CursorBetweenCharacters), 0,
+        static_cast<int>(laid.shown.text.size()));
+    return start + laid.shown.offsets[static_cast<size_t>(unit)];
+}
+
+QPoint LargeTextView::PointOf(size_t offset) const {
+    const qsizetype line = static_cast<qsizetype>(text_.LineOf(std::min(offset, text_.Size())));
+    const LaidOutLine& laid = LaidOut(line);
+    const size_t start = text_.LineStart(static_cast<size_t>(line));
+    const int unit = UnitAt(laid.shown, offset - start);
+    const qreal x = laid.layout->lineCount() > 0 ? laid.layout->lineAt(0).cursorToX(unit) : 0;
+    return {Left() + static_cast<int>(x),
+            static_cast<int>(line - FirstVisibleLine()) * LineHeight()};
 }
 
 void LargeTextView::Select(size_t anchor, size_t cursor) {
-    anchor_ = std::min(anchor, text_.size());
-    cursor_ = std::min(cursor, text_.size());
+    anchor_ = std::min(anchor, text_.Size());
+    cursor_ = std::min(cursor, text_.Size());
     viewport()->update();
     emit selectionChanged();
 }
 
+void LargeTextView::SelectRange(size_t start, size_t end) {
+    Select(start, end);
+    ShowOffset(std::min(start, text_.Size()));
+}
+
 void LargeTextView::ShowOffset(size_t offset) {
-    const qsizetype line = LineOf(offset);
+    const qsizetype line = static_cast<qsizetype>(text_.LineOf(offset));
     const qsizetype rows = std::max(1, viewport()->height() / LineHeight());
     if (line < FirstVisibleLine() || line >= FirstVisibleLine() + rows) {
         verticalScrollBar()->setValue(static_cast<int>(std::max<qsizetype>(0, line - rows / 2)));
     }
-    const int x = static_cast<int>(offset - lineStarts_[static_cast<size_t>(line)]) * ColumnWidth();
+    const LaidOutLine& laid = LaidOut(line);
+    const int unit = UnitAt(laid.shown, offset - text_.LineStart(static_cast<size_t>(line)));
+    const int x =
+        laid.layout->lineCount() > 0 ? static_cast<int>(laid.layout->lineAt(0).cursorToX(unit)) : 0;
     QScrollBar* across = horizontalScrollBar();
     if (x < across->value() || x > across->value() + viewport()->width() - ColumnWidth() * 4) {
+        UpdateScrollBars();
         across->setValue(std::max(0, x - viewport()->width() / 2));
     }
 }
 
 QString LargeTextView::SelectedText() const {
-    const std::u16string_view part =
-        text_.substr(SelectionStart(), SelectionEnd() - SelectionStart());
+    const std::u16string part = text_.Decode(SelectionStart(), SelectionEnd());
     return QString::fromUtf16(part.data(), static_cast<qsizetype>(part.size()));
 }
 
 void LargeTextView::SelectAll() {
-    Select(0, text_.size());
+    Select(0, text_.Size());
 }
 
 void LargeTextView::Copy() const {
@@ -221,31 +269,53 @@ void LargeTextView::Copy() const {
     }
 }
 
+// Line by line from the selection, round the end once. An ASCII needle passes over the lines
+// whose own units cannot hold it before any is decoded.
 bool LargeTextView::Find(const QString& needle, bool backward) {
-    if (needle.isEmpty() || text_.empty()) {
+    if (needle.isEmpty() || text_.Size() == 0) {
         return false;
     }
-    const QStringView haystack(text_.data(), static_cast<qsizetype>(text_.size()));
-    qsizetype found = -1;
-    if (backward) {
-        const qsizetype before = static_cast<qsizetype>(SelectionStart()) - 1;
-        found = before >= 0 ? haystack.lastIndexOf(needle, before, Qt::CaseInsensitive) : -1;
-        if (found < 0) {
-            found = haystack.lastIndexOf(needle, -1, Qt::CaseInsensitive);
+    std::string ascii;
+    for (const QChar c : needle) {
+        if (c.unicode() >= 0x80) {
+            ascii.clear();
+            break;
         }
-    } else {
-        found =
-            haystack.indexOf(needle, static_cast<qsizetype>(SelectionEnd()), Qt::CaseInsensitive);
-        if (found < 0) {
-            found = haystack.indexOf(needle, 0, Qt::CaseInsensitive);
+        ascii.push_back(static_cast<char>(c.unicode()));
+    }
+    const size_t lines = text_.LineCount();
+    const size_t from = backward ? SelectionStart() : SelectionEnd();
+    const size_t first = text_.LineOf(std::min(from, text_.Size()));
+    for (size_t step = 0; step <= lines; ++step) {
+        const size_t line =
+            backward ? (first + lines - step % lines) % lines : (first + step) % lines;
+        if (!ascii.empty() && !text_.LineMayHold(line, ascii)) {
+            continue;
         }
+        const LongText::Line shown = text_.Shown(line);
+        const QStringView haystack(shown.text.data(), static_cast<qsizetype>(shown.text.size()));
+        const size_t start = text_.LineStart(line);
+        const bool here = step == 0;
+        qsizetype found = -1;
+        if (backward) {
+            // A match here must start before the selection.
+            const qsizetype before = here ? UnitAt(shown, from - start) - 1 : -1;
+            found =
+                here && before < 0 ? -1 : haystack.lastIndexOf(needle, before, Qt::CaseInsensitive);
+        } else {
+            found = haystack.indexOf(needle, here ? UnitAt(shown, from - start) : 0,
+                                     Qt::CaseInsensitive);
+        }
+        if (found < 0) {
+            continue;
+        }
+        const size_t matchStart = start + shown.offsets[static_cast<size_t>(found)];
+        const size_t matchEnd = start + shown.offsets[static_cast<size_t>(found + needle.size())];
+        Select(matchStart, matchEnd);
+        ShowOffset(matchStart);
+        return true;
     }
-    if (found < 0) {
-        return false;
-    }
-    Select(static_cast<size_t>(found), static_cast<size_t>(found + needle.size()));
-    ShowOffset(static_cast<size_t>(found));
-    return true;
+    return false;
 }
 
 void LargeTextView::keyPressEvent(QKeyEvent* event) {

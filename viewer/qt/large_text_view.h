@@ -1,13 +1,19 @@
 // A read-only view of a very long text (the raw file of a large message) that lays out only the
-// lines on screen: it keeps the text where it lies and an index of where each line begins, so
-// that showing 50 MB takes the time of one pass over it and no copy.
+// lines on screen: it keeps the text where it lies (a file's bytes are never widened as a whole)
+// and an index of where each line begins, so that showing 50 MB takes one pass over it and no
+// copy. Offsets (of the selection, of a match) are those of the text: bytes for a file.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <QAbstractScrollArea>
+
+#include "viewer/long_text.h"
+
+class QTextLayout;
 
 class LargeTextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -15,16 +21,20 @@ class LargeTextView : public QAbstractScrollArea {
   public:
     // A line longer than this is drawn cut at it (it can still be found and copied whole).
     static constexpr qsizetype kMaxDrawnColumns = 4096;
+    // A tab goes to the next multiple of this many columns.
+    static constexpr int kTabColumns = 8;
 
     explicit LargeTextView(QWidget* parent = nullptr);
+    ~LargeTextView() override;
 
-    // Shows `text`, which must stay valid and unchanged until the next SetText.
-    void SetText(std::u16string_view text);
-    void Clear() { SetText({}); }
-    std::u16string_view Text() const { return text_; }
-    qsizetype LineCount() const { return static_cast<qsizetype>(lineStarts_.size()); }
+    // Shows `text`, whose text must stay valid and unchanged until the next SetText.
+    void SetText(LongText text);
+    void SetText(std::u16string_view text) { SetText(LongText::OfWide(text)); }
+    void Clear() { SetText(LongText()); }
+    const LongText& Text() const { return text_; }
+    qsizetype LineCount() const { return static_cast<qsizetype>(text_.LineCount()); }
     // The line as shown: without its line end.
-    std::u16string_view Line(qsizetype line) const;
+    std::u16string Line(qsizetype line) const;
     QString ToPlainText() const;
 
     // Finds `needle` (ignoring case) after the selection, or before it, going round the end
@@ -34,11 +44,18 @@ class LargeTextView : public QAbstractScrollArea {
     QString SelectedText() const;
     void SelectAll();
     void Copy() const;
-    // Offsets into the text of the selection's ends.
+    // Selects the text from `start` to `end` (offsets of the text) and scrolls it into view.
+    void SelectRange(size_t start, size_t end);
+    // Offsets into the text of the selection's ends, and of the caret.
     size_t SelectionStart() const { return std::min(anchor_, cursor_); }
     size_t SelectionEnd() const { return std::max(anchor_, cursor_); }
+    size_t CursorOffset() const { return cursor_; }
     // The first line on screen.
     qsizetype FirstVisibleLine() const;
+    // The offset of the text under `point` (in the viewport), between the characters nearest to
+    // it as they are drawn; and where the caret at `offset` is drawn (its left edge, line top).
+    size_t OffsetAt(const QPoint& point) const;
+    QPoint PointOf(size_t offset) const;
 
   signals:
     void selectionChanged();
@@ -52,17 +69,26 @@ class LargeTextView : public QAbstractScrollArea {
     void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
+    // A line read and laid out, kept while it is near the screen.
+    struct LaidOutLine {
+        LongText::Line shown;
+        std::unique_ptr<QTextLayout> layout;
+    };
+
+    const LaidOutLine& LaidOut(qsizetype line) const;
+    void ForgetLayouts() const;
     void UpdateScrollBars();
-    qsizetype LineOf(size_t offset) const;
-    size_t OffsetAt(const QPoint& point) const;
     void Select(size_t anchor, size_t cursor);
     void ShowOffset(size_t offset);
     int LineHeight() const;
     int ColumnWidth() const;
+    int Left() const;
+    // The unit of the shown line at `relative` (an offset from the line's start).
+    static int UnitAt(const LongText::Line& shown, size_t relative);
 
-    std::u16string_view text_;
-    std::vector<size_t> lineStarts_;
-    qsizetype widestLine_ = 0;
+    LongText text_;
     size_t anchor_ = 0;
     size_t cursor_ = 0;
+    mutable std::map<qsizetype, LaidOutLine> layouts_;
+    mutable int widestPixels_ = 0;
 };

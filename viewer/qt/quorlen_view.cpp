@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFont>
+#include <QTextCursor>
 
 #include "viewer/qt/large_text_view.h"
 #include "viewer/qt/viewer_fonts.h"
@@ -22,9 +23,10 @@ CQuorlenView::CQuorlenView(CQuorlenDoc& document, StatusLine& status, ViewModeFl
 }
 
 void CQuorlenView::SetText(std::u16string_view text) {
+    rawLines_ = LongText();
     if (large_ != nullptr && text.size() > kLargeText) {
         ownedText_.assign(text);
-        ShowLarge(ownedText_);
+        ShowLarge(LongText::OfWide(ownedText_));
         return;
     }
     LeaveLarge();
@@ -33,17 +35,54 @@ void CQuorlenView::SetText(std::u16string_view text) {
 
 void CQuorlenView::SetStableText(std::u16string_view text) {
     if (large_ != nullptr && text.size() > kLargeText) {
-        ShowLarge(text);
+        rawLines_ = LongText();
+        ShowLarge(LongText::OfWide(text));
         ownedText_ = std::u16string();
         return;
     }
     SetText(text);
 }
 
+bool CQuorlenView::SetStableBytes(std::string_view bytes, uint32_t codePage) {
+    if (!LongText::ReadsBytesIn(codePage) || (large_ == nullptr && bytes.size() > kLargeText)) {
+        return false;
+    }
+    LongText lines = LongText::OfBytes(bytes, codePage);
+    ownedText_ = std::u16string();
+    if (bytes.size() > kLargeText) {
+        rawLines_ = LongText();
+        ShowLarge(std::move(lines));
+        return true;
+    }
+    LeaveLarge();
+    const std::u16string text = lines.Decode(0, lines.Size());
+    setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+    rawLines_ = std::move(lines);
+    return true;
+}
+
+bool CQuorlenView::SelectFileBytes(size_t offset, size_t length) {
+    if (showsLarge_ && large_->Text().IsBytes()) {
+        large_->SelectRange(offset, offset + length);
+        return true;
+    }
+    if (!rawLines_.IsBytes()) {
+        return false;
+    }
+    // The caret at the range's start, in the middle of the pane, the anchor at its end.
+    QTextCursor cursor(document());
+    cursor.setPosition(static_cast<int>(rawLines_.DecodedPosition(offset + length)));
+    cursor.setPosition(static_cast<int>(rawLines_.DecodedPosition(offset)),
+                       QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+    centerCursor();
+    return true;
+}
+
 // The edit view gives up its copy, so that the text is held once.
-void CQuorlenView::ShowLarge(std::u16string_view text) {
+void CQuorlenView::ShowLarge(LongText text) {
     clear();
-    large_->SetText(text);
+    large_->SetText(std::move(text));
     const bool changed = !showsLarge_;
     showsLarge_ = true;
     ApplyFont();

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 
 #include "viewer/body_view_logic.h"
+#include "viewer/long_text.h"
 #include "viewer/text_pane.h"
 
 class LargeTextView;
@@ -27,6 +28,12 @@ class CQuorlenView : public QPlainTextEdit, public TextPane {
 
     void SetText(std::u16string_view text) override;
     void SetStableText(std::u16string_view text) override;
+    // The raw file: above kLargeText bytes in the large-text view, else decoded here line by
+    // line as that view would, so that a range of its bytes can be selected in either.
+    bool SetStableBytes(std::string_view bytes, uint32_t codePage) override;
+    // Selects the file's bytes from `offset` on, `length` of them, and scrolls them into view;
+    // false when the pane does not show the file's bytes.
+    bool SelectFileBytes(size_t offset, size_t length);
     // Where texts above kLargeText are shown; the body pane gives it.
     void AttachLargeView(LargeTextView* view) { large_ = view; }
     LargeTextView* LargeView() const { return large_; }
@@ -50,7 +57,7 @@ class CQuorlenView : public QPlainTextEdit, public TextPane {
 
   private:
     void ApplyFont();
-    void ShowLarge(std::u16string_view text);
+    void ShowLarge(LongText text);
     void LeaveLarge();
 
     BodyViewLogic logic_;
@@ -62,4 +69,6 @@ class CQuorlenView : public QPlainTextEdit, public TextPane {
     bool showsLarge_ = false;
     // A large text that was handed over only for the call, kept for the large-text view.
     std::u16string ownedText_;
+    // The raw file's lines when this view shows them itself (small files).
+    LongText rawLines_;
 };

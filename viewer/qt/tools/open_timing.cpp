@@ -14,6 +14,7 @@
 
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/child_frame.h"
+#include "viewer/qt/large_text_view.h"
 #include "viewer/qt/left_view.h"
 #include "viewer/qt/main_frame.h"
 #include "viewer/qt/quorlen_app.h"
@@ -71,11 +72,10 @@ int main(int argc, char* argv[]) {
             frame->Body()->CurrentView()->repaint();
             QApplication::processEvents();
             std::printf(
-                "raw view shown in %lld ms (%lld characters), resident %.0f MB (%.0f MB "
+                "raw view shown in %lld ms (%zu lines), resident %.0f MB (%.0f MB "
                 "before the first switch)\n",
                 static_cast<long long>(rawClock.elapsed()),
-                static_cast<long long>(frame->Document().document.RawText().size()),
-                ResidentMegabytes(), before);
+                frame->Body()->Large()->Text().LineCount(), ResidentMegabytes(), before);
             app.OnViewText();
             QApplication::processEvents();
         }
