@@ -205,6 +205,13 @@ void MarkMismatch(Link& link) {
         }
         return;
     }
+    // A host in the user part of the text is the one the reader sees (a user part in the
+    // target is a finding of its own, link-user-info).
+    if (std::string disguise = LinkFinder::HostInUserinfo(text); !disguise.empty()) {
+        link.shownHost = std::move(disguise);
+        link.mismatch = true;
+        return;
+    }
     const std::string shown = LinkFinder::HostShownBy(text);
     if (shown.empty() || link.host.empty()) {
         return;
@@ -320,6 +327,40 @@ std::string LinkFinder::HostOf(std::string_view url) {
     }
     rest = rest.substr(0, rest.find(':'));
     return NormalDomain(rest);
+}
+
+std::string LinkFinder::HostInUserinfo(std::string_view url) {
+    url = TrimWhite(url);
+    const std::size_t scheme = url.find("//");
+    if (scheme == std::string_view::npos) {
+        return {};
+    }
+    std::string_view authority = url.substr(scheme + 2);
+    authority = authority.substr(0, authority.find_first_of("/?#\\ "));
+    const std::size_t at = authority.rfind('@');
+    if (at == std::string_view::npos) {
+        return {};
+    }
+    // The user part as the reader sees it: "%2E" is a dot to the eye of anyone who decodes it.
+    std::string user;
+    const std::string_view encoded = authority.substr(0, at);
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%' && i + 2 < encoded.size() &&
+            std::isxdigit(static_cast<unsigned char>(encoded[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(encoded[i + 2]))) {
+            user.push_back(static_cast<char>(
+                std::strtol(std::string(encoded.substr(i + 1, 2)).c_str(), nullptr, 16)));
+            i += 2;
+        } else {
+            user.push_back(encoded[i]);
+        }
+    }
+    // "bank.example:password" shows the host before the colon; a URL in the user part shows its
+    // own.
+    if (user.find("//") == std::string::npos) {
+        user = user.substr(0, user.find(':'));
+    }
+    return HostShownBy(user);
 }
 
 std::string LinkFinder::HostShownBy(std::string_view text) {

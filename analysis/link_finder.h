@@ -39,6 +39,10 @@ class LinkFinder {
     // The host a link text shows: that of an address in it, or a bare host name that is the
     // whole text; empty otherwise.
     static std::string HostShownBy(std::string_view text);
+    // The host name the user part of a URL shows ("https://bank.example@evil.example" →
+    // "bank.example", percent escapes decoded): what a reader takes for the host, while the
+    // address leads to the one after the "@". Empty when the user part names no host.
+    static std::string HostInUserinfo(std::string_view url);
     // Text with the HTML character references decoded.
     static std::string DecodeEntities(std::string_view text);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "analysis/link_finder.h"
 #include "foundation/text_helpers.h"
 #include "foundation/utf8.h"
 
@@ -98,6 +99,11 @@ std::string LinkCheck::TargetAddress(std::u16string_view target) {
 }
 
 bool LinkCheck::Misleading(std::u16string_view text, std::u16string_view target) {
+    using quorlen::analysis::LinkFinder;
+    if (!LinkFinder::HostInUserinfo(quorlen::ToUtf8(text)).empty() ||
+        !LinkFinder::HostInUserinfo(quorlen::ToUtf8(target)).empty()) {
+        return true;
+    }
     const std::string shown = ShownAddress(text);
     return !shown.empty() && shown != TargetAddress(target);
 }

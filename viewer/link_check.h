@@ -14,6 +14,7 @@ class LinkCheck {
     // The same form of the link's target: "mailto:" and the address, or the host.
     static std::string TargetAddress(std::u16string_view target);
     // True when the text names an address and the target is not that address (hosts compared
-    // without case and without a leading "www.").
+    // without case and without a leading "www."), or when the text or the target shows a host
+    // in the user part of a URL ("https://bank.example@evil.example" leads to evil.example).
     static bool Misleading(std::u16string_view text, std::u16string_view target);
 };

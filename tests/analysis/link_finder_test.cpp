@@ -21,6 +21,13 @@ TEST(LinkMismatch, MarksATextThatShowsAnotherHost) {
         // The same host, with or without www. and a trailing slash.
         {"<a href=\"https://www.bank.example.com/\">bank.example.com</a>", false},
         {"<a href=\"https://bank.example.com\">https://bank.example.com/</a>", false},
+        // A host in the user part of the text (one in the target alone is link-user-info).
+        {"<a href=\"https://bank.example.com@evil.example/\">https://bank.example.com@evil.example/"
+         "</a>",
+         true},
+        {"<a href=\"https://evil.example/\">https://bank%2Eexample.com:pin@evil.example</a>", true},
+        {"<a href=\"https://bank.example.com@evil.example/\">Sign in</a>", false},
+        {"<a href=\"https://alice@bank.example.com/\">https://alice@bank.example.com/</a>", false},
         // Words, not a host.
         {"<a href=\"https://evil.example/x\">Click here</a>", false},
         {"<a href=\"https://evil.example/x\">Version 2.0 notes</a>", false},

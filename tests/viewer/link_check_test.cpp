@@ -26,7 +26,15 @@ TEST(LinkCheckTest, TextNamingAnotherAddressIsMisleading) {
         {u"https://bank.example/login", u"https://bank.example.evil.example/login", true},
         {u"www.paypal.example", u"http://203.0.113.9/paypal", true},
         {u"bank.example", u"https://evil.example/?u=bank.example", true},
-        {u"https://bank.example@evil.example", u"https://evil.example", false},
+        // A host in the user part of the text or the target: the reader sees bank.example.
+        {u"https://bank.example@evil.example", u"https://evil.example", true},
+        {u"https://bank.example@evil.example", u"https://bank.example@evil.example/", true},
+        {u"Sign in", u"https://www.bank.example:pin@evil.example/", true},
+        {u"https://bank%2Eexample@evil.example", u"https://evil.example", true},
+        {u"http://x.example", u"http://https://bank.example@x.example", true},
+        // A user name that is no host is no disguise.
+        {u"https://alice@bank.example", u"https://alice@bank.example/", false},
+        {u"Account", u"ftp://anonymous:guest@files.example/", false},
         {u"https://bank.example", u"https://user:pw@evil.example", true},
         // Mail addresses.
         {u"help@bank.example", u"mailto:help@bank.example?subject=x", false},

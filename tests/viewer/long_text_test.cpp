@@ -59,18 +59,31 @@ TEST(LongTextTest, LinesAreReadWithTheOffsetOfEveryUnit) {
     };
     const Case cases[] = {
         {"ascii", platform::kCpUtf8, "a\tb", u"a\tb", {0, 1, 2, 3}},
-        {"two and three bytes", platform::kCpUtf8, "\xc3\xa9x\xe6\x97\xa5", u"\u00e9x\u65e5",
+        {"two and three bytes",
+         platform::kCpUtf8,
+         "\xc3\xa9x\xe6\x97\xa5",
+         u"\u00e9x\u65e5",
          {0, 2, 3, 6}},
         {"surrogate pair", platform::kCpUtf8, "\xf0\x9f\x98\x80!", u"\U0001F600!", {0, 0, 4, 5}},
         {"cut sequence", platform::kCpUtf8, "\xe2\x82x", u"\ufffdx", {0, 2, 3}},
         {"overlong", platform::kCpUtf8, "\xc0\xaf", u"\ufffd\ufffd", {0, 1, 2}},
-        {"encoded surrogate", platform::kCpUtf8, "\xed\xa0\x80", u"\ufffd\ufffd\ufffd",
+        {"encoded surrogate",
+         platform::kCpUtf8,
+         "\xed\xa0\x80",
+         u"\ufffd\ufffd\ufffd",
          {0, 1, 2, 3}},
         {"cut at the end", platform::kCpUtf8, "a\xf0\x9f", u"a\ufffd", {0, 1, 3}},
-        {"nul", platform::kCpUtf8, std::string("a\0b", 3), std::u16string(u"a\0b", 3),
+        {"nul",
+         platform::kCpUtf8,
+         std::string("a\0b", 3),
+         std::u16string(u"a\0b", 3),
          {0, 1, 2, 3}},
         {"windows-1252", 1252, "caf\xe9 \x80", u"caf\u00e9 \u20ac", {0, 1, 2, 3, 4, 5, 6}},
-        {"shift_jis", 932, "\x93\xfa\x96\x7b" "A\x83\x41", u"\u65e5\u672cA\u30a2",
+        {"shift_jis",
+         932,
+         "\x93\xfa\x96\x7b"
+         "A\x83\x41",
+         u"\u65e5\u672cA\u30a2",
          {0, 2, 4, 5, 7}},
     };
     for (const Case& c : cases) {
@@ -96,11 +109,11 @@ TEST(LongTextTest, RangesDecodeAndOffsetsMapToTextPositions) {
     const LongText text = LongText::OfBytes(bytes, platform::kCpUtf8);
     EXPECT_EQ(quorlen::ToUtf8(text.Decode(0, text.Size())), "a\r\n\xc3\xa9\xef\xbf\xbdz\nlast");
     EXPECT_EQ(text.Decode(1, 4), u"\r\n\u00e9");  // é begins in the range
-    EXPECT_EQ(text.Decode(4, 7), u"\ufffdz");      // é's second byte begins nothing; the NUL
+    EXPECT_EQ(text.Decode(4, 7), u"\ufffdz");     // é's second byte begins nothing; the NUL
     EXPECT_EQ(text.Decode(8, 100), u"last");
     EXPECT_EQ(text.Decode(5, 5), u"");
-    const size_t positions[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 4}, {6, 5},
-                                   {7, 6}, {8, 7}, {12, 11}, {99, 11}};
+    const size_t positions[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3},   {5, 4},
+                                   {6, 5}, {7, 6}, {8, 7}, {12, 11}, {99, 11}};
     for (const auto& [offset, position] : positions) {
         EXPECT_EQ(text.DecodedPosition(offset), position) << offset;
     }
@@ -108,7 +121,8 @@ TEST(LongTextTest, RangesDecodeAndOffsetsMapToTextPositions) {
 }
 
 TEST(LongTextTest, LineMayHoldComparesAsciiIgnoringCase) {
-    const LongText text = LongText::OfBytes("Subject: Hello\r\n\xe6\x97\xa5 tail", platform::kCpUtf8);
+    const LongText text =
+        LongText::OfBytes("Subject: Hello\r\n\xe6\x97\xa5 tail", platform::kCpUtf8);
     EXPECT_TRUE(text.LineMayHold(0, "hello"));
     EXPECT_TRUE(text.LineMayHold(0, "SUBJECT:"));
     EXPECT_FALSE(text.LineMayHold(0, "tail"));  // on the next line
