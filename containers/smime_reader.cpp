@@ -9,6 +9,7 @@
 #include <openssl/x509v3.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -156,11 +157,20 @@ void CheckSignature(CMS_ContentInfo* cms, BIO* content, SecurityReport& report,
     }
 }
 
+// Whether `a` and `b` name the same file, links followed.
+bool SameFile(const char* a, const char* b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 // The system's folder of authorities named by subject hash ("5ad8a5d6.0"), when it is the whole
-// system store: no bundle file named in the environment, and the folder holds hashed names.
+// system store: no bundle file of its own named in the environment (the system's bundle named
+// there is the same store), and the folder holds hashed names.
 std::string HashedSystemFolder() {
     if (const char* file = std::getenv(X509_get_default_cert_file_env());
-        file != nullptr && file[0] != '\0') {
+        file != nullptr && file[0] != '\0' && !SameFile(file, X509_get_default_cert_file())) {
         return {};
     }
     const char* named = std::getenv(X509_get_default_cert_dir_env());

@@ -3,54 +3,88 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
-#include <memory>
-#include <optional>
-#include <semaphore>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 namespace dump {
 
-// Runs `work(i)` for every i below `count` on `threads` threads, never more than `window`
-// results ahead of the one taken last, and hands each result to `take(i, result)` on the
-// calling thread in the order of i. When `take` answers false, no more work is started and
+// Runs `work(i)` for every i below `count` on `threads` threads, never more than about
+// `window` results ahead of the one taken last, and hands each result to `take(i, result)` on
+// the calling thread in the order of i. When `take` answers false, no more work is started and
 // RunOrdered returns once the work under way is done. `work` must not throw.
 //
-// Each result wakes only the thread that waits for it: a worker is let in by a semaphore with
-// one count per free slot, and the taker waits on the one slot it takes next. (Waking every
-// thread for every result costs more than reading a small message.)
+// The items go out in runs of consecutive ones, a run to a thread at a time, so that a thread
+// meets the others (under one lock, sleeping, never spinning) once per run rather than once
+// per item: a small message takes less time to read than threads take to wake each other.
+// A run's results are taken together once the run is done.
 template <typename Result>
 void RunOrdered(size_t count, unsigned threads, size_t window,
                 const std::function<Result(size_t)>& work,
                 const std::function<bool(size_t, Result&)>& take) {
-    constexpr std::ptrdiff_t kMaxWindow = 1 << 16;
+    if (count == 0) {
+        return;
+    }
+    constexpr size_t kMaxWindow = size_t{1} << 16;
+    constexpr unsigned kMaxThreads = 1024;
+    // Enough runs for every thread to take several, so that one slow item does not leave the
+    // others idle at the end; a run never longer than this.
+    constexpr size_t kRunsPerThread = 8;
+    constexpr size_t kMaxRun = 64;
     window = std::clamp<size_t>(window, 1, kMaxWindow);
-    threads = std::clamp(threads, 1u, static_cast<unsigned>(kMaxWindow));
+    threads = std::clamp(threads, 1u, kMaxThreads);
+    const size_t run = std::clamp<size_t>(
+        std::min(window / (2 * size_t{threads}), count / (kRunsPerThread * threads)), 1, kMaxRun);
+    const size_t runs = (count + run - 1) / run;
+    // The runs under way or waiting to be taken.
+    const size_t slotCount = std::max<size_t>(window / run, 1);
+    threads = static_cast<unsigned>(std::min<size_t>(threads, runs));
+
     struct Slot {
-        std::optional<Result> result;
-        std::atomic<bool> full{false};
+        std::vector<Result> results;
+        bool done = false;
     };
-    std::unique_ptr<Slot[]> slots(new Slot[window]);
-    // Room for the window, and for the wake-ups of a stop.
-    std::counting_semaphore<2 * kMaxWindow> room(static_cast<std::ptrdiff_t>(window));
-    std::atomic<size_t> next{0};
-    std::atomic<bool> stop{false};
+    std::vector<Slot> slots(slotCount);
+    std::mutex mutex;
+    std::condition_variable ready;  // the taker waits for its next run to be done
+    std::condition_variable room;   // workers wait for a slot to be taken
+    size_t nextRun = 0;
+    size_t takenRuns = 0;
+    bool stop = false;
 
     auto worker = [&] {
         for (;;) {
-            room.acquire();
-            const size_t index = next.fetch_add(1);
-            if (stop.load() || index >= count) {
-                room.release();  // for the next worker to see the end too
-                return;
+            size_t index = 0;
+            {
+                std::unique_lock lock(mutex);
+                room.wait(lock, [&] {
+                    return stop || nextRun >= runs || nextRun < takenRuns + slotCount;
+                });
+                if (stop || nextRun >= runs) {
+                    return;
+                }
+                index = nextRun++;
             }
-            Slot& slot = slots[index % window];
-            slot.result.emplace(work(index));
-            slot.full.store(true, std::memory_order_release);
-            slot.full.notify_one();
+            // The slot's last run has been taken: it is this thread's alone until done.
+            Slot& slot = slots[index % slotCount];
+            const size_t first = index * run;
+            const size_t last = std::min(count, first + run);
+            slot.results.clear();
+            for (size_t i = first; i < last; ++i) {
+                slot.results.push_back(work(i));
+            }
+            bool awaited = false;
+            {
+                const std::lock_guard lock(mutex);
+                slot.done = true;
+                awaited = index == takenRuns;
+            }
+            if (awaited) {
+                ready.notify_one();
+            }
         }
     };
     std::vector<std::thread> pool;
@@ -58,17 +92,26 @@ void RunOrdered(size_t count, unsigned threads, size_t window,
     for (unsigned i = 0; i < threads; ++i) {
         pool.emplace_back(worker);
     }
-    for (size_t index = 0; index < count; ++index) {
-        Slot& slot = slots[index % window];
-        slot.full.wait(false, std::memory_order_acquire);
-        Result result = std::move(*slot.result);
-        slot.result.reset();
-        slot.full.store(false, std::memory_order_relaxed);
-        room.release();
-        if (!take(index, result)) {
-            // Workers waiting for room wake, see the stop and let the next one in.
-            stop.store(true);
-            room.release(static_cast<std::ptrdiff_t>(threads));
+    for (size_t index = 0; index < runs; ++index) {
+        Slot& slot = slots[index % slotCount];
+        {
+            std::unique_lock lock(mutex);
+            ready.wait(lock, [&] { return slot.done; });
+        }
+        bool more = true;
+        const size_t first = index * run;
+        for (size_t k = 0; k < slot.results.size() && more; ++k) {
+            more = take(first + k, slot.results[k]);
+        }
+        slot.results.clear();
+        {
+            const std::lock_guard lock(mutex);
+            slot.done = false;
+            ++takenRuns;
+            stop = !more;
+        }
+        room.notify_all();
+        if (!more) {
             break;
         }
     }

@@ -1,4 +1,5 @@
 // quorlen-dump: opens message files as the viewer does and prints what its panes show.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -511,70 +512,179 @@ int Batch::DumpFile(const std::string& argument, dump::MessageSource::Format for
     return DumpDocument(input.DocumentPath(), dump::InputFile::DisplayName(argument), source);
 }
 
-// One file of a parallel run, read on a worker thread: its line, or why it has none.
-struct FileJob {
+// A message of a parallel run, read on a worker thread: its line, or why it has none.
+struct MessageJob {
     int status = kExitOk;
-    bool mbox = false;
     std::string name;
     std::string reason;
     std::string line;
 };
 
-FileJob JsonFileJob(const quorlen::mailbox::MailboxSource& item, uint32_t unnamedTextCodePage,
-                    const quorlen::containers::SmimeReader& smime,
-                    const quorlen::containers::OpenPgpReader& openPgp,
-                    const quorlen::analysis::DkimKeys& keys, bool withAnalysis) {
+// One file of a parallel run: the lines of its messages (one, or an mbox's), or, for an mbox
+// too large to hold the lines of, that it is read on the taking thread when its turn comes.
+struct FileJob {
+    std::vector<MessageJob> messages;
+    bool mboxOnTaker = false;
+    // An mbox of more than one message: a run of many messages.
+    bool expanded = false;
+};
+
+// What the JSON lines of a run are read with, shared by its threads.
+struct JsonSetting {
+    uint32_t unnamedTextCodePage = 0;
+    const quorlen::containers::SmimeReader& smime;
+    const quorlen::containers::OpenPgpReader& openPgp;
+    const quorlen::analysis::DkimKeys& keys;
+    bool withAnalysis = false;
+};
+
+MessageJob JsonMessageJob(const JsonSetting& setting, const std::u16string& documentPath,
+                          const dump::MessageSource& source, std::string name) {
+    MessageJob job;
+    job.name = std::move(name);
+    dump::JsonMessage message(setting.unnamedTextCodePage, setting.smime, setting.openPgp,
+                              setting.keys, setting.withAnalysis);
+    if (!message.Open(documentPath, source, job.reason)) {
+        job.status = kExitCannotOpen;
+        return job;
+    }
+    message.AppendLine(job.line, source.path);
+    return job;
+}
+
+enum class MboxWalk { Done, Failed, Stopped };
+
+// Every message of the mbox at `path` in turn, each in `bytes`, with whether it is the file's
+// only message; `nextBytes` holds the one read ahead, so that a file of a single message (a
+// message saved with its envelope line) is shown as that file would be. `each(message,
+// single)` answers false to stop. Failed, with the reason, when the mbox cannot be read.
+template <typename Each>
+MboxWalk WalkMbox(const std::string& path, std::string& bytes, std::string& nextBytes,
+                  std::string& reason, Each&& each) {
+    quorlen::mailbox::MboxReader reader;
+    if (!reader.Open(path)) {
+        reason = reader.Reason();
+        return MboxWalk::Failed;
+    }
+    quorlen::mailbox::MboxMessage message;
+    quorlen::mailbox::MboxMessage next;
+    bool more = reader.Next(bytes, message);
+    while (more) {
+        const bool followed = reader.Next(nextBytes, next);
+        if (!each(message, !followed && message.number == 0)) {
+            return MboxWalk::Stopped;
+        }
+        std::swap(bytes, nextBytes);
+        std::swap(message, next);
+        more = followed;
+    }
+    if (reader.Failed()) {
+        reason = reader.Reason();
+        return MboxWalk::Failed;
+    }
+    return MboxWalk::Done;
+}
+
+// Where a message of an mbox came from, and the name it is reported under.
+dump::MessageSource MboxSource(const std::string& name,
+                               const quorlen::mailbox::MboxMessage& message) {
+    dump::MessageSource source;
+    source.path = name;
+    source.format = dump::MessageSource::Format::Mbox;
+    source.offset = message.offset;
+    source.length = message.length;
+    source.number = message.number;
+    return source;
+}
+
+std::string MboxMessageName(const std::string& name, const quorlen::mailbox::MboxMessage& message,
+                            bool single) {
+    return single ? name : name + "@" + std::to_string(message.offset);
+}
+
+// An mbox up to this size has the lines of all its messages read on one worker thread and
+// held until taken; a larger one is read message by message when its turn comes.
+constexpr int64_t kMboxOnWorker = int64_t{8} << 20;
+
+void ReadMboxJob(const JsonSetting& setting, const std::string& path, const std::string& name,
+                 FileJob& job) {
+    dump::MemoryInput memory;
+    std::string bytes;
+    std::string nextBytes;
+    std::string reason;
+    const MboxWalk walk = WalkMbox(
+        path, bytes, nextBytes, reason,
+        [&](const quorlen::mailbox::MboxMessage& message, bool single) {
+            job.expanded = job.expanded || !single;
+            std::string messageName = MboxMessageName(name, message, single);
+            if (!memory.Load(bytes)) {
+                job.messages.push_back(
+                    {kExitCannotOpen, std::move(messageName), memory.Reason(), {}});
+                return true;
+            }
+            job.messages.push_back(JsonMessageJob(
+                setting, memory.DocumentPath(), MboxSource(name, message), std::move(messageName)));
+            return true;
+        });
+    if (walk == MboxWalk::Failed) {
+        job.messages.push_back({kExitCannotOpen, name, reason, {}});
+    }
+}
+
+FileJob JsonFileJob(const JsonSetting& setting, const quorlen::mailbox::MailboxSource& item) {
     FileJob job;
+    const std::string name = dump::InputFile::DisplayName(item.path);
     try {
         dump::InputFile input;
         dump::MessageSource source;
+        std::string reason;
         const Opened opened = OpenFile(item.path,
                                        item.inMaildir ? dump::MessageSource::Format::Maildir
                                                       : dump::MessageSource::Format::File,
-                                       item.maildirFlags, input, source, job.reason);
-        job.name = dump::InputFile::DisplayName(item.path);
-        if (opened != Opened::Message) {
-            job.mbox = opened == Opened::Mbox;
-            job.status = job.mbox ? kExitOk : kExitCannotOpen;
-            return job;
+                                       item.maildirFlags, input, source, reason);
+        if (opened == Opened::Failed) {
+            job.messages.push_back({kExitCannotOpen, name, reason, {}});
+        } else if (opened == Opened::Mbox) {
+            struct stat status {};
+            if (::fstat(input.Descriptor(), &status) != 0 || status.st_size > kMboxOnWorker) {
+                job.mboxOnTaker = true;
+            } else {
+                ReadMboxJob(setting, item.path, name, job);
+            }
+        } else {
+            job.messages.push_back(JsonMessageJob(setting, input.DocumentPath(), source, name));
         }
-        dump::JsonMessage message(unnamedTextCodePage, smime, openPgp, keys, withAnalysis);
-        if (!message.Open(input.DocumentPath(), source, job.reason)) {
-            job.status = kExitCannotOpen;
-            return job;
-        }
-        message.AppendLine(job.line, source.path);
     } catch (const std::exception& error) {
-        job.status = kExitCannotOpen;
-        job.reason = error.what();
+        job.messages.push_back({kExitCannotOpen, name, error.what(), {}});
     }
     return job;
 }
 
-// The JSON lines of many files, read on `jobs` threads and written in the order of the files;
-// an mbox among them is read on this thread when its turn comes.
+// The JSON lines of many files, read on `jobs` threads and written in the order of the files.
 void Batch::RunParallel(const std::vector<quorlen::mailbox::MailboxSource>& sources,
                         unsigned jobs) {
-    const uint32_t codePage = commandLine_.UnnamedTextCodePage();
+    const JsonSetting setting{commandLine_.UnnamedTextCodePage(), smime_, openPgp_, keys_,
+                              commandLine_.Analysis()};
+    constexpr size_t kAheadPerThread = 64;
     dump::RunOrdered<FileJob>(
-        sources.size(), jobs, size_t{jobs} * 4,
-        [&](size_t i) {
-            return JsonFileJob(sources[i], codePage, smime_, openPgp_, keys_,
-                               commandLine_.Analysis());
-        },
+        sources.size(), jobs, size_t{jobs} * kAheadPerThread,
+        [&](size_t i) { return JsonFileJob(setting, sources[i]); },
         [&](size_t i, FileJob& job) {
-            if (job.mbox) {
+            if (job.mboxOnTaker) {
                 DumpMbox(sources[i].path);
-            } else {
-                if (job.status != kExitOk) {
-                    Report(job.name, job.reason);
+                return !linesFailed_;
+            }
+            expanded_ = expanded_ || job.expanded;
+            for (MessageJob& message : job.messages) {
+                if (message.status != kExitOk) {
+                    Report(message.name, message.reason);
                 } else {
-                    lines_.append(job.line);
+                    lines_.append(message.line);
                     if (lines_.size() >= kLinesHeld && !WriteLines()) {
-                        job.status = kExitCannotWrite;
+                        message.status = kExitCannotWrite;
                     }
                 }
-                if (!Counted(job.status)) {
+                if (!Counted(message.status)) {
                     return false;
                 }
             }
@@ -582,53 +692,38 @@ void Batch::RunParallel(const std::vector<quorlen::mailbox::MailboxSource>& sour
         });
 }
 
-// Every message of an mbox in turn, each handed to the document from memory. One message is
-// read ahead, so that a file of a single message (a message saved with its envelope line) is
-// shown as that file would be, without a heading or a place in its name.
+// Every message of an mbox in turn, each handed to the document from memory.
 int Batch::DumpMbox(const std::string& path) {
     const std::string name = dump::InputFile::DisplayName(path);
-    quorlen::mailbox::MboxReader reader;
-    if (!reader.Open(path)) {
-        Report(name, reader.Reason());
-        Counted(kExitCannotOpen);
-        return kExitCannotOpen;
-    }
-    quorlen::mailbox::MboxMessage message;
-    quorlen::mailbox::MboxMessage next;
-    bool more = reader.Next(mboxBytes_, message);
-    while (more) {
-        const bool followed = reader.Next(nextBytes_, next);
-        const bool single = !followed && message.number == 0;
-        if (!single) {
-            headed_ = !commandLine_.Json() && !commandLine_.Analysis();
-            expanded_ = true;
-        }
-        const std::string messageName = single ? name : name + "@" + std::to_string(message.offset);
-        dump::MessageSource source;
-        source.path = name;
-        source.format = dump::MessageSource::Format::Mbox;
-        source.offset = message.offset;
-        source.length = message.length;
-        source.number = message.number;
-        int messageStatus = kExitCannotOpen;
-        if (!memory_.Load(mboxBytes_)) {
-            Report(messageName, memory_.Reason());
-        } else {
-            messageStatus = DumpDocument(memory_.DocumentPath(), messageName, source);
-        }
-        if (!Counted(messageStatus)) {
+    std::string reason;
+    const MboxWalk walk =
+        WalkMbox(path, mboxBytes_, nextBytes_, reason,
+                 [&](const quorlen::mailbox::MboxMessage& message, bool single) {
+                     if (!single) {
+                         headed_ = !commandLine_.Json() && !commandLine_.Analysis();
+                         expanded_ = true;
+                     }
+                     const std::string messageName = MboxMessageName(name, message, single);
+                     int messageStatus = kExitCannotOpen;
+                     if (!memory_.Load(mboxBytes_)) {
+                         Report(messageName, memory_.Reason());
+                     } else {
+                         messageStatus = DumpDocument(memory_.DocumentPath(), messageName,
+                                                      MboxSource(name, message));
+                     }
+                     return Counted(messageStatus);
+                 });
+    switch (walk) {
+        case MboxWalk::Done:
+            return kExitOk;
+        case MboxWalk::Stopped:
             return kExitCannotWrite;
-        }
-        std::swap(mboxBytes_, nextBytes_);
-        std::swap(message, next);
-        more = followed;
+        case MboxWalk::Failed:
+            break;
     }
-    if (reader.Failed()) {
-        Report(name, reader.Reason());
-        Counted(kExitCannotOpen);
-        return kExitCannotOpen;
-    }
-    return kExitOk;
+    Report(name, reason);
+    Counted(kExitCannotOpen);
+    return kExitCannotOpen;
 }
 
 int Batch::DumpSource(const quorlen::mailbox::MailboxSource& source) {

@@ -165,17 +165,27 @@ TEST(DumpMailbox, JsonWithExtractNamesEachWrittenFile) {
 namespace {
 
 // Reading on several threads changes nothing a user sees: the same lines in the same order,
-// the same reports, the same status, an mbox among the files included.
+// the same reports, the same status, mboxes among the files included (one of several
+// messages, one of a single message saved with its envelope line). Enough files that each
+// thread is handed several at a time.
 TEST(DumpMailbox, ParallelReadingWritesWhatOneThreadWrites) {
     TempDir folder;
     std::vector<std::string> args = {"--json"};
-    for (int i = 0; i < 40; ++i) {
+    constexpr int kFiles = 150;
+    for (int i = 0; i < kFiles; ++i) {
         args.push_back(folder.Write("m" + std::to_string(i) + ".eml", Message(i)).string());
         if (i == 7) {
             args.push_back(folder.Path("missing.eml").string());
         }
         if (i == 20) {
             args.push_back(kData + "mboxrd.mbox");
+        }
+        if (i == 101) {
+            args.push_back(
+                folder
+                    .Write("single.mbox",
+                           "From a@example.org Sat Jan  1 00:00:00 2000\n" + Message(1000))
+                    .string());
         }
     }
     args.push_back("-j");
@@ -187,7 +197,7 @@ TEST(DumpMailbox, ParallelReadingWritesWhatOneThreadWrites) {
     EXPECT_EQ(four.exitStatus, one.exitStatus);
     EXPECT_EQ(four.out, one.out);
     EXPECT_EQ(four.err, one.err);
-    EXPECT_EQ(Lines(four.out).size(), 42u);
+    EXPECT_EQ(Lines(four.out).size(), kFiles + 3u);
 }
 
 TEST(DumpMailbox, JobsMustBeANumberInRange) {
