@@ -32,8 +32,7 @@ TEST(OpenPgpRecipients, SessionKeyPacketsReadUpToTheData) {
         std::vector<std::string> keyIds;
         bool passphrase;
     };
-    const std::string anonymous =
-        Bytes({0xC1, 12, 3, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1});
+    const std::string anonymous = Bytes({0xC1, 12, 3, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1});
     // The old packet format: tag 1, a one-byte length.
     const std::string oldFormat =
         Bytes({0x84, 12, 3, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 1, 0, 1});
@@ -43,11 +42,17 @@ TEST(OpenPgpRecipients, SessionKeyPacketsReadUpToTheData) {
     const std::string version6 = Bytes({0xC1, 12, 6, 1, 2, 3, 4, 5, 6, 7, 8, 1, 0, 1});
     const Case cases[] = {
         {"one recipient", PublicKeyPacket() + kData, Reading::Listed, {"0123456789ABCDEF"}, false},
-        {"two, one anonymous, after a marker", marker + PublicKeyPacket(0x01) + anonymous + kData,
-         Reading::Listed, {"0123456789ABCD01", "0000000000000000"}, false},
+        {"two, one anonymous, after a marker",
+         marker + PublicKeyPacket(0x01) + anonymous + kData,
+         Reading::Listed,
+         {"0123456789ABCD01", "0000000000000000"},
+         false},
         {"old packet format", oldFormat + kData, Reading::Listed, {"1122334455667788"}, false},
-        {"a passphrase too", PublicKeyPacket() + passphrase + kData, Reading::Listed,
-         {"0123456789ABCDEF"}, true},
+        {"a passphrase too",
+         PublicKeyPacket() + passphrase + kData,
+         Reading::Listed,
+         {"0123456789ABCDEF"},
+         true},
         {"no session key before the data", kData, Reading::Unknown, {}, false},
         {"cut inside a packet", PublicKeyPacket().substr(0, 9), Reading::Unknown, {}, false},
         {"no data after the keys", PublicKeyPacket(), Reading::Unknown, {}, false},
