@@ -1,10 +1,9 @@
 #include "analysis/attachment_triage.h"
 
-#include <magic.h>
-
 #include <algorithm>
 #include <array>
 
+#include "analysis/magic_library.h"
 #include "analysis/raw_header.h"
 #include "analysis/triage_destination.h"
 #include "foundation/utf8.h"
@@ -195,19 +194,28 @@ std::string AttachmentTriage::ExtensionType(std::string_view extension) {
 
 namespace {
 
-// libmagic's cookie of this thread, loaded on first use; null when there is no database.
+// Only called once MagicCookie has found libmagic loaded.
+const MagicLibrary& Magic() {
+    return *MagicLibrary::Get();
+}
+
+// libmagic's cookie of this thread, loaded on first use; null when there is no library or no
+// database.
 class MagicCookie {
   public:
     MagicCookie() {
-        cookie_ = magic_open(MAGIC_MIME_TYPE | MAGIC_NO_CHECK_COMPRESS | MAGIC_ERROR);
-        if (cookie_ != nullptr && magic_load(cookie_, nullptr) != 0) {
-            magic_close(cookie_);
+        if (MagicLibrary::Get() == nullptr) {
+            return;
+        }
+        cookie_ = Magic().magic_open(MAGIC_MIME_TYPE | MAGIC_NO_CHECK_COMPRESS | MAGIC_ERROR);
+        if (cookie_ != nullptr && Magic().magic_load(cookie_, nullptr) != 0) {
+            Magic().magic_close(cookie_);
             cookie_ = nullptr;
         }
     }
     ~MagicCookie() {
         if (cookie_ != nullptr) {
-            magic_close(cookie_);
+            Magic().magic_close(cookie_);
         }
     }
     MagicCookie(const MagicCookie&) = delete;
@@ -225,7 +233,7 @@ std::string AttachmentTriage::Sniff(std::string_view bytes) {
     if (cookie.Get() == nullptr || bytes.empty()) {
         return {};
     }
-    const char* type = magic_buffer(cookie.Get(), bytes.data(), bytes.size());
+    const char* type = Magic().magic_buffer(cookie.Get(), bytes.data(), bytes.size());
     return type == nullptr ? std::string() : BareType(type);
 }
 

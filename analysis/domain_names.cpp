@@ -1,12 +1,11 @@
 #include "analysis/domain_names.h"
 
-#include <idn2.h>
-#include <libpsl.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 
+#include "analysis/idn2_library.h"
+#include "analysis/psl_library.h"
 #include "analysis/raw_header.h"
 #include "analysis/received_chain.h"
 #include "foundation/utf8.h"
@@ -15,17 +14,25 @@ namespace quorlen::analysis {
 
 namespace {
 
+// Only called once the callers below have found the library loaded.
+const PslLibrary& Psl() {
+    return *PslLibrary::Get();
+}
+const Idn2Library& Idn2() {
+    return *Idn2Library::Get();
+}
+
 // The list is read once for the process: Debian's file when it is installed, else libpsl's own.
 const psl_ctx_t* SuffixList() {
     static const psl_ctx_t* const list = [] {
-        const psl_ctx_t* latest = psl_latest(nullptr);
-        return latest != nullptr ? latest : psl_builtin();
+        const psl_ctx_t* latest = Psl().psl_latest(nullptr);
+        return latest != nullptr ? latest : Psl().psl_builtin();
     }();
     return list;
 }
 
 struct FreeText {
-    void operator()(char* text) const { idn2_free(text); }
+    void operator()(char* text) const { Idn2().idn2_free(text); }
 };
 
 enum class Script { None, Latin, Greek, Cyrillic, Other };
@@ -62,8 +69,11 @@ std::string RegistrableDomain(std::string_view domain) {
     if (name.empty() || IsIpAddress(name) || (name.front() == '[' && name.back() == ']')) {
         return {};
     }
+    if (PslLibrary::Get() == nullptr) {
+        return name;
+    }
     const std::string unicode = UnicodeDomain(name);
-    const char* registrable = psl_registrable_domain(SuffixList(), unicode.c_str());
+    const char* registrable = Psl().psl_registrable_domain(SuffixList(), unicode.c_str());
     if (registrable == nullptr) {
         return name;
     }
@@ -77,11 +87,11 @@ std::string RegistrableDomain(std::string_view domain) {
 
 std::string UnicodeDomain(std::string_view domain) {
     const std::string name(domain);
-    if (name.find("xn--") == std::string::npos) {
+    if (name.find("xn--") == std::string::npos || Idn2Library::Get() == nullptr) {
         return name;
     }
     char* out = nullptr;
-    if (idn2_to_unicode_8z8z(name.c_str(), &out, 0) != IDN2_OK || out == nullptr) {
+    if (Idn2().idn2_to_unicode_8z8z(name.c_str(), &out, 0) != IDN2_OK || out == nullptr) {
         return name;
     }
     const std::unique_ptr<char, FreeText> owned(out);
@@ -92,11 +102,12 @@ std::string AsciiDomain(std::string_view domain) {
     const std::string name(domain);
     const bool ascii = std::all_of(name.begin(), name.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) {
+    if (ascii || Idn2Library::Get() == nullptr) {
         return name;
     }
     char* out = nullptr;
-    if (idn2_to_ascii_8z(name.c_str(), &out, IDN2_NONTRANSITIONAL) != IDN2_OK || out == nullptr) {
+    if (Idn2().idn2_to_ascii_8z(name.c_str(), &out, IDN2_NONTRANSITIONAL) != IDN2_OK ||
+        out == nullptr) {
         return name;
     }
     const std::unique_ptr<char, FreeText> owned(out);

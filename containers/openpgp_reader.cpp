@@ -1,7 +1,5 @@
 #include "containers/openpgp_reader.h"
 
-#include <gpgme.h>
-
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -10,6 +8,7 @@
 
 #include "containers/openpgp_recipients.h"
 
+#include "containers/gpgme_library.h"
 #include "containers/smime_reader.h"
 #include "platform/user_folder.h"
 
@@ -17,47 +16,50 @@ namespace quorlen::containers {
 
 namespace {
 
+// Only called once GPGME is loaded: by the makers below once they have checked, and by the
+// deleters of what they made.
+const GpgmeLibrary& Gpgme() {
+    return *GpgmeLibrary::Get();
+}
+
 struct ContextFree {
-    void operator()(gpgme_ctx_t context) const { gpgme_release(context); }
+    void operator()(gpgme_ctx_t context) const { Gpgme().gpgme_release(context); }
 };
 using Context = std::unique_ptr<std::remove_pointer_t<gpgme_ctx_t>, ContextFree>;
 struct DataFree {
-    void operator()(gpgme_data_t data) const { gpgme_data_release(data); }
+    void operator()(gpgme_data_t data) const { Gpgme().gpgme_data_release(data); }
 };
 using Data = std::unique_ptr<std::remove_pointer_t<gpgme_data_t>, DataFree>;
 struct KeyFree {
-    void operator()(gpgme_key_t key) const { gpgme_key_unref(key); }
+    void operator()(gpgme_key_t key) const { Gpgme().gpgme_key_unref(key); }
 };
 using Key = std::unique_ptr<std::remove_pointer_t<gpgme_key_t>, KeyFree>;
 
 constexpr char kNotASignature[] = "the signature part is not an OpenPGP signature";
 constexpr char kNoSecretKey[] = "no secret key for it in your keyring";
 
-// The library must be told its version is known before any context is made.
-void Initialise() {
-    static std::once_flag once;
-    std::call_once(once, [] { gpgme_check_version(nullptr); });
-}
-
 Context MakeContext(const std::string& home) {
-    Initialise();
+    if (GpgmeLibrary::Get() == nullptr) {
+        return nullptr;
+    }
     gpgme_ctx_t raw = nullptr;
-    if (gpgme_new(&raw) != 0) {
+    if (Gpgme().gpgme_new(&raw) != 0) {
         return nullptr;
     }
     Context context(raw);
-    gpgme_set_protocol(raw, GPGME_PROTOCOL_OpenPGP);
-    gpgme_set_armor(raw, 1);
-    gpgme_set_offline(raw, 1);
+    Gpgme().gpgme_set_protocol(raw, GPGME_PROTOCOL_OpenPGP);
+    Gpgme().gpgme_set_armor(raw, 1);
+    Gpgme().gpgme_set_offline(raw, 1);
     if (!home.empty()) {
-        gpgme_ctx_set_engine_info(raw, GPGME_PROTOCOL_OpenPGP, nullptr, home.c_str());
+        Gpgme().gpgme_ctx_set_engine_info(raw, GPGME_PROTOCOL_OpenPGP, nullptr, home.c_str());
     }
     return context;
 }
 
 Data DataOf(std::string_view bytes) {
     gpgme_data_t raw = nullptr;
-    if (gpgme_data_new_from_mem(&raw, bytes.data(), bytes.size(), 1) != 0) {
+    if (GpgmeLibrary::Get() == nullptr ||
+        Gpgme().gpgme_data_new_from_mem(&raw, bytes.data(), bytes.size(), 1) != 0) {
         return nullptr;
     }
     return Data(raw);
@@ -65,14 +67,15 @@ Data DataOf(std::string_view bytes) {
 
 Data EmptyData() {
     gpgme_data_t raw = nullptr;
-    return gpgme_data_new(&raw) == 0 ? Data(raw) : nullptr;
+    return GpgmeLibrary::Get() != nullptr && Gpgme().gpgme_data_new(&raw) == 0 ? Data(raw)
+                                                                               : nullptr;
 }
 
 std::string Released(Data data) {
     size_t length = 0;
-    char* bytes = gpgme_data_release_and_get_mem(data.release(), &length);
+    char* bytes = Gpgme().gpgme_data_release_and_get_mem(data.release(), &length);
     std::string out(bytes != nullptr ? bytes : "", bytes != nullptr ? length : 0);
-    gpgme_free(bytes);
+    Gpgme().gpgme_free(bytes);
     return out;
 }
 
@@ -108,14 +111,14 @@ void ReadSignature(gpgme_ctx_t context, gpgme_verify_result_t result, SecurityRe
         // The signature holds; the key it was made with no longer counts.
         report.signature = "good";
         report.chain = "not trusted";
-        report.chainReason = gpgme_strerror(signature->status);
+        report.chainReason = Gpgme().gpgme_strerror(signature->status);
     } else {
         report.signature = "bad";
-        report.signatureReason = gpgme_strerror(signature->status);
+        report.signatureReason = Gpgme().gpgme_strerror(signature->status);
     }
     report.signer.serial = signature->fpr != nullptr ? signature->fpr : "";
     gpgme_key_t raw = nullptr;
-    if (signature->fpr != nullptr && gpgme_get_key(context, signature->fpr, &raw, 0) == 0) {
+    if (signature->fpr != nullptr && Gpgme().gpgme_get_key(context, signature->fpr, &raw, 0) == 0) {
         const Key key(raw);
         report.hasSigner = true;
         if (key->uids != nullptr) {
@@ -153,12 +156,12 @@ struct OpenPgpReader::SecretKeys {
             return;
         }
         Context context = MakeContext(home);
-        if (!context || gpgme_op_keylist_start(context.get(), nullptr, 1) != 0) {
+        if (!context || Gpgme().gpgme_op_keylist_start(context.get(), nullptr, 1) != 0) {
             return;
         }
         gpgme_key_t raw = nullptr;
         gpgme_error_t error = 0;
-        while ((error = gpgme_op_keylist_next(context.get(), &raw)) == 0) {
+        while ((error = Gpgme().gpgme_op_keylist_next(context.get(), &raw)) == 0) {
             const Key key(raw);
             for (gpgme_subkey_t subkey = key->subkeys; subkey != nullptr; subkey = subkey->next) {
                 if (subkey->keyid != nullptr) {
@@ -166,7 +169,7 @@ struct OpenPgpReader::SecretKeys {
                 }
             }
         }
-        gpgme_op_keylist_end(context.get());
+        Gpgme().gpgme_op_keylist_end(context.get());
         known = gpgme_err_code(error) == GPG_ERR_EOF;
     }
 
@@ -216,12 +219,12 @@ SecurityReport OpenPgpReader::CheckDetached(std::string_view signedBytes,
         report.signatureReason = "OpenPGP is not available";
         return report;
     }
-    if (gpgme_op_verify(context.get(), sign.get(), text.get(), nullptr) != 0) {
+    if (Gpgme().gpgme_op_verify(context.get(), sign.get(), text.get(), nullptr) != 0) {
         report.signature = "bad";
         report.signatureReason = kNotASignature;
         return report;
     }
-    ReadSignature(context.get(), gpgme_op_verify_result(context.get()), report);
+    ReadSignature(context.get(), Gpgme().gpgme_op_verify_result(context.get()), report);
     return report;
 }
 
@@ -232,7 +235,9 @@ OpenPgpReader::Opened OpenPgpReader::Decrypt(std::string_view encrypted) const {
     const std::string_view cut = encrypted.substr(0, std::min(encrypted.size(), kMaxSize));
     const OpenPgpRecipients listed = OpenPgpRecipients::Read(cut);
     if (listed.reading == OpenPgpRecipients::Reading::NotOpenPgp) {
-        opened.report.decryptReason = gpgme_strerror(GPG_ERR_NO_DATA);
+        opened.report.decryptReason = GpgmeLibrary::Get() != nullptr
+                                          ? Gpgme().gpgme_strerror(GPG_ERR_NO_DATA)
+                                          : "OpenPGP is not available";
         return opened;
     }
     if (listed.reading == OpenPgpRecipients::Reading::Listed && !listed.passphrase &&
@@ -250,8 +255,9 @@ OpenPgpReader::Opened OpenPgpReader::Decrypt(std::string_view encrypted) const {
         opened.report.decryptReason = "OpenPGP is not available";
         return opened;
     }
-    const gpgme_error_t error = gpgme_op_decrypt_verify(context.get(), cipher.get(), plain.get());
-    if (const gpgme_decrypt_result_t result = gpgme_op_decrypt_result(context.get())) {
+    const gpgme_error_t error =
+        Gpgme().gpgme_op_decrypt_verify(context.get(), cipher.get(), plain.get());
+    if (const gpgme_decrypt_result_t result = Gpgme().gpgme_op_decrypt_result(context.get())) {
         for (gpgme_recipient_t recipient = result->recipients; recipient != nullptr;
              recipient = recipient->next) {
             opened.report.recipients.push_back(
@@ -259,12 +265,13 @@ OpenPgpReader::Opened OpenPgpReader::Decrypt(std::string_view encrypted) const {
         }
     }
     if (error != 0) {
-        opened.report.decryptReason =
-            gpgme_err_code(error) == GPG_ERR_NO_SECKEY ? kNoSecretKey : gpgme_strerror(error);
+        opened.report.decryptReason = gpgme_err_code(error) == GPG_ERR_NO_SECKEY
+                                          ? kNoSecretKey
+                                          : Gpgme().gpgme_strerror(error);
         return opened;
     }
     opened.report.decrypted = true;
-    const gpgme_verify_result_t verified = gpgme_op_verify_result(context.get());
+    const gpgme_verify_result_t verified = Gpgme().gpgme_op_verify_result(context.get());
     if (verified != nullptr && verified->signatures != nullptr) {
         ReadSignature(context.get(), verified, opened.report);
     }

@@ -1,17 +1,13 @@
 #include "containers/outlook_reader.h"
 
-#include <gsf/gsf-infile-msole.h>
-#include <gsf/gsf-infile.h>
-#include <gsf/gsf-input-memory.h>
-#include <gsf/gsf-utils.h>
 #include <openssl/evp.h>
 
 #include <array>
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <mutex>
 
+#include "containers/gsf_library.h"
 #include "containers/tnef_reader.h"
 #include "foundation/utf8.h"
 #include "platform/code_page.h"
@@ -55,31 +51,37 @@ constexpr uint16_t kTypeLong = 0x0003;
 constexpr uint16_t kTypeTime = 0x0040;
 constexpr int kAttachEmbeddedMessage = 5;
 
+// Only called once Read has found libgsf loaded.
+const GsfLibrary& Gsf() {
+    return *GsfLibrary::Get();
+}
+
+GsfInfile* AsStorage(GsfInput* input) {
+    return reinterpret_cast<GsfInfile*>(input);
+}
+
 struct Unref {
-    void operator()(void* object) const { g_object_unref(object); }
+    void operator()(void* object) const { Gsf().g_object_unref(object); }
 };
 using Input = std::unique_ptr<GsfInput, Unref>;
 
 // libgsf hands out streams and storages as the same kind of object; only a storage has
 // children (a stream answers -1).
 bool IsStorage(GsfInput* input) {
-    return input != nullptr && GSF_IS_INFILE(input) &&
-           gsf_infile_num_children(GSF_INFILE(input)) >= 0;
-}
-
-void Initialise() {
-    static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+    return input != nullptr &&
+           Gsf().g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(input),
+                                            Gsf().gsf_infile_get_type()) &&
+           Gsf().gsf_infile_num_children(AsStorage(input)) >= 0;
 }
 
 std::string ReadAll(GsfInput* input) {
-    const gsf_off_t size = gsf_input_size(input);
+    const gsf_off_t size = Gsf().gsf_input_size(input);
     if (size <= 0 || static_cast<uint64_t>(size) > OutlookReader::kMaxSize) {
         return {};
     }
     std::string bytes(static_cast<size_t>(size), '\0');
-    if (gsf_input_read(input, static_cast<size_t>(size), reinterpret_cast<guint8*>(bytes.data())) ==
-        nullptr) {
+    if (Gsf().gsf_input_read(input, static_cast<size_t>(size),
+                             reinterpret_cast<guint8*>(bytes.data())) == nullptr) {
         return {};
     }
     return bytes;
@@ -97,7 +99,7 @@ uint32_t Little32(std::string_view bytes, size_t at) {
 class Storage {
   public:
     Storage(GsfInfile* infile, size_t headerSize) : infile_(infile) {
-        Input properties(gsf_infile_child_by_name(infile, "__properties_version1.0"));
+        Input properties(Gsf().gsf_infile_child_by_name(infile, "__properties_version1.0"));
         if (properties) {
             const std::string bytes = ReadAll(properties.get());
             for (size_t at = headerSize; at + 16 <= bytes.size(); at += 16) {
@@ -111,7 +113,7 @@ class Storage {
     std::optional<std::string> Stream(uint16_t id, uint16_t type) const {
         char name[32] = {};
         std::snprintf(name, sizeof name, "__substg1.0_%04X%04X", id, type);
-        Input stream(gsf_infile_child_by_name(infile_, name));
+        Input stream(Gsf().gsf_infile_child_by_name(infile_, name));
         if (!stream || IsStorage(stream.get())) {
             return std::nullopt;
         }
@@ -185,16 +187,16 @@ std::string IsoTime(std::optional<uint64_t> filetime) {
 // The children of `infile` whose names start with `prefix`, in name order.
 template <typename Each>
 void Children(GsfInfile* infile, std::string_view prefix, Each each) {
-    const int count = gsf_infile_num_children(infile);
+    const int count = Gsf().gsf_infile_num_children(infile);
     size_t taken = 0;
     for (int i = 0; i < count && taken < OutlookReader::kMaxEntries; ++i) {
-        const char* name = gsf_infile_name_by_index(infile, i);
+        const char* name = Gsf().gsf_infile_name_by_index(infile, i);
         if (name == nullptr || !std::string_view(name).starts_with(prefix)) {
             continue;
         }
-        Input child(gsf_infile_child_by_index(infile, i));
+        Input child(Gsf().gsf_infile_child_by_index(infile, i));
         if (child && IsStorage(child.get())) {
-            each(GSF_INFILE(child.get()));
+            each(AsStorage(child.get()));
             ++taken;
         }
     }
@@ -246,9 +248,9 @@ OutlookMessage ReadMessage(GsfInfile* infile, size_t headerSize, int depth) {
         if (method == kAttachEmbeddedMessage && depth < OutlookReader::kMaxDepth) {
             char name[32] = {};
             std::snprintf(name, sizeof name, "__substg1.0_%04X%04X", kPrAttachData, kTypeObject);
-            Input embedded(gsf_infile_child_by_name(child, name));
+            Input embedded(Gsf().gsf_infile_child_by_name(child, name));
             if (embedded && IsStorage(embedded.get())) {
-                OutlookMessage inner = ReadMessage(GSF_INFILE(embedded.get()), 24, depth + 1);
+                OutlookMessage inner = ReadMessage(AsStorage(embedded.get()), 24, depth + 1);
                 if (inner.valid) {
                     message.attachedMessages.push_back(std::move(inner));
                 }
@@ -463,16 +465,18 @@ OutlookMessage OutlookReader::Read(std::string_view bytes) {
     if (!IsCompoundFile(bytes) || bytes.size() > kMaxSize) {
         return {};
     }
-    Initialise();
-    Input input(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()),
-                                     static_cast<gsf_off_t>(bytes.size()), FALSE));
+    if (GsfLibrary::Get() == nullptr) {
+        return {};
+    }
+    Input input(Gsf().gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.data()),
+                                           static_cast<gsf_off_t>(bytes.size()), FALSE));
     if (!input) {
         return {};
     }
     GError* error = nullptr;
-    std::unique_ptr<GsfInfile, Unref> infile(gsf_infile_msole_new(input.get(), &error));
+    std::unique_ptr<GsfInfile, Unref> infile(Gsf().gsf_infile_msole_new(input.get(), &error));
     if (error != nullptr) {
-        g_error_free(error);
+        Gsf().g_error_free(error);
     }
     if (!infile) {
         return {};
