@@ -1,7 +1,9 @@
 #include "containers/calendar_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "containers/ical_library.h"
 #include "platform/local_time.h"
@@ -19,6 +21,109 @@ struct ComponentFreer {
     void operator()(icalcomponent* component) const { Ical().icalcomponent_free(component); }
 };
 using Component = std::unique_ptr<icalcomponent, ComponentFreer>;
+
+// The earliest year any time of `component` names, its zones' own rules left out; `earliest`
+// when none is earlier.
+int EarliestYear(icalcomponent* component, int earliest) {
+    if (Ical().icalcomponent_isa(component) == ICAL_VTIMEZONE_COMPONENT) {
+        return earliest;
+    }
+    for (icalproperty* property =
+             Ical().icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY);
+         property != nullptr;
+         property = Ical().icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
+        const icalvalue* value = Ical().icalproperty_get_value(property);
+        if (value == nullptr) {
+            continue;
+        }
+        switch (Ical().icalvalue_isa(value)) {
+            case ICAL_DATETIME_VALUE:
+            case ICAL_DATE_VALUE:
+                earliest = std::min(earliest, Ical().icalvalue_get_datetime(value).year);
+                break;
+            case ICAL_PERIOD_VALUE:
+                earliest = std::min(earliest, Ical().icalvalue_get_period(value).start.year);
+                break;
+            case ICAL_DATETIMEPERIOD_VALUE: {
+                const icaldatetimeperiodtype both = Ical().icalvalue_get_datetimeperiod(value);
+                earliest = std::min(earliest, Ical().icaltime_is_null_time(both.time)
+                                                  ? both.period.start.year
+                                                  : both.time.year);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    for (icalcomponent* inner =
+             Ical().icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT);
+         inner != nullptr;
+         inner = Ical().icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+        earliest = EarliestYear(inner, earliest);
+    }
+    return earliest;
+}
+
+// Whether the zone rule `observance` (STANDARD or DAYLIGHT) repeats every year without end,
+// by one rule and no added dates: then its onsets in a year do not depend on the year it began.
+bool RepeatsYearlyWithoutEnd(icalcomponent* observance) {
+    if (Ical().icalcomponent_count_properties(observance, ICAL_RRULE_PROPERTY) != 1 ||
+        Ical().icalcomponent_count_properties(observance, ICAL_RDATE_PROPERTY) != 0) {
+        return false;
+    }
+    const icalrecurrencetype rule = Ical().icalproperty_get_rrule(
+        Ical().icalcomponent_get_first_property(observance, ICAL_RRULE_PROPERTY));
+    return rule.freq == ICAL_YEARLY_RECURRENCE && rule.count == 0 &&
+           Ical().icaltime_is_null_time(rule.until);
+}
+
+// Exchange and Outlook begin every zone's rules in 1601, and libical works out a zone's
+// changes one onset at a time from the start of each rule to a few years ahead: four hundred
+// years of onsets for each message, far more than reading the rest of it. A rule that repeats
+// every year without end gives the same onsets in the years the calendar names when it
+// begins a few years before the earliest of them, so it is made to begin there. (Its first
+// onset, which stands alone, then falls in a year whose own onsets follow it.)
+void StartZoneRulesNearTheirUse(icalcomponent* root) {
+    constexpr int kNoYear = 10000;
+    constexpr int kYearsBefore = 3;
+    const int earliest = EarliestYear(root, kNoYear);
+    if (earliest == kNoYear || earliest < 1900) {
+        return;
+    }
+    const int startYear = earliest - kYearsBefore;
+    std::vector<icalcomponent*> zones;
+    const auto collect = [&](auto&& self, icalcomponent* component) -> void {
+        for (icalcomponent* inner =
+                 Ical().icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT);
+             inner != nullptr;
+             inner = Ical().icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
+            if (Ical().icalcomponent_isa(inner) == ICAL_VTIMEZONE_COMPONENT) {
+                zones.push_back(inner);
+            } else {
+                self(self, inner);
+            }
+        }
+    };
+    collect(collect, root);
+    for (icalcomponent* zone : zones) {
+        for (icalcomponent* observance =
+                 Ical().icalcomponent_get_first_component(zone, ICAL_ANY_COMPONENT);
+             observance != nullptr;
+             observance = Ical().icalcomponent_get_next_component(zone, ICAL_ANY_COMPONENT)) {
+            icalproperty* start =
+                Ical().icalcomponent_get_first_property(observance, ICAL_DTSTART_PROPERTY);
+            if (start == nullptr || !RepeatsYearlyWithoutEnd(observance)) {
+                continue;
+            }
+            icaltimetype begins = Ical().icalproperty_get_dtstart(start);
+            if (begins.year >= startYear || (begins.month == 2 && begins.day == 29)) {
+                continue;
+            }
+            begins.year = startYear;
+            Ical().icalproperty_set_dtstart(start, begins);
+        }
+    }
+}
 
 std::string Text(const char* text) {
     return text != nullptr ? std::string(text) : std::string();
@@ -202,6 +307,7 @@ std::vector<CalendarItem> CalendarReader::Read(std::string_view text) {
     if (!root) {
         return items;
     }
+    StartZoneRulesNearTheirUse(root.get());
     // Several calendars in one text come back under an XROOT.
     if (Ical().icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT) {
         ReadCalendar(root.get(), items);

@@ -9,6 +9,7 @@ namespace quorlen::containers {
 
 // clang-format off
 #define QUORLEN_ICAL_FUNCTIONS(X) \
+    X(icalcomponent_count_properties) \
     X(icalcomponent_free) \
     X(icalcomponent_get_description) \
     X(icalcomponent_get_dtend) \
@@ -29,10 +30,13 @@ namespace quorlen::containers {
     X(icalparameter_get_role) \
     X(icalparser_parse_string) \
     X(icalproperty_get_attendee) \
+    X(icalproperty_get_dtstart) \
     X(icalproperty_get_first_parameter) \
     X(icalproperty_get_organizer) \
     X(icalproperty_get_rrule) \
+    X(icalproperty_get_value) \
     X(icalproperty_method_to_string) \
+    X(icalproperty_set_dtstart) \
     X(icalrecurrencetype_day_day_of_week) \
     X(icalrecurrencetype_day_position) \
     X(icaltime_as_timet_with_zone) \
@@ -40,7 +44,11 @@ namespace quorlen::containers {
     X(icaltime_is_null_time) \
     X(icaltime_is_utc) \
     X(icaltimezone_get_utc_offset) \
-    X(icaltimezone_get_utc_timezone)
+    X(icaltimezone_get_utc_timezone) \
+    X(icalvalue_get_datetime) \
+    X(icalvalue_get_datetimeperiod) \
+    X(icalvalue_get_period) \
+    X(icalvalue_isa)
 // clang-format on
 
 struct IcalLibrary {

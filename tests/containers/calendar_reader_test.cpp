@@ -88,6 +88,48 @@ TEST_F(CalendarRead, TimesInTheirZoneAllDayAndFloating) {
     EXPECT_EQ(items[2].startLocal, "");
 }
 
+// Exchange starts its zones' rules in 1601; times near today still get the offset of the day
+// they fall on, before and after each change of the year. A zone whose older rules end (the
+// United States before 2007) keeps them for the years they cover.
+TEST_F(CalendarRead, ZonesWhoseRulesBeganLongAgo) {
+    const std::string exchange =
+        "BEGIN:VTIMEZONE\r\nTZID:Atlantic Standard Time\r\nBEGIN:STANDARD\r\n"
+        "DTSTART:16010101T020000\r\nTZOFFSETFROM:-0300\r\nTZOFFSETTO:-0400\r\n"
+        "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=1SU;BYMONTH=11\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0400\r\n"
+        "TZOFFSETTO:-0300\r\nRRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=2SU;BYMONTH=3\r\n"
+        "END:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    const std::string changed =
+        "BEGIN:VTIMEZONE\r\nTZID:Eastern\r\nBEGIN:STANDARD\r\nDTSTART:19671029T020000\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU;UNTIL=20061029T060000Z\r\n"
+        "TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:19870405T020000\r\n"
+        "RRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=1SU;UNTIL=20060402T070000Z\r\n"
+        "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:20071104T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\n"
+        "TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:20070311T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+        "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    const auto event = [](const char* zone, const char* start) {
+        return std::string("BEGIN:VEVENT\r\nUID:") + start + "\r\nDTSTART;TZID=" + zone + ":" +
+               start + "\r\nSUMMARY:s\r\nEND:VEVENT\r\n";
+    };
+    const auto items = CalendarReader::Read(Calendar(
+        exchange + changed + event("Atlantic Standard Time", "20240527T140000") +
+        event("Atlantic Standard Time", "20240309T120000") +
+        event("Atlantic Standard Time", "20240311T120000") +
+        event("Atlantic Standard Time", "20241104T120000") + event("Eastern", "20050403T120000") +
+        event("Eastern", "20050330T120000") + event("Eastern", "20240305T120000")));
+    ASSERT_EQ(items.size(), 7u);
+    EXPECT_EQ(items[0].start, "2024-05-27T14:00:00-03:00");
+    EXPECT_EQ(items[1].start, "2024-03-09T12:00:00-04:00");  // the day before the change
+    EXPECT_EQ(items[2].start, "2024-03-11T12:00:00-03:00");  // the day after
+    EXPECT_EQ(items[3].start, "2024-11-04T12:00:00-04:00");
+    EXPECT_EQ(items[4].start, "2005-04-03T12:00:00-04:00");  // the old rule's first Sunday
+    EXPECT_EQ(items[5].start, "2005-03-30T12:00:00-05:00");
+    EXPECT_EQ(items[6].start, "2024-03-05T12:00:00-05:00");  // before the new rule's change
+}
+
 TEST_F(CalendarRead, RecurrenceInWords) {
     struct Case {
         const char* rule;
