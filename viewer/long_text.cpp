@@ -334,21 +334,19 @@ std::u16string LongText::Decode(size_t from, size_t to) const {
 
 size_t LongText::DecodedPosition(size_t offset) const {
     offset = std::min(offset, Size());
-    if (!isBytes_) {
-        return offset;
-    }
     const size_t target = LineOf(offset);
     size_t position = 0;
     for (size_t line = 0; line < target; ++line) {
-        position += Shown(line).text.size() + (LineNext(line) - LineEnd(line));
+        position += (isBytes_ ? Shown(line).text.size() : LineEnd(line) - starts_[line]) +
+                    (LineNext(line) > LineEnd(line) ? 1 : 0);
+    }
+    if (offset >= LineEnd(target)) {
+        return position +
+               (isBytes_ ? Shown(target).text.size() : LineEnd(target) - starts_[target]);
     }
     const Line shown = Shown(target);
-    const size_t relative = offset - starts_[target];
-    if (relative >= shown.offsets.back()) {
-        return position + shown.text.size() + (relative - shown.offsets.back());
-    }
     const auto it = std::lower_bound(shown.offsets.begin(), shown.offsets.end(),
-                                     static_cast<uint32_t>(relative));
+                                     static_cast<uint32_t>(offset - starts_[target]));
     return position + static_cast<size_t>(it - shown.offsets.begin());
 }
 

@@ -51,7 +51,8 @@ class LongText {
     // The text from `from` to `to`, line ends as they are; a NUL (which a view cannot show or a
     // clipboard carry) as U+FFFD.
     std::u16string Decode(size_t from, size_t to) const;
-    // Where `offset` falls in Decode(0, Size()).
+    // Where `offset` falls in the text as a text document holds it: Decode(0, Size()) with each
+    // line end one separator (CR LF too); an offset in a line end is at its separator.
     size_t DecodedPosition(size_t offset) const;
     // False when the line cannot hold `ascii` (an ASCII text, compared ignoring ASCII case): a
     // quick test over the line's own units before it is decoded.

@@ -103,7 +103,8 @@ TEST(LongTextTest, LinesAreReadWithTheOffsetOfEveryUnit) {
 }
 
 // A range of bytes as text: line ends kept, a NUL as U+FFFD, a character in it when it begins in
-// it; and where each byte falls in the whole text.
+// it; and where each byte falls in a text document of the whole, where a line end (CR LF too) is
+// one separator.
 TEST(LongTextTest, RangesDecodeAndOffsetsMapToTextPositions) {
     const std::string bytes("a\r\n\xc3\xa9\0z\nlast", 12);
     const LongText text = LongText::OfBytes(bytes, platform::kCpUtf8);
@@ -112,8 +113,8 @@ TEST(LongTextTest, RangesDecodeAndOffsetsMapToTextPositions) {
     EXPECT_EQ(text.Decode(4, 7), u"\ufffdz");     // é's second byte begins nothing; the NUL
     EXPECT_EQ(text.Decode(8, 100), u"last");
     EXPECT_EQ(text.Decode(5, 5), u"");
-    const size_t positions[][2] = {{0, 0}, {1, 1}, {2, 2}, {3, 3},   {5, 4},
-                                   {6, 5}, {7, 6}, {8, 7}, {12, 11}, {99, 11}};
+    const size_t positions[][2] = {{0, 0}, {1, 1}, {2, 1}, {3, 2},   {4, 3},  {5, 3},
+                                   {6, 4}, {7, 5}, {8, 6}, {12, 10}, {99, 10}};
     for (const auto& [offset, position] : positions) {
         EXPECT_EQ(text.DecodedPosition(offset), position) << offset;
     }

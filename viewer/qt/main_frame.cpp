@@ -185,6 +185,7 @@ void CMainFrame::CreateActions() {
     // Commands that only the toolbar or the keyboard reach.
     make(ID_NEXT_PANE, QStringLiteral("Next Pane"));
     make(ID_ATTACHMENT_OPEN, QStringLiteral("&Open"));
+    make(ID_VIEW_SHOW_IN_RAW, QStringLiteral("Show in &Raw View"));
     make(ID_PREV_PANE, QStringLiteral("Previous Pane"));
     actions_.value(ID_VIEW_TOOLBAR)->setCheckable(true);
     actions_.value(ID_VIEW_STATUS_BAR)->setCheckable(true);

@@ -104,6 +104,9 @@ class CMainFrame : public QMainWindow, public StatusLine {
     void OnChildFrameClosed(CChildFrame* frame);
     void ConnectBodyView(CChildFrame* frame);
     void ConnectAttachments(CChildFrame* frame);
+    // Selects the bytes of the tree item in the Raw view; `switchToRaw` shows the Raw view first
+    // where another view is shown, else nothing happens then.
+    void ShowTreeItemInRaw(CChildFrame& frame, bool switchToRaw);
     bool IsEnabled(int32_t id) const;
     void ArrangeIconics();
     void TileHorizontally();

@@ -172,6 +172,9 @@ void CMainFrame::OnCommand(int32_t id) {
         case ID_VIEW_RAW:
             app_.OnViewRaw();
             break;
+        case ID_VIEW_SHOW_IN_RAW:
+            ShowTreeItemInRaw(*child, true);
+            break;
         case ID_WINDOW_NEW:
             app_.OnWindowNew(child);
             break;
@@ -234,6 +237,8 @@ bool CMainFrame::IsEnabled(int32_t id) const {
             return child != nullptr;
         case ID_WINDOW_SPLIT:
             return child != nullptr && !child->IsTracking();
+        case ID_VIEW_SHOW_IN_RAW:
+            return child != nullptr && child->LeftView()->CurrentFileRange().has_value();
         case ID_ATTACHMENT_OPEN:
         case ID_FILE_SAVE_ATTACHMENT:
             return child != nullptr && child->LeftView()->CurrentAttachment() >= 0;

@@ -181,7 +181,30 @@ void CMainFrame::ConnectBodyView(CChildFrame* frame) {
             &CMainFrame::UpdateCommandUI);
     connect(frame->LeftView(), &QTreeWidget::currentItemChanged, this,
             &CMainFrame::UpdateCommandUI);
+    // While the Raw view is shown, the selection in it follows the tree's.
+    QPointer<CChildFrame> target(frame);
+    connect(frame->LeftView(), &QTreeWidget::currentItemChanged, this, [this, target] {
+        if (target) {
+            ShowTreeItemInRaw(*target, false);
+        }
+    });
     ConnectAttachments(frame);
+}
+
+void CMainFrame::ShowTreeItemInRaw(CChildFrame& frame, bool switchToRaw) {
+    const std::optional<quorlen::analysis::ByteRange> range = frame.LeftView()->CurrentFileRange();
+    if (!range) {
+        return;
+    }
+    const bool showsRaw = frame.BodyView()->Logic().ShowsRaw() && !frame.Body()->ShowsRendered();
+    if (!showsRaw) {
+        if (!switchToRaw || &frame != MDIGetActive()) {
+            return;
+        }
+        app_.OnViewRaw();
+        UpdateCommandUI();
+    }
+    frame.BodyView()->SelectFileBytes(range->offset, range->length);
 }
 
 // Double-click, Enter and the context menu of an attachment item.
@@ -196,16 +219,22 @@ void CMainFrame::ConnectAttachments(CChildFrame* frame) {
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& at) {
         QTreeWidgetItem* item = tree->itemAt(at);
-        if (CLeftView::AttachmentIndex(item) < 0) {
+        const bool attachment = CLeftView::AttachmentIndex(item) >= 0;
+        if (!attachment && !CLeftView::FileRange(item)) {
             return;
         }
         tree->setCurrentItem(item);
         UpdateCommandUI();
         QMenu menu(this);
-        menu.setObjectName(QStringLiteral("attachmentMenu"));
-        menu.addAction(Action(ID_ATTACHMENT_OPEN));
-        menu.addAction(Action(ID_FILE_SAVE_ATTACHMENT));
-        menu.addAction(Action(ID_FILE_SAVE_ALL_ATTACHMENTS));
+        menu.setObjectName(attachment ? QStringLiteral("attachmentMenu")
+                                      : QStringLiteral("treeItemMenu"));
+        if (attachment) {
+            menu.addAction(Action(ID_ATTACHMENT_OPEN));
+            menu.addAction(Action(ID_FILE_SAVE_ATTACHMENT));
+            menu.addAction(Action(ID_FILE_SAVE_ALL_ATTACHMENTS));
+            menu.addSeparator();
+        }
+        menu.addAction(Action(ID_VIEW_SHOW_IN_RAW));
         menu.exec(tree->viewport()->mapToGlobal(at));
     });
 

@@ -27,6 +27,7 @@ constexpr StringEntry kStrings[] = {
     {ID_VIEW_ZOOM_OUT, "Make the message text smaller\nZoom Out"},
     {ID_VIEW_ZOOM_RESET, "Show the message text at its normal size\nReset Zoom"},
     {ID_VIEW_WRAP, "Wrap long lines at the edge of the pane\nWrap Lines"},
+    {ID_VIEW_SHOW_IN_RAW, "Select the bytes of this item in the Raw view\nShow in Raw View"},
     {ID_VIEW_CHARSET_AUTO, "Read the message in the character sets it names\nAutomatic"},
     {ID_EDIT_FIND_NEXT, "Find the next occurrence of the text\nFind Next"},
     {ID_EDIT_FIND_PREVIOUS, "Find the previous occurrence of the text\nFind Previous"},

@@ -31,6 +31,8 @@ inline constexpr int32_t ID_VIEW_CHARSET_FIRST = 32786;
 inline constexpr int32_t ID_VIEW_CHARSET_LAST = 32802;
 // Wraps the body pane's long lines at the pane's edge, or lets them run on.
 inline constexpr int32_t ID_VIEW_WRAP = 32803;
+// Selects the bytes of the tree pane's item in the Raw view, switching to it.
+inline constexpr int32_t ID_VIEW_SHOW_IN_RAW = 32804;
 // Lists the messages of a Maildir or a folder tree.
 inline constexpr int32_t ID_FILE_OPEN_FOLDER = 32850;
 inline constexpr int32_t ID_FILE_NEW = 57600;

@@ -240,24 +240,32 @@ TEST_F(AttachmentsTest, AttachedMessageOpensInItsOwnWindow) {
               QStringList{QFileInfo(FixturePath("attachments.eml")).absoluteFilePath()});
 }
 
-// The context menu of an attachment item holds Open, Save As and Save All.
+// The context menu of an attachment item holds Open, Save As and Save All, and Show in Raw View,
+// which is all that of a header field holds.
 TEST_F(AttachmentsTest, ContextMenuOffersOpenAndSaves) {
     CLeftView* tree = Active()->LeftView();
-    QTreeWidgetItem* item = AttachmentGroup(Active())->child(2);
-    tree->scrollToItem(item);
-    QStringList texts;
-    QTimer::singleShot(0, [&texts] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu != nullptr) {
-            for (QAction* action : menu->actions()) {
-                texts << action->text() + (action->isEnabled() ? "" : " (off)");
+    const auto menuOf = [tree](QTreeWidgetItem* item) {
+        tree->scrollToItem(item);
+        QStringList texts;
+        QTimer::singleShot(0, [&texts] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu != nullptr) {
+                for (QAction* action : menu->actions()) {
+                    texts << action->text() + (action->isEnabled() ? "" : " (off)");
+                }
+                menu->close();
             }
-            menu->close();
-        }
-    });
-    emit tree->customContextMenuRequested(tree->visualItemRect(item).center());
-    EXPECT_EQ(texts, (QStringList{"&Open", "Save A&ttachment As...", "Save A&ll Attachments..."}));
+        });
+        emit tree->customContextMenuRequested(tree->visualItemRect(item).center());
+        return texts;
+    };
+    QTreeWidgetItem* item = AttachmentGroup(Active())->child(2);
+    EXPECT_EQ(menuOf(item), (QStringList{"&Open", "Save A&ttachment As...",
+                                         "Save A&ll Attachments...", "", "Show in &Raw View"}));
     EXPECT_EQ(tree->currentItem(), item);
+    QTreeWidgetItem* field = tree->topLevelItem(0)->child(0)->child(0);
+    EXPECT_EQ(menuOf(field), QStringList{"Show in &Raw View"});
+    EXPECT_EQ(tree->currentItem(), field);
 }
 
 // Names beyond ASCII, decoded from RFC 2231 or RFC 2047 or sent raw in UTF-8 (the last one in

@@ -7,12 +7,15 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include "platform/code_page.h"
 #include "viewer/qt/body_pane.h"
 #include "viewer/qt/html_view.h"
 #include "viewer/qt/large_text_view.h"
+#include "viewer/qt/left_view.h"
 #include "viewer/qt/resource.h"
 #include "viewer/qt/tests/shell_fixture.h"
 
@@ -201,6 +204,118 @@ TEST_F(LargeTextTest, OversizedPageIsOfferedAsSourceFirst) {
     pane->ShowText();
     pane->ShowRendered(page);
     EXPECT_EQ(pane->Rendered()->document()->revision(), revision);
+}
+
+}  // namespace
+}  // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+// A tree item's bytes in the Raw view: Show in Raw View switches to it and selects them, and
+// while Raw is shown the selection follows the tree; in another view the tree leaves the body
+// alone. The same for a small file (the edit view) and one over the large-text limit.
+class RawSelectionTest : public ShellTest {
+  protected:
+    static QByteArray Message(int attachmentLines) {
+        QByteArray message =
+            "From: Alice <alice@example.org>\r\n"
+            "Subject: =?UTF-8?Q?R=C3=A9sum=C3=A9?= of the\r\n"
+            " folded kind\r\n"
+            "MIME-Version: 1.0\r\n"
+            "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+            "--b\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nBody text.\r\n"
+            "--b\r\nContent-Type: application/octet-stream; name=\"x.bin\"\r\n"
+            "Content-Transfer-Encoding: base64\r\n\r\n";
+        for (int i = 0; i < attachmentLines; ++i) {
+            message += QByteArray(76, 'Q') + "\r\n";
+        }
+        return message + "--b--\r\n";
+    }
+
+    QTreeWidgetItem* Field(const char* name) {
+        QTreeWidgetItem* headers = Active()->LeftView()->topLevelItem(0)->child(0);
+        for (int i = 0; i < headers->childCount(); ++i) {
+            if (headers->child(i)->text(0).startsWith(QLatin1String(name))) {
+                return headers->child(i);
+            }
+        }
+        return nullptr;
+    }
+    QTreeWidgetItem* FirstAttachment() {
+        return Active()->LeftView()->topLevelItem(0)->child(1)->child(0);
+    }
+
+    // The bytes of the item, as the Raw view selects them.
+    QString Expected(const QTreeWidgetItem* item, bool large) {
+        const std::optional<quorlen::analysis::ByteRange> range = CLeftView::FileRange(item);
+        if (!range) {
+            return QStringLiteral("(no range)");
+        }
+        const QString text = QString::fromUtf8(file_.mid(static_cast<qsizetype>(range->offset),
+                                                         static_cast<qsizetype>(range->length)));
+        return large ? text : QString(text).remove(QLatin1Char('\r'));
+    }
+    QString Selected(bool large) {
+        if (large) {
+            return Active()->Body()->Large()->SelectedText();
+        }
+        return Active()->BodyView()->textCursor().selection().toPlainText();
+    }
+    // The start of the selection is on screen.
+    bool SelectionShown(bool large) {
+        if (large) {
+            LargeTextView* view = Active()->Body()->Large();
+            const QPoint at = view->PointOf(view->SelectionStart());
+            return at.y() >= 0 && at.y() < view->viewport()->height();
+        }
+        CQuorlenView* view = Active()->BodyView();
+        QTextCursor start = view->textCursor();
+        start.setPosition(start.selectionStart());
+        return view->viewport()->rect().intersects(view->cursorRect(start));
+    }
+
+    QByteArray file_;
+};
+
+TEST_F(RawSelectionTest, TreeItemsSelectTheirBytesInTheRawView) {
+    for (const bool large : {false, true}) {
+        SCOPED_TRACE(large ? "large" : "small");
+        file_ = Message(large ? 16000 : 3);
+        WriteBytes(TempPath("ranges.eml"), file_);
+        Start({TempPath("ranges.eml")});
+        ASSERT_NE(Active(), nullptr);
+        CLeftView* tree = Active()->LeftView();
+        QTreeWidgetItem* subject = Field("Subject");
+        ASSERT_NE(subject, nullptr);
+        ASSERT_TRUE(Expected(subject, large).startsWith(QLatin1String("Subject: =?UTF-8?Q?")));
+
+        tree->setCurrentItem(subject);  // Text is shown: the body stays as it is
+        EXPECT_TRUE(Frame().Action(ID_VIEW_TEXT)->isChecked());
+        EXPECT_FALSE(Active()->BodyView()->textCursor().hasSelection());
+
+        ASSERT_TRUE(Frame().Action(ID_VIEW_SHOW_IN_RAW)->isEnabled());
+        Frame().Action(ID_VIEW_SHOW_IN_RAW)->trigger();
+        EXPECT_TRUE(Frame().Action(ID_VIEW_RAW)->isChecked());
+        EXPECT_EQ(Active()->BodyView()->ShowsLargeText(), large);
+        EXPECT_EQ(Selected(large), Expected(subject, large));
+        EXPECT_TRUE(Selected(large).contains(QLatin1String(" folded kind")));
+
+        // Raw shown: the selection follows the tree, to the attachment near the end and back.
+        QTreeWidgetItem* attachment = FirstAttachment();
+        tree->setCurrentItem(attachment);
+        EXPECT_EQ(Selected(large), Expected(attachment, large));
+        EXPECT_TRUE(Selected(large).startsWith(QLatin1String("Content-Type: application/")));
+        EXPECT_TRUE(SelectionShown(large));
+        tree->setCurrentItem(Field("From"));
+        EXPECT_EQ(Selected(large), Expected(Field("From"), large));
+        EXPECT_TRUE(SelectionShown(large));
+
+        Frame().Action(ID_VIEW_TEXT)->trigger();
+        tree->setCurrentItem(attachment);
+        EXPECT_TRUE(Frame().Action(ID_VIEW_TEXT)->isChecked());
+        app_.reset();
+    }
 }
 
 }  // namespace
