@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "codecs/mime_internal.h"
 #include "foundation/char_tables.h"
@@ -13,8 +14,11 @@ namespace {
 constexpr int32_t kBoundaryBufferSize = 30;  // 29 characters and the terminator
 constexpr int kBoundaryAlphabetSize = 63;    // '/' is never drawn
 
+// Each thread draws from a generator of its own, seeded once: rand() holds one lock for the
+// whole process, and every codec drew from it while other threads read their messages.
 int SystemRandom() {
-    return std::rand();
+    thread_local std::minstd_rand engine(std::random_device{}());
+    return static_cast<int>(engine() & 0x7FFFFFFF);
 }
 
 }  // namespace
@@ -77,7 +81,6 @@ CKV_MimeEncode::CKV_MimeEncode(const BoundarySource& boundarySource)
     if (boundarySource_.random == nullptr) {
         boundarySource_.random = SystemRandom;
     }
-    std::srand(platform::GetTickCount());
     std::memcpy(base64Alphabet, quorlen::kBase64Alphabet, sizeof quorlen::kBase64Alphabet);
     MakeBoundary(outerBoundary, kBoundaryBufferSize);
     MakeBoundary(innerBoundary, kBoundaryBufferSize);
