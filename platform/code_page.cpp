@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/utf8.h"
@@ -612,11 +613,30 @@ class NamedConverters {
         for (char& c : key) {
             c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
         }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (const auto known = byName_.find(key); known != byName_.end()) {
+                return known->second;
+            }
+            if (converters_.size() >= kMaxNamedConverters || unknown_.contains(key)) {
+                return 0;
+            }
+        }
+        // The system is asked once for each name, known or not (messages name the same unknown
+        // sets again and again), and without the lock: asking loads the system's converter
+        // module, which the threads asking for names already known must not wait for.
+        const bool systemKnows = SystemKnows(key);
         const std::lock_guard<std::mutex> lock(mutex_);
         if (const auto known = byName_.find(key); known != byName_.end()) {
-            return known->second;
+            return known->second;  // another thread asked at the same time
         }
-        if (converters_.size() >= kMaxNamedConverters || !SystemKnows(key)) {
+        if (!systemKnows) {
+            if (unknown_.size() < kMaxUnknownNames) {
+                unknown_.insert(std::move(key));
+            }
+            return 0;
+        }
+        if (converters_.size() >= kMaxNamedConverters) {
             return 0;
         }
         const std::string& stored = names_.emplace_back(std::move(key));
@@ -638,6 +658,7 @@ class NamedConverters {
 
   private:
     static constexpr std::size_t kMaxNamedConverters = 256;
+    static constexpr std::size_t kMaxUnknownNames = 1024;
     static constexpr std::size_t kMaxNameLength = 40;
 
     // Letters, digits and the punctuation of registered names only: no '/', so the name can
@@ -666,6 +687,7 @@ class NamedConverters {
     std::deque<CodePageEntry> entries_;
     std::vector<std::unique_ptr<Converter>> converters_;
     std::unordered_map<std::string, uint32_t> byName_;
+    std::unordered_set<std::string> unknown_;
 };
 
 Converter* ConverterFor(uint32_t codePage) {
