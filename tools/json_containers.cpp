@@ -158,6 +158,11 @@ void Append(std::string& out, const char* name, const json& value) {
 }  // namespace
 
 std::string ContainerMembers(const quorlen::containers::ContainerFindings& findings) {
+    // Most messages carry none of them: their members are always these.
+    if (!findings.security && findings.calendars.empty() && findings.cards.empty() &&
+        findings.tnef.empty() && findings.outlook.empty()) {
+        return R"(,"security":null,"calendar":[],"cards":[],"containers":[])";
+    }
     std::string out;
     Append(out, "security", findings.security ? SecurityJson(*findings.security) : json(nullptr));
     json calendar = json::array();

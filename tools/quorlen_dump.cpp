@@ -290,6 +290,12 @@ class Batch {
     bool ExtractForJson(CQuorlenDoc& document, std::vector<std::string>& paths);
     // Writes the JSON lines held; false, reported, when standard output refuses them.
     bool WriteLines();
+    // Adds a line built elsewhere to those held; a long one goes out from where it was built,
+    // after those held, rather than being copied. False, reported, when standard output
+    // refuses it.
+    bool AddLine(std::string_view line);
+    // Writes `bytes` whole; false, reported once, when standard output refuses them.
+    bool WriteOut(std::string_view bytes);
     void Report(std::string_view name, std::string_view reason) {
         WriteLines();
         progress_.Clear();
@@ -377,12 +383,24 @@ std::string Batch::Heading(const std::string& name) {
 }
 
 bool Batch::WriteLines() {
-    if (lines_.empty() || linesFailed_) {
-        lines_.clear();
+    const bool written = WriteOut(lines_);
+    lines_.clear();
+    return written;
+}
+
+bool Batch::AddLine(std::string_view line) {
+    if (lines_.size() + line.size() < kLinesHeld) {
+        lines_.append(line);
         return !linesFailed_;
     }
-    const bool written = dump::WriteWhole(STDOUT_FILENO, lines_);
-    lines_.clear();
+    return WriteLines() && WriteOut(line);
+}
+
+bool Batch::WriteOut(std::string_view bytes) {
+    if (bytes.empty() || linesFailed_) {
+        return !linesFailed_;
+    }
+    const bool written = dump::WriteWhole(STDOUT_FILENO, bytes);
     if (!written) {
         linesFailed_ = true;
         const int error = errno;
@@ -678,11 +696,8 @@ void Batch::RunParallel(const std::vector<quorlen::mailbox::MailboxSource>& sour
             for (MessageJob& message : job.messages) {
                 if (message.status != kExitOk) {
                     Report(message.name, message.reason);
-                } else {
-                    lines_.append(message.line);
-                    if (lines_.size() >= kLinesHeld && !WriteLines()) {
-                        message.status = kExitCannotWrite;
-                    }
+                } else if (!AddLine(message.line)) {
+                    message.status = kExitCannotWrite;
                 }
                 if (!Counted(message.status)) {
                     return false;
