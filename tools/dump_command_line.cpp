@@ -1,6 +1,7 @@
 #include "tools/dump_command_line.h"
 
 #include <getopt.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -62,9 +63,14 @@ constexpr option kLongOptions[] = {
 // A leading ':' makes a missing argument answer ':' rather than '?'.
 constexpr char kShortOptions[] = ":hrj:";
 
-// The default number of reading threads: one per processor, within bounds.
+// The default number of reading threads: one per processor this process may run on (a
+// taskset or a container's share, not every processor of the machine), within bounds.
 unsigned DefaultJobs() {
-    const unsigned processors = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const unsigned processors = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                                    ? static_cast<unsigned>(CPU_COUNT(&allowed))
+                                    : std::thread::hardware_concurrency();
     return std::clamp(processors, 1u, DumpCommandLine::kMaxDefaultJobs);
 }
 

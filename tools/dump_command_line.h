@@ -32,7 +32,7 @@ class DumpCommandLine {
     // QUORLEN_CHARSET environment variable; 0 when neither is given.
     uint32_t UnnamedTextCodePage() const { return unnamedTextCodePage_; }
     // -j N: the threads that read messages for the JSON form; by default as many as the
-    // processors, at most kMaxDefaultJobs.
+    // processors the process may run on, at most kMaxDefaultJobs.
     unsigned Jobs() const { return jobs_; }
     static constexpr unsigned kMaxDefaultJobs = 8;
     static constexpr unsigned kMaxJobs = 256;
