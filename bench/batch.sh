@@ -40,17 +40,21 @@ hyperfine -N -i -w 1 -r 3 --export-json "$work/mbox.json" \
     -n "10 000 messages" "$dump --json $work/box-10000.mbox" \
     -n "100 000 messages" "$dump --json $work/box-100000.mbox" >/dev/null 2>&1
 
-python3 - "$work" "$files" <<'PY'
+# The default thread count: one a processor, at most eight (user and sys are means).
+threads=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+python3 - "$work" "$files" "$threads" <<'PY'
 import json, sys
-work, files = sys.argv[1], int(sys.argv[2])
+work, files, threads_default = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 corpus = json.load(open(work + "/corpus.json"))["results"]
 mbox = json.load(open(work + "/mbox.json"))["results"]
 g = corpus[0]["median"]
-print("| program, one process over %d corpus files | median | files/s | time against GMime |" % files)
-print("|---|---|---|---|")
+print("| program, one process over %d corpus files | threads | median wall | user | sys | files/s | time against GMime |" % files)
+print("|---|---|---|---|---|---|---|")
 for r in corpus:
     m = r["median"]
-    print("| `%s` | %.1f ms | %.0f | %.2f |" % (r["command"], m * 1e3, files / m, m / g))
+    threads = "1" if "-j 1" in r["command"] or "gmime" in r["command"] else threads_default
+    print("| `%s` | %s | %.1f ms | %.1f ms | %.1f ms | %.0f | %.2f |" % (
+        r["command"], threads, m * 1e3, r["user"] * 1e3, r["system"] * 1e3, files / m, m / g))
 print()
 print("| `quorlen-dump --json` over a generated mbox | median | messages/s |")
 print("|---|---|---|")
