@@ -4,6 +4,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -219,6 +220,54 @@ std::optional<int64_t> Number(const std::optional<std::string>& text) {
     return value;
 }
 
+// The signed data of a header signature: `fields` canonicalised in turn, then the signature's
+// own field with its b= value emptied and without its line end.
+std::string SignedData(const std::vector<const RawField*>& fields, const RawField& self,
+                       bool relaxed) {
+    std::string data;
+    for (const RawField* field : fields) {
+        data.append(CanonicalFieldText(field->name, field->whole, field->colon, relaxed));
+    }
+    std::string own = CanonicalFieldText(
+        self.name, WithoutSignatureValue(self.whole, self.colon + 1), self.colon, relaxed);
+    while (own.ends_with("\r\n")) {
+        own.resize(own.size() - 2);
+    }
+    data.append(own);
+    return data;
+}
+
+// Sets the signature's answer from the key the user supplied under its name: "no key" without
+// one; the signed fields are gathered only once a key is there.
+void VerifyWithSuppliedKey(DkimCheck& check, const TagList& tags, const DkimKeys& keys,
+                           const std::function<std::string()>& signedData) {
+    const bool sha1 = check.algorithm == "rsa-sha1";
+    const bool ed25519 = check.algorithm == "ed25519-sha256";
+    const auto keyText = keys.find(LowerAscii(check.KeyName()));
+    if (keyText == keys.end()) {
+        check.signature = "no key";
+        return;
+    }
+    const KeyOutcome key = LoadKey(keyText->second, ed25519);
+    if (!key.key) {
+        check.signature = key.revoked ? "key revoked" : "key error";
+        check.detail = key.problem;
+        return;
+    }
+    const std::optional<std::string> signature = DecodeBase64(tags.Compact("b").value_or(""));
+    if (!signature || signature->empty()) {
+        check.signature = "fail";
+        check.detail = "b= is empty or not base64";
+        return;
+    }
+    check.signature =
+        Verify(key.key.get(), ed25519, sha1, signedData(), *signature) ? "pass" : "fail";
+}
+
+bool KnownAlgorithm(const std::string& algorithm) {
+    return algorithm == "rsa-sha256" || algorithm == "rsa-sha1" || algorithm == "ed25519-sha256";
+}
+
 }  // namespace
 
 std::string CanonicalBody(std::string_view body, bool relaxed) {
@@ -286,9 +335,8 @@ DkimCheck CheckDkimSignature(const RawHeader& header, std::size_t fieldIndex,
     check.signature = "not checked";
 
     const bool sha1 = check.algorithm == "rsa-sha1";
-    const bool ed25519 = check.algorithm == "ed25519-sha256";
     const auto known = [](const std::string& c) { return c == "simple" || c == "relaxed"; };
-    if (check.algorithm != "rsa-sha256" && !sha1 && !ed25519) {
+    if (!KnownAlgorithm(check.algorithm)) {
         check.detail = "the algorithm \"" + check.algorithm + "\" is not known here";
         return check;
     }
@@ -317,53 +365,97 @@ DkimCheck CheckDkimSignature(const RawHeader& header, std::size_t fieldIndex,
         check.detail = claimed ? "bh= is not base64" : "the signature has no bh=";
     }
 
-    const auto keyText = keys.find(LowerAscii(check.KeyName()));
-    if (keyText == keys.end()) {
-        check.signature = "no key";
-        return check;
-    }
-    const KeyOutcome key = LoadKey(keyText->second, ed25519);
-    if (!key.key) {
-        check.signature = key.revoked ? "key revoked" : "key error";
-        check.detail = key.problem;
-        return check;
-    }
-    const std::optional<std::string> signature = DecodeBase64(tags.Compact("b").value_or(""));
-    if (!signature || signature->empty()) {
-        check.signature = "fail";
-        check.detail = "b= is empty or not base64";
-        return check;
-    }
-    // The signed fields, each name taking its instances from the bottom up, then this field
-    // with its b= value emptied and without its line end.
-    const bool relaxed = check.headerCanonicalization == "relaxed";
-    std::string data;
-    std::map<std::string, std::vector<std::size_t>> byName;  // bottom first
-    const auto& fields = header.Fields();
-    for (std::size_t i = fields.size(); i-- > 0;) {
-        byName[LowerAscii(fields[i].name)].push_back(i);
-    }
-    std::map<std::string, std::size_t> taken;
-    for (const std::string& name : SplitNames(check.signedHeaders)) {
-        const std::string lower = LowerAscii(name);
-        const auto instances = byName.find(lower);
-        std::size_t& next = taken[lower];
-        if (instances != byName.end() && next < instances->second.size()) {
-            data.append(CanonicalHeader(fields[instances->second[next++]], relaxed));
+    // The signed fields, each name taking its instances from the bottom up.
+    VerifyWithSuppliedKey(check, tags, keys, [&] {
+        std::vector<const RawField*> signedFields;
+        std::map<std::string, std::vector<std::size_t>> byName;  // bottom first
+        const auto& fields = header.Fields();
+        for (std::size_t i = fields.size(); i-- > 0;) {
+            byName[LowerAscii(fields[i].name)].push_back(i);
         }
-    }
-    std::string self = CanonicalFieldText(
-        field.name, WithoutSignatureValue(field.whole, field.colon + 1), field.colon, relaxed);
-    while (self.ends_with("\r\n")) {
-        self.resize(self.size() - 2);
-    }
-    data.append(self);
-    check.signature = Verify(key.key.get(), ed25519, sha1, data, *signature) ? "pass" : "fail";
+        std::map<std::string, std::size_t> taken;
+        for (const std::string& name : SplitNames(check.signedHeaders)) {
+            const std::string lower = LowerAscii(name);
+            const auto instances = byName.find(lower);
+            std::size_t& next = taken[lower];
+            if (instances != byName.end() && next < instances->second.size()) {
+                signedFields.push_back(&fields[instances->second[next++]]);
+            }
+        }
+        return SignedData(signedFields, field, check.headerCanonicalization == "relaxed");
+    });
     if (check.signature == "pass" && check.bodyHash == "mismatch") {
         check.signature = "fail";
         check.detail = "the header signature holds but the body changed";
     }
     return check;
+}
+
+}  // namespace quorlen::analysis
+
+namespace quorlen::analysis {
+
+DkimCheck CheckArcSeal(const RawHeader& header, std::size_t sealIndex,
+                       const std::vector<std::size_t>& sealedFields, const DkimKeys& keys) {
+    const RawField& field = header.Fields()[sealIndex];
+    const TagList tags(field.RawValue());
+    DkimCheck check;
+    check.fieldIndex = sealIndex;
+    check.domain = LowerAscii(tags.Get("d").value_or(""));
+    check.selector = LowerAscii(tags.Get("s").value_or(""));
+    check.algorithm = LowerAscii(tags.Get("a").value_or(""));
+    check.signedAt = Number(tags.Compact("t"));
+    check.instance = static_cast<int32_t>(Number(tags.Compact("i")).value_or(0));
+    // A seal signs header fields only, always in the relaxed form.
+    check.headerCanonicalization = "relaxed";
+    check.bodyCanonicalization.clear();
+    check.bodyHash = "not checked";
+    check.signature = "not checked";
+    if (!KnownAlgorithm(check.algorithm)) {
+        check.detail = "the algorithm \"" + check.algorithm + "\" is not known here";
+        return check;
+    }
+    VerifyWithSuppliedKey(check, tags, keys, [&] {
+        std::vector<const RawField*> sealed;
+        for (const std::size_t index : sealedFields) {
+            sealed.push_back(&header.Fields()[index]);
+        }
+        return SignedData(sealed, field, true);
+    });
+    return check;
+}
+
+}  // namespace quorlen::analysis
+
+namespace quorlen::analysis {
+
+void JudgeSignatureTimes(DkimCheck& check, const SignatureClock& clock) {
+    check.timeReference = clock.source;
+    check.referenceTime = clock.time;
+    if (clock.time && check.signedAt && *check.signedAt > *clock.time + kClockAllowanceSeconds) {
+        check.signedInFuture = true;
+    }
+    if (!check.expires) {
+        check.expiry = "no x=";
+        return;
+    }
+    if (!clock.time) {
+        check.expiry = "no time to compare";
+        return;
+    }
+    if (*check.expires >= *clock.time) {
+        check.expiry = "in force";
+        return;
+    }
+    check.expiry = "expired";
+    // An expired signature is no longer valid whatever its key says; a failing one stays a
+    // failure, which says more.
+    if (check.signature == "pass" || check.signature == "no key") {
+        check.detail = (check.signature == "pass" ? "the signature verifies, but x= lies before "
+                                                  : "not verified (no key), and x= lies before ") +
+                       std::string("the ") + clock.source + " time";
+        check.signature = "expired";
+    }
 }
 
 }  // namespace quorlen::analysis

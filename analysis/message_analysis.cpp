@@ -251,6 +251,81 @@ std::vector<TrackingHost> TrackingOf(const std::vector<Link>& links) {
     return hosts;
 }
 
+// The message's own time, offline: when the newest hop that gives a time says it arrived, else
+// its Date.
+SignatureClock MessageClock(const ReceivedChain& received, std::string_view date) {
+    for (auto hop = received.hops.rbegin(); hop != received.hops.rend(); ++hop) {
+        if (hop->time) {
+            return {hop->time->utcSeconds, "newest Received hop"};
+        }
+    }
+    if (const std::optional<MailDate> written = ParseMailDate(date)) {
+        return {written->utcSeconds, "Date"};
+    }
+    return {};
+}
+
+// What the ARC chain comes to: its structure, the seals and the newest message signature.
+void JudgeArc(ArcChain& arc) {
+    if (arc.sets.empty()) {
+        arc.chain = "none";
+        return;
+    }
+    const ArcSet& newest = arc.sets.back();
+    if (newest.chainValidation == "fail") {
+        arc.chain = "fail";
+        arc.detail = "the newest seal (i=" + std::to_string(newest.instance) +
+                     ") says the chain had already failed (cv=fail)";
+        return;
+    }
+    if (arc.structure != "complete") {
+        arc.chain = "fail";
+        arc.detail = "the structure is broken: " + arc.structure;
+        return;
+    }
+    // Only the newest message signature must hold: a later hop may change what older ones
+    // signed. Every seal must hold.
+    std::vector<std::string> unverified;
+    const auto weigh = [&](const DkimCheck& check, const std::string& what) {
+        if (check.signature == "fail" || check.signature == "key revoked" ||
+            check.signature == "expired") {
+            arc.chain = "fail";
+            arc.detail = what +
+                         (check.signature == "expired" ? " has expired" : " does not verify") +
+                         (check.detail.empty() ? "" : ": " + check.detail);
+            return false;
+        }
+        if (check.signature != "pass") {
+            unverified.push_back(what + " (" + check.signature + ")");
+        }
+        return true;
+    };
+    if (newest.messageSignature) {
+        if (newest.messageSignature->bodyHash == "mismatch") {
+            arc.chain = "fail";
+            arc.detail = "the newest message signature's body hash does not match";
+            return;
+        }
+        if (!weigh(*newest.messageSignature,
+                   "the message signature i=" + std::to_string(newest.instance))) {
+            return;
+        }
+    }
+    for (auto set = arc.sets.rbegin(); set != arc.sets.rend(); ++set) {
+        if (set->seal && !weigh(*set->seal, "the seal i=" + std::to_string(set->instance))) {
+            return;
+        }
+    }
+    if (unverified.empty()) {
+        arc.chain = "pass";
+        return;
+    }
+    arc.chain = "not verified: no key";
+    for (const std::string& what : unverified) {
+        arc.detail += (arc.detail.empty() ? "" : ", ") + what;
+    }
+}
+
 void ReadArc(const RawHeader& header, const DkimKeys& keys, ArcChain& arc) {
     std::map<int32_t, ArcSet> sets;
     bool malformed = false;
@@ -278,16 +353,24 @@ void ReadArc(const RawHeader& header, const DkimKeys& keys, ArcChain& arc) {
         set.instance = instance;
         if (seal) {
             malformed = malformed || set.hasSeal;
+            if (!set.hasSeal) {
+                set.sealField = i;
+                set.chainValidation =
+                    LowerAscii(TagList(field.RawValue()).Compact("cv").value_or(""));
+            }
             set.hasSeal = true;
-            set.chainValidation = LowerAscii(TagList(field.RawValue()).Compact("cv").value_or(""));
         } else if (signature) {
             malformed = malformed || set.hasMessageSignature;
             if (!set.hasMessageSignature) {
+                set.messageSignatureField = i;
                 set.messageSignature = CheckDkimSignature(header, i, keys);
             }
             set.hasMessageSignature = true;
         } else {
             malformed = malformed || set.hasResults;
+            if (!set.hasResults) {
+                set.resultsField = i;
+            }
             set.hasResults = true;
         }
     }
@@ -315,6 +398,19 @@ void ReadArc(const RawHeader& header, const DkimKeys& keys, ArcChain& arc) {
         problem = "a set has a field twice or a bad instance number";
     }
     arc.structure = problem.empty() ? "complete" : problem;
+    // Each seal signs every set up to its own, oldest first; one is checked only while the sets
+    // below it are whole.
+    std::vector<std::size_t> sealed;
+    int32_t next = 1;
+    for (auto& [instance, set] : sets) {
+        if (instance != next++ || !set.hasSeal || !set.hasMessageSignature || !set.hasResults) {
+            break;
+        }
+        sealed.push_back(set.resultsField);
+        sealed.push_back(set.messageSignatureField);
+        set.seal = CheckArcSeal(header, set.sealField, sealed, keys);
+        sealed.push_back(set.sealField);
+    }
     for (auto& [instance, set] : sets) {
         arc.sets.push_back(std::move(set));
     }
@@ -519,6 +615,18 @@ MessageAnalysis MessageAnalyzer::Analyze(std::string_view file, CKV_Msg& message
         }
     }
     ReadArc(header, keys, analysis.arc);
+    const SignatureClock clock = MessageClock(analysis.received, header.FirstValue("Date"));
+    for (DkimCheck& check : analysis.dkim) {
+        JudgeSignatureTimes(check, clock);
+    }
+    for (ArcSet& set : analysis.arc.sets) {
+        for (std::optional<DkimCheck>* check : {&set.messageSignature, &set.seal}) {
+            if (*check) {
+                JudgeSignatureTimes(**check, clock);
+            }
+        }
+    }
+    JudgeArc(analysis.arc);
 
     for (const char* name : {"From", "Sender", "Reply-To", "Return-Path", "To", "Cc"}) {
         for (const RawField* field : header.Named(name)) {

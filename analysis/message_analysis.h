@@ -53,12 +53,25 @@ struct ArcSet {
     bool hasMessageSignature = false;
     bool hasResults = false;
     std::optional<DkimCheck> messageSignature;
+    // The seal verified against a supplied key over the sets up to this one; none when a set up
+    // to it lacks a field.
+    std::optional<DkimCheck> seal;
+    // Where the set's fields stand among the header fields (their indexes, top first).
+    std::size_t resultsField = 0;
+    std::size_t messageSignatureField = 0;
+    std::size_t sealField = 0;
 };
 
 struct ArcChain {
     std::vector<ArcSet> sets;  // by instance, 1 first
     // "none", "complete" or what is wrong with its structure.
     std::string structure = "none";
+    // The chain judged here: "none" (no sets), "pass" (structure whole, every seal and the
+    // newest message signature verified), "fail" (a broken structure, cv=fail, a seal or the
+    // newest message signature that does not verify), or "not verified: no key" when a key
+    // is missing for what is left; `detail` says why.
+    std::string chain = "none";
+    std::string detail;
 };
 
 struct TrackingHost {

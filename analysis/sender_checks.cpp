@@ -139,6 +139,18 @@ void SenderChecks::Run(const MessageAnalysis& analysis, std::vector<Finding>& ou
             Add(out, Level::High, "dkim-signature-fail", {check.domain, check.selector},
                 "the DKIM signature of " + check.domain + " does not verify with the key given");
         }
+        if (check.expiry == "expired") {
+            Add(out, Level::Medium, "dkim-expired",
+                {check.domain, std::to_string(check.expires.value_or(0)), check.timeReference},
+                "the DKIM signature of " + check.domain + " expired (x=) before the " +
+                    check.timeReference + " time");
+        }
+        if (check.signedInFuture) {
+            Add(out, Level::Low, "dkim-signed-in-future",
+                {check.domain, std::to_string(check.signedAt.value_or(0)), check.timeReference},
+                "the DKIM signature of " + check.domain + " says it was made (t=) after the " +
+                    check.timeReference + " time");
+        }
         if (check.bodyLength && check.canonicalBodySize > *check.bodyLength) {
             Add(out, Level::Medium, "dkim-body-length",
                 {check.domain, std::to_string(*check.bodyLength),
@@ -147,6 +159,10 @@ void SenderChecks::Run(const MessageAnalysis& analysis, std::vector<Finding>& ou
                     std::to_string(*check.bodyLength) +
                     " bytes of the body: the rest may have been added");
         }
+    }
+    if (analysis.arc.chain == "fail") {
+        Add(out, Level::Medium, "arc-chain-fail", {analysis.arc.structure, analysis.arc.detail},
+            "the ARC chain fails: " + analysis.arc.detail);
     }
     if (!analysis.dkim.empty()) {
         bool aligned = false;

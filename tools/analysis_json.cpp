@@ -94,6 +94,15 @@ json Authentication(const MessageAnalysis& analysis) {
     return {{"results", fields}, {"by_authserv_id", groups}, {"received_spf", spf}};
 }
 
+// The time a signature's t= and x= were judged against, and what it is; null without one.
+json TimeReference(const DkimCheck& check) {
+    if (!check.referenceTime) {
+        return nullptr;
+    }
+    return {{"source", check.timeReference},
+            {"time", quorlen::analysis::MailDate{*check.referenceTime, 0}.IsoUtc()}};
+}
+
 json Dkim(const DkimCheck& check) {
     return {{"domain", check.domain},
             {"selector", check.selector},
@@ -107,6 +116,22 @@ json Dkim(const DkimCheck& check) {
             {"identity", check.identity},
             {"signed_at", Optional(check.signedAt)},
             {"expires", Optional(check.expires)},
+            {"expiry", check.expiry},
+            {"signed_in_future", check.signedInFuture},
+            {"time_reference", TimeReference(check)},
+            {"detail", check.detail},
+            {"checked_here", true}};
+}
+
+// An ARC seal: it signs the sets up to its own and has no body hash.
+json Seal(const DkimCheck& check) {
+    return {{"domain", check.domain},
+            {"selector", check.selector},
+            {"algorithm", check.algorithm},
+            {"signature", check.signature},
+            {"signed_at", Optional(check.signedAt)},
+            {"signed_in_future", check.signedInFuture},
+            {"time_reference", TimeReference(check)},
             {"detail", check.detail},
             {"checked_here", true}};
 }
@@ -171,9 +196,13 @@ json AnalysisJson(const MessageAnalysis& analysis) {
                         {"seal", set.hasSeal},
                         {"message_signature",
                          set.messageSignature ? Dkim(*set.messageSignature) : json(nullptr)},
+                        {"seal_signature", set.seal ? Seal(*set.seal) : json(nullptr)},
                         {"authentication_results", set.hasResults}});
     }
-    out["arc"] = {{"structure", analysis.arc.structure}, {"sets", sets}};
+    out["arc"] = {{"structure", analysis.arc.structure},
+                  {"chain", analysis.arc.chain},
+                  {"detail", analysis.arc.detail},
+                  {"sets", sets}};
     const Alignment& alignment = analysis.alignment;
     out["alignment"] = {{"from_domain", alignment.fromDomain},
                         {"from_organizational_domain", alignment.fromOrganizationalDomain},

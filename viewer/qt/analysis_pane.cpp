@@ -143,20 +143,77 @@ void AddAuthentication(QTreeWidget* tree, const MessageAnalysis& analysis) {
     }
 }
 
+// What t= and x= say against the message's own time, or nothing when there is nothing to say.
+QString SignatureTimes(const DkimCheck& check) {
+    QString times;
+    const QString against =
+        check.referenceTime
+            ? QStringLiteral(" (%1 %2)")
+                  .arg(Text(check.timeReference),
+                       Text(quorlen::analysis::MailDate{*check.referenceTime, 0}.IsoUtc()))
+            : QString();
+    if (check.expiry == "expired") {
+        times += QStringLiteral(" · x= expired before the message's time") + against;
+    } else if (check.expiry == "no time to compare") {
+        times += QStringLiteral(" · x= not judged: the message gives no time");
+    }
+    if (check.signedInFuture) {
+        times += QStringLiteral(" · t= after the message's time") + against;
+    }
+    return times;
+}
+
+// The ARC sets: the chain judged here, then each set's seal and message signature.
+void AddArc(QTreeWidget* tree, const MessageAnalysis& analysis) {
+    const ArcChain& arc = analysis.arc;
+    if (arc.sets.empty()) {
+        return;
+    }
+    QTreeWidgetItem* section = Section(tree, QStringLiteral("ARC chain"), kChecked);
+    QTreeWidgetItem* chain =
+        Row(section, QStringLiteral("Chain"),
+            Text(arc.chain) +
+                (arc.detail.empty() ? QString() : QStringLiteral(": ") + Text(arc.detail)),
+            kChecked);
+    chain->setForeground(1, arc.chain == "fail"   ? LevelColor(Level::Medium)
+                            : arc.chain == "pass" ? QColor(0x10, 0x70, 0x30)
+                                                  : QColor());
+    Row(section, QStringLiteral("Structure"), Text(arc.structure), kChecked);
+    for (const ArcSet& set : arc.sets) {
+        QString value = QStringLiteral("cv=%1").arg(Text(set.chainValidation));
+        QString who;
+        if (set.seal) {
+            value += QStringLiteral(" · seal %1").arg(Text(set.seal->signature)) +
+                     SignatureTimes(*set.seal);
+            who = Text(" " + set.seal->domain + " (" + set.seal->selector + ")");
+        }
+        if (set.messageSignature) {
+            value += QStringLiteral(" · message signature %1, body hash %2")
+                         .arg(Text(set.messageSignature->signature),
+                              Text(set.messageSignature->bodyHash)) +
+                     SignatureTimes(*set.messageSignature);
+        }
+        Row(section, QStringLiteral("i=%1").arg(set.instance) + who, value, kChecked);
+    }
+}
+
 void AddDkim(QTreeWidget* tree, const MessageAnalysis& analysis) {
     QTreeWidgetItem* section = Section(tree, QStringLiteral("DKIM signatures"), kChecked);
     for (const DkimCheck& check : analysis.dkim) {
         const QString value =
             QStringLiteral("body hash %1 · signature %2 · %3 %4/%5%6")
-                .arg(Text(check.bodyHash), Text(check.signature), Text(check.algorithm),
-                     Text(check.headerCanonicalization), Text(check.bodyCanonicalization),
-                     check.bodyLength ? QStringLiteral(" l=%1").arg(*check.bodyLength) : QString());
+                .arg(
+                    Text(check.bodyHash), Text(check.signature), Text(check.algorithm),
+                    Text(check.headerCanonicalization), Text(check.bodyCanonicalization),
+                    check.bodyLength ? QStringLiteral(" l=%1").arg(*check.bodyLength) : QString()) +
+            SignatureTimes(check);
         QTreeWidgetItem* row =
             Row(section, Text(check.domain + " (" + check.selector + ")"), value, kChecked);
         const bool bad = check.bodyHash == "mismatch" || check.signature == "fail";
-        row->setForeground(1, bad                         ? LevelColor(Level::High)
-                              : check.signature == "pass" ? QColor(0x10, 0x70, 0x30)
-                                                          : QColor());
+        row->setForeground(1, bad                            ? LevelColor(Level::High)
+                              : check.signature == "expired" ? LevelColor(Level::Medium)
+                              : check.signature == "pass"    ? QColor(0x10, 0x70, 0x30)
+                                                             : QColor());
         if (!check.detail.empty()) {
             row->setToolTip(1, Text(check.detail));
         }
@@ -182,13 +239,6 @@ void AddDkim(QTreeWidget* tree, const MessageAnalysis& analysis) {
         }
     }
     Row(align, QStringLiteral("Policy"), Text(alignment.policy), QStringLiteral("needs DNS"));
-    if (!analysis.arc.sets.empty()) {
-        Row(align, QStringLiteral("ARC chain"),
-            QStringLiteral("%1 sets: %2")
-                .arg(analysis.arc.sets.size())
-                .arg(Text(analysis.arc.structure)),
-            kChecked);
-    }
 }
 
 void AddWarnings(QTreeWidget* tree, const MessageAnalysis& analysis) {
@@ -319,6 +369,7 @@ void AnalysisPane::Fill(const MessageAnalysis& analysis) {
     AddHops(tree_, analysis);
     AddAuthentication(tree_, analysis);
     AddDkim(tree_, analysis);
+    AddArc(tree_, analysis);
     AddLinks(tree_, analysis);
     AddAttachments(tree_, analysis);
     tree_->expandToDepth(0);
@@ -338,10 +389,21 @@ void AnalysisPane::Fill(const MessageAnalysis& analysis) {
             .arg(analysis.links.size())
             .arg(analysis.attachments.size()));
     keyNames_.clear();
-    for (const DkimCheck& check : analysis.dkim) {
+    const auto offerKey = [this](const DkimCheck& check) {
         const QString name = Text(check.KeyName());
         if (!keyNames_.contains(name)) {
             keyNames_ << name;
+        }
+    };
+    for (const DkimCheck& check : analysis.dkim) {
+        offerKey(check);
+    }
+    // ARC seals and message signatures take their keys the same way.
+    for (const ArcSet& set : analysis.arc.sets) {
+        for (const std::optional<DkimCheck>* check : {&set.seal, &set.messageSignature}) {
+            if (*check) {
+                offerKey(**check);
+            }
         }
     }
     addKey_->setEnabled(!keyNames_.isEmpty());

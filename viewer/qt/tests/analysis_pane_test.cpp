@@ -1,5 +1,5 @@
 // The Analysis tab of a document window on a signed message: the checks shown, a key added, the
-// indicators copied.
+// indicators copied; an ARC chain and an expired signature.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -71,6 +71,35 @@ TEST_F(AnalysisPaneTest, CopyIndicatorsGivesTheDefangedLines) {
         << copied.toStdString();
     EXPECT_TRUE(copied.contains("ip\t198[.]51[.]100[.]7\treceived:hop 3")) << copied.toStdString();
     EXPECT_FALSE(copied.contains("https://"));
+}
+
+// A message sealed once by its receiving server, its DKIM signature expired before that hop: the
+// chain waits for the key, which the key offered for both verifies.
+TEST_F(AnalysisPaneTest, ShowsTheArcChainAndAnExpiredSignature) {
+    Start({QStringLiteral(QUORLEN_TEST_DATA "/analysis/arc_expired.eml")});
+    CChildFrame* frame = Active();
+    ASSERT_NE(frame, nullptr);
+    AnalysisPane* pane = frame->Analysis();
+    frame->MessageTabs()->setCurrentWidget(pane);
+    ASSERT_TRUE(WaitFor([pane] { return pane->IsFilled(); }));
+    EXPECT_TRUE(ValueOf(*pane->Tree(), "Chain").startsWith("not verified: no key"))
+        << ValueOf(*pane->Tree(), "Chain").toStdString();
+    EXPECT_TRUE(
+        ValueOf(*pane->Tree(), "i=1 example.net (arc)")
+            .startsWith("cv=none · seal no key · message signature no key, body hash match"))
+        << ValueOf(*pane->Tree(), "i=1").toStdString();
+    const QString dkim = ValueOf(*pane->Tree(), "example.net (arc)");
+    EXPECT_TRUE(dkim.contains("signature expired")) << dkim.toStdString();
+    EXPECT_TRUE(
+        dkim.contains("x= expired before the message's time (newest Received hop "
+                      "2027-01-01T10:00:04Z)"))
+        << dkim.toStdString();
+
+    ASSERT_TRUE(pane->AddKey(QStringLiteral("arc._domainkey.example.net"),
+                             QStringLiteral(QUORLEN_TEST_DATA "/analysis/arc.key.txt")));
+    EXPECT_EQ(ValueOf(*pane->Tree(), "Chain"), "pass");
+    EXPECT_TRUE(ValueOf(*pane->Tree(), "i=1").contains("seal pass · message signature pass"));
+    EXPECT_TRUE(ValueOf(*pane->Tree(), "example.net (arc)").contains("signature expired"));
 }
 
 }  // namespace
