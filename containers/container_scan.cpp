@@ -1,6 +1,8 @@
 #include "containers/container_scan.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "containers/mime_entity.h"
 #include "foundation/text_helpers.h"
@@ -13,24 +15,38 @@ bool IsSmimeSignature(std::string_view type) {
     return type == "application/pkcs7-signature" || type == "application/x-pkcs7-signature";
 }
 
-bool IsSmimeWrapper(const MimeEntity& entity) {
-    const std::string type = entity.Type();
+// An entity's file name in lower case, worked out when a test first asks for it: most
+// entities are told by their type alone.
+class LowerName {
+  public:
+    explicit LowerName(const MimeEntity& entity) : entity_(entity) {}
+    const std::string& operator()() {
+        if (!name_) {
+            name_ = AsciiLowered(entity_.FileName());
+        }
+        return *name_;
+    }
+
+  private:
+    const MimeEntity& entity_;
+    std::optional<std::string> name_;
+};
+
+bool IsSmimeWrapper(std::string_view type, LowerName& name) {
     if (type == "application/pkcs7-mime" || type == "application/x-pkcs7-mime") {
         return true;
     }
     // Some senders label the wrapper as a plain file; its name gives it away.
-    const std::string name = AsciiLowered(entity.FileName());
-    return type == "application/octet-stream" && name.ends_with(".p7m");
+    return type == "application/octet-stream" && name().ends_with(".p7m");
 }
 
-bool IsTnef(const MimeEntity& entity, std::string_view type) {
+bool IsTnef(std::string_view type, LowerName& name) {
     return type == "application/ms-tnef" || type == "application/vnd.ms-tnef" ||
-           AsciiLowered(entity.FileName()) == "winmail.dat";
+           name() == "winmail.dat";
 }
 
-bool IsOutlookItem(const MimeEntity& entity, std::string_view type) {
-    return type == "application/vnd.ms-outlook" ||
-           AsciiLowered(entity.FileName()).ends_with(".msg");
+bool IsOutlookItem(std::string_view type, LowerName& name) {
+    return type == "application/vnd.ms-outlook" || name().ends_with(".msg");
 }
 
 bool IsCard(std::string_view type) {
@@ -79,13 +95,14 @@ void ContainerScan::Visit(std::string_view bytes, int depth, bool ownLayer, Walk
     const MimeEntity entity(bytes);
     const std::string type = entity.Type();
     const std::string protocol = AsciiLowered(entity.TypeParameter("protocol"));
+    LowerName name(entity);
     if (type == "multipart/signed" && IsSmimeSignature(protocol)) {
         VisitSigned(entity, depth, ownLayer, walk);
     } else if (type == "multipart/signed" && protocol == "application/pgp-signature") {
         VisitPgpSigned(entity, depth, ownLayer, walk);
     } else if (type == "multipart/encrypted" && protocol == "application/pgp-encrypted") {
         VisitPgpEncrypted(entity, depth, ownLayer, walk);
-    } else if (IsSmimeWrapper(entity)) {
+    } else if (IsSmimeWrapper(type, name)) {
         VisitWrapped(entity, depth, ownLayer, walk);
     } else if (type.starts_with("multipart/")) {
         // The first part of an alternative or mixed body is the message's own text; the
@@ -103,12 +120,12 @@ void ContainerScan::Visit(std::string_view bytes, int depth, bool ownLayer, Walk
         for (CalendarItem& item : CalendarReader::Read(entity.DecodedBody())) {
             walk.findings.calendars.push_back(std::move(item));
         }
-    } else if (IsTnef(entity, type)) {
+    } else if (IsTnef(type, name)) {
         TnefContent content = TnefReader::Read(entity.DecodedBody());
         if (content.valid) {
             walk.findings.tnef.push_back({entity.FileName(), std::move(content)});
         }
-    } else if (IsOutlookItem(entity, type)) {
+    } else if (IsOutlookItem(type, name)) {
         const std::string bytes = entity.DecodedBody();
         OutlookMessage item = OutlookReader::Read(bytes);
         if (item.valid) {
