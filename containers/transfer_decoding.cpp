@@ -40,8 +40,10 @@ int HexValue(char c) {
 }  // namespace
 
 std::string DecodeBase64(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() / 4 * 3 + 3);
+    // Written through a pointer into room for the whole text: a container's attachment can be
+    // megabytes, and a push per byte costs more than the decoding.
+    std::string out(text.size() / 4 * 3 + 3, '\0');
+    char* to = out.data();
     uint32_t group = 0;
     int held = 0;
     for (const char c : text) {
@@ -54,9 +56,9 @@ std::string DecodeBase64(std::string_view text) {
         }
         group = (group << 6) | static_cast<uint32_t>(value);
         if (++held == 4) {
-            out.push_back(static_cast<char>(group >> 16));
-            out.push_back(static_cast<char>(group >> 8));
-            out.push_back(static_cast<char>(group));
+            *to++ = static_cast<char>(group >> 16);
+            *to++ = static_cast<char>(group >> 8);
+            *to++ = static_cast<char>(group);
             group = 0;
             held = 0;
         }
@@ -64,11 +66,12 @@ std::string DecodeBase64(std::string_view text) {
     // A short last group gives the whole bytes it holds: two characters one byte, three two.
     if (held >= 2) {
         group <<= 6 * (4 - held);
-        out.push_back(static_cast<char>(group >> 16));
+        *to++ = static_cast<char>(group >> 16);
         if (held == 3) {
-            out.push_back(static_cast<char>(group >> 8));
+            *to++ = static_cast<char>(group >> 8);
         }
     }
+    out.resize(static_cast<size_t>(to - out.data()));
     return out;
 }
 
