@@ -1,5 +1,8 @@
 #include "tools/json_text.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "foundation/utf8.h"
 
 namespace dump {
@@ -46,13 +49,33 @@ void AppendEscaped(unsigned c, std::string& out) {
     out.append(escape, sizeof escape);
 }
 
-// The run of plain units from `at`, narrowed into `out`; where the run ends.
-template <typename Unit>
-size_t AppendPlainRun(std::basic_string_view<Unit> text, size_t at, std::string& out) {
-    size_t end = at;
-    while (end < text.size() && IsPlain(text[end])) {
-        ++end;
+// Where the run of plain units from `at` ends, four units tested at a time: lanes of 16 bits
+// that are all ASCII, none below a space, none a quote or a backslash.
+size_t PlainRunEnd(std::u16string_view text, size_t at) {
+    constexpr uint64_t kLanes = 0x0001000100010001;
+    constexpr size_t kUnits = sizeof(uint64_t) / sizeof(char16_t);
+    const auto hasZeroLane = [](uint64_t x) {
+        return ((x - kLanes) & ~x & (kLanes * 0x8000)) != 0;
+    };
+    while (at + kUnits <= text.size()) {
+        uint64_t x = 0;
+        std::memcpy(&x, text.data() + at, sizeof x);
+        if ((x & (kLanes * 0xFF80)) != 0 ||
+            ((x + kLanes * 0x60) & (kLanes * 0x80)) != kLanes * 0x80 ||
+            hasZeroLane(x ^ (kLanes * '"')) || hasZeroLane(x ^ (kLanes * '\\'))) {
+            break;
+        }
+        at += kUnits;
     }
+    while (at < text.size() && IsPlain(text[at])) {
+        ++at;
+    }
+    return at;
+}
+
+// The run of plain units from `at`, narrowed into `out`; where the run ends.
+size_t AppendPlainRun(std::u16string_view text, size_t at, std::string& out) {
+    const size_t end = PlainRunEnd(text, at);
     if (end > at) {
         const size_t old = out.size();
         out.resize(old + (end - at));
@@ -61,6 +84,15 @@ size_t AppendPlainRun(std::basic_string_view<Unit> text, size_t at, std::string&
             *to++ = static_cast<char>(text[i]);
         }
     }
+    return end;
+}
+
+size_t AppendPlainRun(std::string_view text, size_t at, std::string& out) {
+    size_t end = at;
+    while (end < text.size() && IsPlain(text[end])) {
+        ++end;
+    }
+    out.append(text.substr(at, end - at));
     return end;
 }
 
