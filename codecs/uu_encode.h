@@ -67,6 +67,10 @@ class CKV_UUEncode : public CKV_Encode {
     void AppendRecord(std::unique_ptr<UUAttachment> record);
     // The position of the "end\r\n" that closes a block whose "begin" is at `blockStart`.
     int32_t FindBlockEnd(int32_t blockStart);
+    // Where the text after the block at `blockStart` goes on: past its end line; -1 without one.
+    int32_t TextAfterBlock(int32_t blockStart);
+    // Copies the source from `from` to `to` (to its end when `to` is -1) into `destination`.
+    int32_t CopyBodyText(int32_t from, int32_t to, CKV_DataSource& destination);
     int32_t EncodeAppendedRecord(const UUAttachment& record, CKV_DataSource* destination);
     int32_t CopyFoundRecord(const UUAttachment& record, CKV_DataSource* destination);
     int32_t FindCopyStart(int32_t blockStart);

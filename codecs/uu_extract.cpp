@@ -1,4 +1,4 @@
-// Handing out the body text before the first block, and uudecoding one block.
+// Handing out the body text around the blocks, and uudecoding one block.
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -63,6 +63,48 @@ bool IsEndLine(std::string_view line) {
 
 }  // namespace
 
+int32_t CKV_UUEncode::TextAfterBlock(int32_t blockStart) {
+    if (decodeSource->Seek(blockStart, SeekFromStart) != blockStart) {
+        return -1;
+    }
+    // Lines longer than the buffer come in pieces: only a piece that starts a line can be the
+    // end line. The begin line itself is skipped.
+    char line[kDataLineSize];
+    bool lineStart = true;
+    bool pastBegin = false;
+    while (decodeSource->ReadLine(line, kDataLineSize) > 0) {
+        const std::string_view text = LineText(line);
+        if (pastBegin && lineStart && IsEndLine(text)) {
+            return decodeSource->Seek(0, SeekFromCurrent);
+        }
+        lineStart = EndsLine(text);
+        pastBegin = pastBegin || lineStart;
+    }
+    return -1;
+}
+
+int32_t CKV_UUEncode::CopyBodyText(int32_t from, int32_t to, CKV_DataSource& destination) {
+    if (decodeSource->Seek(from, SeekFromStart) != from) {
+        return to < 0 ? kSuccess : kOperationFailed;
+    }
+    char piece[kBodyPieceSize + 1];  // a buffer source terminates what it reads
+    int32_t copied = 0;
+    const int32_t expected = to < 0 ? -1 : to - from;
+    while (expected < 0 || copied < expected) {
+        const int32_t wanted =
+            expected < 0 ? kBodyPieceSize : std::min(kBodyPieceSize, expected - copied);
+        const int32_t n = decodeSource->Read(piece, static_cast<uint32_t>(wanted));
+        if (n <= 0) {
+            break;
+        }
+        if (destination.Write(piece, static_cast<uint32_t>(n)) < n) {
+            return kFailedToWriteDataSource;
+        }
+        copied += n;
+    }
+    return expected >= 0 && copied < expected ? kOperationFailed : kSuccess;
+}
+
 int32_t CKV_UUEncode::ExtractBody(CKV_DataSource* destination, int32_t append) {
     if (decodeSource == nullptr || bodyStart == -1 || firstBegin == -1 || firstBegin < bodyStart) {
         return kOperationFailed;
@@ -70,29 +112,24 @@ int32_t CKV_UUEncode::ExtractBody(CKV_DataSource* destination, int32_t append) {
     if (destination == nullptr || destination->Open(append != 0 ? AppendMode : WriteMode) != 0) {
         return kFailedToOpenDataSource;
     }
-    const int32_t expected = firstBegin - bodyStart;
-    int32_t copied = 0;
-    bool writeFellShort = false;
-    if (decodeSource->Seek(bodyStart, SeekFromStart) == bodyStart) {
-        char piece[kBodyPieceSize + 1];  // a buffer source terminates what it reads
-        while (copied < expected) {
-            const int32_t wanted = std::min(kBodyPieceSize, expected - copied);
-            const int32_t n = decodeSource->Read(piece, static_cast<uint32_t>(wanted));
-            if (n <= 0) {
-                break;
-            }
-            if (destination->Write(piece, static_cast<uint32_t>(n)) < n) {
-                writeFellShort = true;
-                break;
-            }
-            copied += n;
+    // The text is every line outside the blocks: before the first, between two and after the
+    // last, as a reader of the message sees it; the blocks are the attachments.
+    int32_t result = kSuccess;
+    int32_t from = bodyStart;
+    const int32_t count = AttachmentCount();
+    for (int32_t i = 0; i < count && from >= 0 && result == kSuccess; ++i) {
+        const UUAttachment* record = RecordAt(i);
+        if (record == nullptr || record->blockStart < from) {
+            continue;  // a record not found in the source, or a begin line inside a block
         }
+        result = CopyBodyText(from, record->blockStart, *destination);
+        from = TextAfterBlock(record->blockStart);
+    }
+    if (from >= 0 && result == kSuccess) {
+        result = CopyBodyText(from, -1, *destination);
     }
     destination->Close();
-    if (writeFellShort) {
-        return kFailedToWriteDataSource;
-    }
-    return copied < expected ? kOperationFailed : kSuccess;
+    return result;
 }
 
 int32_t CKV_UUEncode::ExtractAttachment(int32_t index, CKV_DataSource* destination,

@@ -28,12 +28,13 @@ std::string AllBytes() {
     return bytes;
 }
 
-TEST(UuExtractBody, CopiesTheRawTextBeforeTheFirstBeginOnEveryCall) {
-    const std::string body = "Line one.\r\n\r\n  Indented\r\nbegin 644 a\r\n#86)C\r\n`\r\nend\r\n";
+TEST(UuExtractBody, CopiesTheRawTextAroundTheBlocksOnEveryCall) {
+    const std::string body =
+        "Line one.\r\n\r\n  Indented\r\nbegin 644 a\r\n#86)C\r\n`\r\nend\r\nAfter.\r\n";
     TextSource source(Message(body));
     CKV_UUEncode codec;
     ASSERT_EQ(codec.ScanSource(source.get()), quorlen::kSuccess);
-    const std::string expected = "Line one.\r\n\r\n  Indented\r\n";
+    const std::string expected = "Line one.\r\n\r\n  Indented\r\nAfter.\r\n";
     for (int call = 0; call < 2; ++call) {
         LimitedDestination text;
         EXPECT_EQ(codec.ExtractBody(&text, 0), quorlen::kSuccess);
@@ -50,6 +51,37 @@ TEST(UuExtractBody, CopiesTheRawTextBeforeTheFirstBeginOnEveryCall) {
     EXPECT_EQ(codec.ExtractBody(&appended, 1), quorlen::kSuccess);
     EXPECT_EQ(appended.lastMode, AppendMode);
     EXPECT_EQ(appended.bytes, "old|" + expected);
+}
+
+// The text is every line outside the blocks, however many there are; a block goes on to its end
+// line, a line that is "end" and nothing else.
+TEST(UuExtractBody, TextBetweenAndAfterTheBlocksIsKept) {
+    struct Case {
+        const char* what;
+        std::string body;
+        std::string text;
+    };
+    const std::string block = "begin 644 a\r\n#86)C\r\n`\r\nend\r\n";
+    const std::vector<Case> cases = {
+        {"between two and after the last", "one\r\n" + block + "two\r\n\r\n" + block + "three\r\n",
+         "one\r\ntwo\r\n\r\nthree\r\n"},
+        {"blocks back to back", "one\r\n" + block + block + "two\r\n", "one\r\ntwo\r\n"},
+        {"nothing after the block", "one\r\n" + block, "one\r\n"},
+        {"a line ending in end is data", "one\r\nbegin 644 a\r\n#86)C\r\nfriend\r\nend\r\ntwo\r\n",
+         "one\r\ntwo\r\n"},
+        {"no end line: the block runs on", "one\r\nbegin 644 a\r\n#86)C\r\nmy friend\r\nlast\r\n",
+         "one\r\n"},
+        {"a text line longer than a read", "one\r\n" + block + std::string(3000, 'x') + "end\r\n",
+         "one\r\n" + std::string(3000, 'x') + "end\r\n"},
+    };
+    for (const Case& c : cases) {
+        TextSource source(Message(c.body));
+        CKV_UUEncode codec;
+        ASSERT_EQ(codec.ScanSource(source.get()), quorlen::kSuccess) << c.what;
+        LimitedDestination text;
+        EXPECT_EQ(codec.ExtractBody(&text, 0), quorlen::kSuccess) << c.what;
+        EXPECT_EQ(text.bytes, c.text) << c.what;
+    }
 }
 
 TEST(UuExtractBody, LongBodyIsCopiedWhole) {
@@ -277,7 +309,7 @@ void ExpectFixture(const std::string& file, const std::string& body,
 
 TEST(UuExtractAttachment, FixtureMessages) {
     const std::string all = AllBytes();
-    ExpectFixture("two_files.eml", "Here are the files.\r\n\r\n",
+    ExpectFixture("two_files.eml", "Here are the files.\r\n\r\n\r\nBye.\r\n",
                   {{"hello.txt", 40, "Hello, world!\r\n"}, {"all bytes.bin", 1104, all}});
     ExpectFixture("space_zeros.eml", "Old style.\r\n", {{"spaces.bin", 1099, all}});
 }

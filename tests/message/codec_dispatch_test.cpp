@@ -111,7 +111,7 @@ TEST(CodecDispatchTest, UuencodedFilesBecomeAttachments) {
     CKV_Msg message;
     ASSERT_EQ(LoadFixture(message, "uuencoded.eml"), 0);
     EXPECT_EQ(message.selectedCodec, 0);
-    EXPECT_STREQ(message.textBody.get(), "Here are two files.\r\n\r\n");
+    EXPECT_STREQ(message.textBody.get(), "Here are two files.\r\n\r\n\r\n");
     CKV_Encode& codec = Selected(message);
     ASSERT_EQ(codec.AttachmentCount(), 2);
     char16_t name[260];
