@@ -128,7 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"ContinuationFirst",
                    " lead\r\nSubject: s\r\n",
                    {{21, "", " lead"}, {6, "Subject:", "s"}}},
-        HeaderCase{"NoColon", "garbage line\r\n", {{21, "", "garbage line"}}},
+        HeaderCase{"NoColon",
+                   "Subject: s\r\ngarbage line\r\n",
+                   {{6, "Subject:", "s"}, {21, "", "garbage line"}}},
         HeaderCase{
             "ValueAfterFirstColon", "X-Url: http://a:b\r\n", {{21, "X-Url: ", "http://a:b"}}},
         HeaderCase{"ColonAt127",
@@ -207,6 +209,37 @@ TEST(HeaderLoadingTest, WithoutBlankLineEveryLineIsAHeader) {
     ASSERT_EQ(LoadBytes(message, "Subject: s\r\nFrom: f\r\nplain text"), 0);
     EXPECT_EQ(message.CountFields(0), 3);
     EXPECT_STREQ(message.textBody.get(), "");
+}
+
+// A file whose first line begins no header is text: every line of it is body. A first line that
+// is a field, a folded line or an mbox "From " line begins a header as before.
+TEST(HeaderLoadingTest, AFileWhoseFirstLineIsNoFieldIsAllBody) {
+    struct Case {
+        std::string bytes;
+        int32_t records;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"A note without a header.\r\nSecond line.\r\n", 0,
+         "A note without a header.\r\nSecond line.\r\n"},
+        {"This is: a sentence\r\n\r\nmore\r\n", 0, "This is: a sentence\r\n\r\nmore\r\n"},
+        {"=ybegin line=name=size=2147483647\n", 0, "=ybegin line=name=size=2147483647\n"},
+        {"Subject: s\r\nnot a field\r\n\r\nbody\r\n", 2, "body\r\n"},
+        {"From sender@example.com Mon Jan  1 00:00:00 2024\r\nSubject: s\r\n\r\nbody\r\n", 2,
+         "body\r\n"},
+        {"\xEF\xBB\xBF"
+         "From -\r\nSubject: s\r\n\r\nbody\r\n",
+         2, "body\r\n"},
+        {" folded first\r\nSubject: s\r\n\r\nbody\r\n", 2, "body\r\n"},
+        {"X-Name : obsolete blank before the colon\r\n\r\nbody\r\n", 1, "body\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        CKV_Msg message;
+        ASSERT_EQ(LoadBytes(message, c.bytes), 0);
+        EXPECT_EQ(message.CountFields(0), c.records);
+        EXPECT_EQ(message.textBody.get(), c.text);
+    }
 }
 
 TEST(HeaderLoadingTest, EmptyFileLoadsWithNothing) {
