@@ -202,8 +202,31 @@ uint32_t CKV_Msg::HeaderCodePage() const {
     return static_cast<uint32_t>(MessageRow(charsetInfo)->codePage);
 }
 
+namespace {
+
+// Header text of 7-bit bytes without the shifts of ISO-2022 (ESC, SO, SI): ASCII as written.
+bool IsShiftlessAscii(std::string_view text) {
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x80 || byte == 0x1B || byte == 0x0E || byte == 0x0F;
+    });
+}
+
+}  // namespace
+
 uint32_t CKV_Msg::TextCodePage(std::string_view text, bool isUtf8) const {
-    return isUtf8 || IsEightBitUtf8(text) ? platform::kCpUtf8 : HeaderCodePage();
+    if (isUtf8 || IsEightBitUtf8(text)) {
+        return platform::kCpUtf8;
+    }
+    const uint32_t header = HeaderCodePage();
+    // A charset that spells other characters with ASCII letters (UTF-7, HZ, UTF-16) says
+    // nothing of header text in ASCII: "Fr+APY-sche" or "C++" stay as written. 1252 reads
+    // ASCII as itself.
+    constexpr uint32_t kAsciiAsItself = 1252;
+    if (!platform::CodePageKeepsAscii(header) && IsShiftlessAscii(text)) {
+        return kAsciiAsItself;
+    }
+    return header;
 }
 
 uint32_t CKV_Msg::ValueCodePage(const HeaderField& field) const {

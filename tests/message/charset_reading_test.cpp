@@ -211,7 +211,12 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"WordInTheImplicitHebrewForm", "Subject: =?iso-8859-8-i?B?7vLw5A==?=\r\n", 6,
                    u"מענה"},
         HeaderCase{"WordWithALanguage", "Subject: =?koi8-r*ru?Q?=F0?=\r\n", 6, u"П"},
-        HeaderCase{"Iso2022JpWord", "Subject: =?ISO-2022-JP?B?GyRCLWIbKEI=?=\r\n", 6, u"№"}),
+        HeaderCase{"Iso2022JpWord", "Subject: =?ISO-2022-JP?B?GyRCLWIbKEI=?=\r\n", 6, u"№"},
+        // ASCII text in a message whose charset spells other characters with ASCII letters.
+        HeaderCase{"AsciiSubjectInAUtf7Message", kPlain + "UTF-7\r\nSubject: C++ and Fr+APY-\r\n",
+                   6, u"C++ and Fr+APY-"},
+        HeaderCase{"AsciiSubjectInAUtf16Message", kPlain + "UTF-16\r\nSubject: plain\r\n", 6,
+                   u"plain"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(HeaderCharsetTest, JoinedCustomValuesReadEachLineInItsOwnCharset) {

@@ -94,7 +94,18 @@ INSTANTIATE_TEST_SUITE_P(
         WholeCase{"ContinuationBeforeAnyField",
                   " stray\r\nSubject: s\r\n",
                   {{"", " stray"}, {"Subject", "s"}}},
-        WholeCase{"EmptyValue", "Subject:\r\nCc: \r\n", {{"Subject", ""}, {"Cc", ""}}}),
+        WholeCase{"EmptyValue", "Subject:\r\nCc: \r\n", {{"Subject", ""}, {"Cc", ""}}},
+        // ASCII text is ASCII whatever the body's charset: UTF-7 would read "+" as a shift.
+        WholeCase{"AsciiInAUtf7Message",
+                  "Content-Type: text/plain; charset=UTF-7\r\nSubject: Fr+APY-sche, C++\r\n"
+                  "X-Word: =?utf-7?Q?Fr+APY-sche?=\r\n",
+                  {{"Content-Type", "text/plain; charset=UTF-7"},
+                   {"Subject", "Fr+APY-sche, C++"},
+                   {"X-Word", "Fr\u00f6sche"}}},
+        // Raw ISO-2022-JP shifts with ESC, which no ASCII text holds: it still reads as such.
+        WholeCase{"RawIso2022Jp",
+                  "Content-Type: text/plain; charset=iso-2022-jp\r\nSubject: \x1b$B-b\x1b(B\r\n",
+                  {{"Content-Type", "text/plain; charset=iso-2022-jp"}, {"Subject", "\u2116"}}}),
     [](const testing::TestParamInfo<WholeCase>& info) { return std::string(info.param.label); });
 
 TEST(WholeFields, KeepTheLinesAsTheMessageHoldsThem) {
