@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench_main.h"
+#include "codecs/base64_decoder.h"
 #include "codecs/mime_encode.h"
 #include "datasource/data_source.h"
 #include "datasource/file_data_source.h"
@@ -75,6 +76,34 @@ void BM_ScanAndDecodeBase64Attachment(benchmark::State& state) {
     state.counters["peak_RSS_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_ScanAndDecodeBase64Attachment)->Unit(benchmark::kMillisecond);
+
+// The decoder alone over 8 MB of 76-character CR LF lines in blocks of 64 KB, with each form of
+// group decoding: 0 scalar, 1 SSSE3, 2 AVX2 (the scalar one where the processor lacks it).
+void BM_Base64DecoderForm(benchmark::State& state) {
+    std::string body;
+    uint32_t seed = 7;
+    while (body.size() < 8u * 1024 * 1024) {
+        for (int i = 0; i < 76; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            body += quorlen::kBase64Alphabet[(seed >> 16) & 63];
+        }
+        body += "\r\n";
+    }
+    const auto form = static_cast<quorlen::codecs::Base64Groups>(state.range(0));
+    std::string out;
+    for (auto _ : state) {
+        quorlen::codecs::Base64Decoder decoder(form);
+        out.clear();
+        for (size_t at = 0; at < body.size(); at += 65536) {
+            decoder.Feed(std::string_view(body).substr(at, 65536), out);
+        }
+        decoder.Finish(out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(body.size()));
+    state.SetLabel(quorlen::codecs::HasBase64Form(form) ? "" : "not on this processor");
+}
+BENCHMARK(BM_Base64DecoderForm)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -51,44 +51,46 @@ LineKind KindOf(std::string_view line) {
 
 }  // namespace
 
+Base64Decoder::Base64Decoder(Base64Groups groups) : decodeGroups_(GroupDecoderFor(groups)) {}
+
+std::size_t Base64Decoder::MostBytesOf(std::size_t input) const {
+    // Every character of the alphabet, held, probed or new, gives at most three quarters of a
+    // byte, a short last group up to two more.
+    return (static_cast<std::size_t>(held_) + probe_.size() + input) / 4 * 3 + 3;
+}
+
 void Base64Decoder::Feed(std::string_view input, std::string& out) {
+    // Room for all the block can give, made once: clean groups then run on to the first
+    // character that is not of the alphabet (the line end, most often) with no search for it.
+    const std::size_t start = out.size();
+    out.resize(start + MostBytesOf(input.size()));
+    write_ = reinterpret_cast<uint8_t*>(out.data() + start);
+    uint8_t* const begin = write_;
     for (std::size_t i = 0; i < input.size();) {
         if (state_ == State::kData && held_ == 0) {
-            // Clean groups (the bulk of every line) go at once; the rest one by one. The room
-            // made is for this line alone: room for the whole rest at every line would fill
-            // the rest of a large block with zeros once per line.
-            const char* line = input.data() + i;
-            const void* lineEnd = std::memchr(line, '\n', input.size() - i);
-            const std::size_t span =
-                lineEnd != nullptr
-                    ? static_cast<std::size_t>(static_cast<const char*>(lineEnd) - line)
-                    : input.size() - i;
-            const std::size_t start = out.size();
-            out.resize(start + span / 4 * 3);
-            const std::size_t taken =
-                DecodeCleanBase64Groups(line, span, reinterpret_cast<uint8_t*>(out.data() + start));
-            out.resize(start + taken / 4 * 3);
+            const std::size_t taken = decodeGroups_(input.data() + i, input.size() - i, write_);
+            write_ += taken / 4 * 3;
             i += taken;
             if (i == input.size()) {
                 break;
             }
         }
-        Take(input[i++], out);
+        Take(input[i++]);
     }
+    out.resize(start + static_cast<std::size_t>(write_ - begin));
 }
 
-void Base64Decoder::Take(char c, std::string& out) {
+void Base64Decoder::Take(char c) {
     switch (state_) {
         case State::kData:
             if (c == '=') {
-                EndData(out);
+                EndData();
                 state_ = State::kPadded;
             } else if (InAlphabet(c)) {
                 group_[static_cast<std::size_t>(held_++)] = c;
                 if (held_ == 4) {
-                    uint8_t bytes[3];
-                    DecodeBase64Group(group_.data(), bytes);
-                    out.append(reinterpret_cast<const char*>(bytes), 3);
+                    DecodeBase64Group(group_.data(), write_);
+                    write_ += 3;
                     held_ = 0;
                 }
             }
@@ -109,14 +111,14 @@ void Base64Decoder::Take(char c, std::string& out) {
                 }
                 return;
             }
-            ProbeLine(out);
+            ProbeLine();
             return;
         case State::kDone:
             return;
     }
 }
 
-void Base64Decoder::ProbeLine(std::string& out) {
+void Base64Decoder::ProbeLine() {
     const LineKind kind = KindOf(probe_);
     if (kind == LineKind::kBlank) {
         probe_.clear();
@@ -132,11 +134,11 @@ void Base64Decoder::ProbeLine(std::string& out) {
     line.swap(probe_);
     line.push_back('\n');
     for (const char c : line) {
-        Take(c, out);
+        Take(c);
     }
 }
 
-void Base64Decoder::EndData(std::string& out) {
+void Base64Decoder::EndData() {
     // Two or three characters left over give one or two bytes; a single one gives none.
     if (held_ >= 2) {
         std::array<char, 4> last = group_;
@@ -145,12 +147,17 @@ void Base64Decoder::EndData(std::string& out) {
         }
         uint8_t bytes[3];
         const int kept = DecodeBase64Group(last.data(), bytes);
-        out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(kept));
+        std::memcpy(write_, bytes, static_cast<std::size_t>(kept));
+        write_ += kept;
     }
     held_ = 0;
 }
 
 void Base64Decoder::Finish(std::string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + MostBytesOf(0));
+    write_ = reinterpret_cast<uint8_t*>(out.data() + start);
+    uint8_t* const begin = write_;
     if (state_ == State::kProbing) {
         // The last line of the part, without a line end.
         const LineKind kind = KindOf(probe_);
@@ -159,14 +166,15 @@ void Base64Decoder::Finish(std::string& out) {
             std::string line;
             line.swap(probe_);
             for (const char c : line) {
-                Take(c, out);
+                Take(c);
             }
         }
     }
     if (state_ == State::kData) {
-        EndData(out);
+        EndData();
     }
     state_ = State::kDone;
+    out.resize(start + static_cast<std::size_t>(write_ - begin));
 }
 
 }  // namespace quorlen::codecs

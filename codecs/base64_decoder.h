@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "codecs/base64_groups.h"
+
 namespace quorlen::codecs {
 
 // Characters outside the alphabet are skipped. '=' padding ends the data: what follows on its
@@ -15,6 +17,8 @@ namespace quorlen::codecs {
 // group of two or three characters without padding keeps its one or two bytes.
 class Base64Decoder {
   public:
+    explicit Base64Decoder(Base64Groups groups = Base64Groups::kVector);
+
     // Appends the bytes `input` decodes to; a group or a line may go on in the next block.
     void Feed(std::string_view input, std::string& out);
     // Appends the bytes of what the last block left open.
@@ -27,14 +31,19 @@ class Base64Decoder {
         kProbing,  // a line after padding, held until its end tells whether it is base64
         kDone,     // the data has ended for good
     };
-    void Take(char c, std::string& out);
-    void EndData(std::string& out);
-    void ProbeLine(std::string& out);
+    // The most bytes the state held and `input` more characters can give.
+    std::size_t MostBytesOf(std::size_t input) const;
+    // These write at write_, in the room Feed or Finish made.
+    void Take(char c);
+    void EndData();
+    void ProbeLine();
 
+    Base64GroupDecoder decodeGroups_;
     State state_ = State::kData;
     std::array<char, 4> group_{};
     int held_ = 0;
     std::string probe_;
+    uint8_t* write_ = nullptr;
 };
 
 }  // namespace quorlen::codecs
