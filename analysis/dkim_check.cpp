@@ -1,15 +1,12 @@
 #include "analysis/dkim_check.h"
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "analysis/tag_list.h"
+#include "foundation/crypto_library.h"
 #include "foundation/digest.h"
 
 namespace quorlen::analysis {
@@ -83,12 +80,12 @@ std::string CanonicalFieldText(std::string_view name, std::string_view whole, st
 }
 
 struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+    void operator()(EVP_PKEY* key) const { Crypto().EVP_PKEY_free(key); }
 };
 using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 
 struct MdCtxFree {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    void operator()(EVP_MD_CTX* context) const { Crypto().EVP_MD_CTX_free(context); }
 };
 
 // The text inside the double quotes of a zone-file record, joined; the text itself without any.
@@ -121,8 +118,9 @@ KeyOutcome LoadKey(std::string_view record, bool ed25519) {
     KeyOutcome outcome;
     if (record.find("-----BEGIN") != std::string_view::npos) {
         std::unique_ptr<BIO, decltype(&BIO_free)> bio(
-            BIO_new_mem_buf(record.data(), static_cast<int>(record.size())), &BIO_free);
-        outcome.key.reset(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+            Crypto().BIO_new_mem_buf(record.data(), static_cast<int>(record.size())),
+            Crypto().BIO_free);
+        outcome.key.reset(Crypto().PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
         if (!outcome.key) {
             outcome.problem = "the PEM key does not read";
         }
@@ -152,14 +150,14 @@ KeyOutcome LoadKey(std::string_view record, bool ed25519) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(der->data());
     if (ed25519) {
         outcome.key.reset(
-            EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes, der->size()));
+            Crypto().EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, bytes, der->size()));
     } else {
         const unsigned char* cursor = bytes;
-        outcome.key.reset(d2i_PUBKEY(nullptr, &cursor, static_cast<long>(der->size())));
+        outcome.key.reset(Crypto().d2i_PUBKEY(nullptr, &cursor, static_cast<long>(der->size())));
         if (!outcome.key) {
             cursor = bytes;  // some publish the bare PKCS#1 key
-            outcome.key.reset(
-                d2i_PublicKey(EVP_PKEY_RSA, nullptr, &cursor, static_cast<long>(der->size())));
+            outcome.key.reset(Crypto().d2i_PublicKey(EVP_PKEY_RSA, nullptr, &cursor,
+                                                     static_cast<long>(der->size())));
         }
     }
     if (!outcome.key) {
@@ -170,7 +168,7 @@ KeyOutcome LoadKey(std::string_view record, bool ed25519) {
 
 bool Verify(EVP_PKEY* key, bool ed25519, bool sha1, std::string_view data,
             std::string_view signature) {
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> context(EVP_MD_CTX_new());
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> context(Crypto().EVP_MD_CTX_new());
     if (!context) {
         return false;
     }
@@ -178,15 +176,16 @@ bool Verify(EVP_PKEY* key, bool ed25519, bool sha1, std::string_view data,
     if (ed25519) {
         // Ed25519-SHA256 signs the SHA-256 digest of the header data (RFC 8463).
         const std::string hash = Digest::BytesOf(DigestKind::Sha256, data);
-        return EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key) == 1 &&
-               EVP_DigestVerify(context.get(), sig, signature.size(),
-                                reinterpret_cast<const unsigned char*>(hash.data()),
-                                hash.size()) == 1;
+        return Crypto().EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key) == 1 &&
+               Crypto().EVP_DigestVerify(context.get(), sig, signature.size(),
+                                         reinterpret_cast<const unsigned char*>(hash.data()),
+                                         hash.size()) == 1;
     }
-    return EVP_DigestVerifyInit(context.get(), nullptr, sha1 ? EVP_sha1() : EVP_sha256(), nullptr,
-                                key) == 1 &&
-           EVP_DigestVerifyUpdate(context.get(), data.data(), data.size()) == 1 &&
-           EVP_DigestVerifyFinal(context.get(), sig, signature.size()) == 1;
+    return Crypto().EVP_DigestVerifyInit(context.get(), nullptr,
+                                         sha1 ? Crypto().EVP_sha1() : Crypto().EVP_sha256(),
+                                         nullptr, key) == 1 &&
+           Crypto().EVP_DigestVerifyUpdate(context.get(), data.data(), data.size()) == 1 &&
+           Crypto().EVP_DigestVerifyFinal(context.get(), sig, signature.size()) == 1;
 }
 
 std::vector<std::string> SplitNames(std::string_view list) {

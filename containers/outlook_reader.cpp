@@ -1,7 +1,5 @@
 #include "containers/outlook_reader.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -9,6 +7,7 @@
 
 #include "containers/gsf_library.h"
 #include "containers/tnef_reader.h"
+#include "foundation/crypto_library.h"
 #include "foundation/utf8.h"
 #include "platform/code_page.h"
 
@@ -275,9 +274,9 @@ std::string Base64Lines(std::string_view bytes) {
     std::array<unsigned char, 80> line{};
     for (size_t at = 0; at < bytes.size(); at += kLine) {
         const size_t take = std::min(kLine, bytes.size() - at);
-        const int written =
-            EVP_EncodeBlock(line.data(), reinterpret_cast<const unsigned char*>(bytes.data() + at),
-                            static_cast<int>(take));
+        const int written = Crypto().EVP_EncodeBlock(
+            line.data(), reinterpret_cast<const unsigned char*>(bytes.data() + at),
+            static_cast<int>(take));
         out.append(reinterpret_cast<const char*>(line.data()), static_cast<size_t>(written))
             .append("\r\n");
     }

@@ -1,13 +1,5 @@
 #include "containers/smime_reader.h"
 
-#include <openssl/bio.h>
-#include <openssl/cms.h>
-#include <openssl/err.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509_vfy.h>
-#include <openssl/x509v3.h>
-
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -17,41 +9,58 @@
 #include <mutex>
 #include <string_view>
 
+#include "foundation/crypto_library.h"
+
 namespace quorlen::containers {
 
 namespace {
 
+// Frees with the library's function `Free`, a member of CryptoLibrary.
 template <auto Free>
 struct Freer {
     template <typename T>
     void operator()(T* pointer) const {
-        Free(pointer);
+        (Crypto().*Free)(pointer);
     }
 };
 
-using Bio = std::unique_ptr<BIO, Freer<BIO_free_all>>;
-using Cms = std::unique_ptr<CMS_ContentInfo, Freer<CMS_ContentInfo_free>>;
-using Store = std::unique_ptr<X509_STORE, Freer<X509_STORE_free>>;
-using StoreContext = std::unique_ptr<X509_STORE_CTX, Freer<X509_STORE_CTX_free>>;
-using Certificate = std::unique_ptr<X509, Freer<X509_free>>;
-using Key = std::unique_ptr<EVP_PKEY, Freer<EVP_PKEY_free>>;
+using Bio = std::unique_ptr<BIO, Freer<&CryptoLibrary::BIO_free_all>>;
+using Cms = std::unique_ptr<CMS_ContentInfo, Freer<&CryptoLibrary::CMS_ContentInfo_free>>;
+using Store = std::unique_ptr<X509_STORE, Freer<&CryptoLibrary::X509_STORE_free>>;
+using StoreContext = std::unique_ptr<X509_STORE_CTX, Freer<&CryptoLibrary::X509_STORE_CTX_free>>;
+using Certificate = std::unique_ptr<X509, Freer<&CryptoLibrary::X509_free>>;
+using Key = std::unique_ptr<EVP_PKEY, Freer<&CryptoLibrary::EVP_PKEY_free>>;
+using Number = std::unique_ptr<BIGNUM, Freer<&CryptoLibrary::BN_free>>;
 
-void FreeCertificates(STACK_OF(X509) * certificates) {
-    sk_X509_pop_free(certificates, X509_free);
+// The library's stacks, reached through its untyped functions (the typed ones are macros over
+// them).
+int StackCount(const void* stack) {
+    return Crypto().OPENSSL_sk_num(static_cast<const OPENSSL_STACK*>(stack));
 }
-using Certificates = std::unique_ptr<STACK_OF(X509), Freer<FreeCertificates>>;
+template <typename T>
+T* StackItem(const void* stack, int i) {
+    return static_cast<T*>(Crypto().OPENSSL_sk_value(static_cast<const OPENSSL_STACK*>(stack), i));
+}
 
-void FreeOpenSslText(char* text) {
-    OPENSSL_free(text);
-}
+struct CertificatesFree {
+    void operator()(STACK_OF(X509) * certificates) const {
+        Crypto().OPENSSL_sk_pop_free(reinterpret_cast<OPENSSL_STACK*>(certificates),
+                                     reinterpret_cast<OPENSSL_sk_freefunc>(Crypto().X509_free));
+    }
+};
+using Certificates = std::unique_ptr<STACK_OF(X509), CertificatesFree>;
+
+struct TextFree {
+    void operator()(char* text) const { Crypto().CRYPTO_free(text, OPENSSL_FILE, OPENSSL_LINE); }
+};
 
 Bio MemoryOf(std::string_view bytes) {
-    return Bio(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
+    return Bio(Crypto().BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
 }
 
 std::string BioText(BIO* bio) {
     char* data = nullptr;
-    const long size = BIO_get_mem_data(bio, &data);
+    const long size = Crypto().BIO_ctrl(bio, BIO_CTRL_INFO, 0, &data);
     return size > 0 ? std::string(data, static_cast<size_t>(size)) : std::string();
 }
 
@@ -60,31 +69,31 @@ Cms ReadStructure(std::string_view der) {
         return nullptr;
     }
     Bio in = MemoryOf(der);
-    return Cms(in ? d2i_CMS_bio(in.get(), nullptr) : nullptr);
+    return Cms(in ? Crypto().d2i_CMS_bio(in.get(), nullptr) : nullptr);
 }
 
 std::string NameText(const X509_NAME* name) {
-    Bio out(BIO_new(BIO_s_mem()));
+    Bio out(Crypto().BIO_new(Crypto().BIO_s_mem()));
     if (!out || name == nullptr) {
         return {};
     }
-    X509_NAME_print_ex(out.get(), name, 0,
-                       XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB & ~XN_FLAG_DN_REV);
+    Crypto().X509_NAME_print_ex(out.get(), name, 0,
+                                XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB & ~XN_FLAG_DN_REV);
     return BioText(out.get());
 }
 
 std::string SerialText(const ASN1_INTEGER* serial) {
-    std::unique_ptr<BIGNUM, Freer<BN_free>> number(ASN1_INTEGER_to_BN(serial, nullptr));
+    Number number(Crypto().ASN1_INTEGER_to_BN(serial, nullptr));
     if (!number) {
         return {};
     }
-    std::unique_ptr<char, Freer<FreeOpenSslText>> hex(BN_bn2hex(number.get()));
+    std::unique_ptr<char, TextFree> hex(Crypto().BN_bn2hex(number.get()));
     return hex ? std::string(hex.get()) : std::string();
 }
 
 std::string TimeText(const ASN1_TIME* time) {
     std::tm fields{};
-    if (time == nullptr || ASN1_TIME_to_tm(time, &fields) != 1) {
+    if (time == nullptr || Crypto().ASN1_TIME_to_tm(time, &fields) != 1) {
         return {};
     }
     char text[32] = {};
@@ -93,36 +102,36 @@ std::string TimeText(const ASN1_TIME* time) {
 }
 
 std::string FirstEmail(X509* certificate) {
-    STACK_OF(OPENSSL_STRING)* emails = X509_get1_email(certificate);
+    STACK_OF(OPENSSL_STRING)* emails = Crypto().X509_get1_email(certificate);
     std::string email;
-    if (emails != nullptr && sk_OPENSSL_STRING_num(emails) > 0) {
-        email = sk_OPENSSL_STRING_value(emails, 0);
+    if (emails != nullptr && StackCount(emails) > 0) {
+        email = StackItem<char>(emails, 0);
     }
-    X509_email_free(emails);
+    Crypto().X509_email_free(emails);
     return email;
 }
 
 SignerCertificate Describe(X509* certificate) {
     SignerCertificate signer;
-    signer.subject = NameText(X509_get_subject_name(certificate));
-    signer.issuer = NameText(X509_get_issuer_name(certificate));
-    signer.serial = SerialText(X509_get0_serialNumber(certificate));
-    signer.notBefore = TimeText(X509_get0_notBefore(certificate));
-    signer.notAfter = TimeText(X509_get0_notAfter(certificate));
+    signer.subject = NameText(Crypto().X509_get_subject_name(certificate));
+    signer.issuer = NameText(Crypto().X509_get_issuer_name(certificate));
+    signer.serial = SerialText(Crypto().X509_get0_serialNumber(certificate));
+    signer.notBefore = TimeText(Crypto().X509_get0_notBefore(certificate));
+    signer.notAfter = TimeText(Crypto().X509_get0_notAfter(certificate));
     signer.email = FirstEmail(certificate);
     return signer;
 }
 
 // The certificate of the first signer among those the structure carries, or null.
 X509* FirstSignerCertificate(CMS_ContentInfo* cms, STACK_OF(X509) * certificates) {
-    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms);
-    if (signers == nullptr || sk_CMS_SignerInfo_num(signers) == 0 || certificates == nullptr) {
+    STACK_OF(CMS_SignerInfo)* signers = Crypto().CMS_get0_SignerInfos(cms);
+    if (signers == nullptr || StackCount(signers) == 0 || certificates == nullptr) {
         return nullptr;
     }
-    CMS_SignerInfo* first = sk_CMS_SignerInfo_value(signers, 0);
-    for (int i = 0; i < sk_X509_num(certificates); ++i) {
-        X509* candidate = sk_X509_value(certificates, i);
-        if (CMS_SignerInfo_cert_cmp(first, candidate) == 0) {
+    CMS_SignerInfo* first = StackItem<CMS_SignerInfo>(signers, 0);
+    for (int i = 0; i < StackCount(certificates); ++i) {
+        X509* candidate = StackItem<X509>(certificates, i);
+        if (Crypto().CMS_SignerInfo_cert_cmp(first, candidate) == 0) {
             return candidate;
         }
     }
@@ -130,28 +139,29 @@ X509* FirstSignerCertificate(CMS_ContentInfo* cms, STACK_OF(X509) * certificates
 }
 
 std::string LastErrorText() {
-    const unsigned long code = ERR_peek_last_error();
-    const char* reason = code == 0 ? nullptr : ERR_reason_error_string(code);
+    const unsigned long code = Crypto().ERR_peek_last_error();
+    const char* reason = code == 0 ? nullptr : Crypto().ERR_reason_error_string(code);
     return reason != nullptr ? reason : std::string();
 }
 
 // The signature over the content alone: the signer's certificate is looked at afterwards.
 void CheckSignature(CMS_ContentInfo* cms, BIO* content, SecurityReport& report,
                     std::string* signedContent) {
-    Bio out(BIO_new(BIO_s_mem()));
-    ERR_clear_error();
-    const int verified = CMS_verify(cms, nullptr, nullptr, content, out.get(),
-                                    CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY);
+    Bio out(Crypto().BIO_new(Crypto().BIO_s_mem()));
+    Crypto().ERR_clear_error();
+    const int verified = Crypto().CMS_verify(cms, nullptr, nullptr, content, out.get(),
+                                             CMS_NO_SIGNER_CERT_VERIFY | CMS_BINARY);
     if (verified == 1) {
         report.signature = "good";
-    } else if (ERR_GET_REASON(ERR_peek_last_error()) == CMS_R_SIGNER_CERTIFICATE_NOT_FOUND) {
+    } else if (ERR_GET_REASON(Crypto().ERR_peek_last_error()) ==
+               CMS_R_SIGNER_CERTIFICATE_NOT_FOUND) {
         report.signature = "no key";
         report.signatureReason = "the signer's certificate is not in the message";
     } else {
         report.signature = "bad";
         report.signatureReason = LastErrorText();
     }
-    ERR_clear_error();
+    Crypto().ERR_clear_error();
     if (signedContent != nullptr && verified == 1) {
         *signedContent = BioText(out.get());
     }
@@ -169,13 +179,14 @@ bool SameFile(const char* a, const char* b) {
 // system store: no bundle file of its own named in the environment (the system's bundle named
 // there is the same store), and the folder holds hashed names.
 std::string HashedSystemFolder() {
-    if (const char* file = std::getenv(X509_get_default_cert_file_env());
-        file != nullptr && file[0] != '\0' && !SameFile(file, X509_get_default_cert_file())) {
+    if (const char* file = std::getenv(Crypto().X509_get_default_cert_file_env());
+        file != nullptr && file[0] != '\0' &&
+        !SameFile(file, Crypto().X509_get_default_cert_file())) {
         return {};
     }
-    const char* named = std::getenv(X509_get_default_cert_dir_env());
+    const char* named = std::getenv(Crypto().X509_get_default_cert_dir_env());
     const std::string folder =
-        named != nullptr && named[0] != '\0' ? named : X509_get_default_cert_dir();
+        named != nullptr && named[0] != '\0' ? named : Crypto().X509_get_default_cert_dir();
     // A list of folders, as the environment may give, is left to the library.
     if (folder.find(':') != std::string::npos) {
         return {};
@@ -201,45 +212,46 @@ std::string HashedSystemFolder() {
 // for it: loading the bundle file parses every authority's certificate first, which costs
 // more than checking many signatures. Without such a folder the library's default paths serve.
 Store TrustStore(const std::string& trustFile) {
-    Store store(X509_STORE_new());
+    Store store(Crypto().X509_STORE_new());
     if (!store) {
         return nullptr;
     }
     int loaded = 0;
     if (!trustFile.empty()) {
-        loaded = X509_STORE_load_file(store.get(), trustFile.c_str());
+        loaded = Crypto().X509_STORE_load_file(store.get(), trustFile.c_str());
     } else if (const std::string folder = HashedSystemFolder(); !folder.empty()) {
-        loaded = X509_STORE_load_path(store.get(), folder.c_str());
+        loaded = Crypto().X509_STORE_load_path(store.get(), folder.c_str());
     } else {
-        loaded = X509_STORE_set_default_paths(store.get());
+        loaded = Crypto().X509_STORE_set_default_paths(store.get());
     }
     return loaded == 1 ? std::move(store) : nullptr;
 }
 
 void CheckChain(X509* signer, STACK_OF(X509) * carried, X509_STORE* store, SecurityReport& report) {
-    StoreContext context(X509_STORE_CTX_new());
+    StoreContext context(Crypto().X509_STORE_CTX_new());
     if (store == nullptr || !context ||
-        X509_STORE_CTX_init(context.get(), store, signer, carried) != 1) {
+        Crypto().X509_STORE_CTX_init(context.get(), store, signer, carried) != 1) {
         report.chain = "not checked";
         report.chainReason = "no trust store";
-        ERR_clear_error();
+        Crypto().ERR_clear_error();
         return;
     }
-    X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_SMIME_SIGN);
-    if (X509_verify_cert(context.get()) == 1) {
+    Crypto().X509_STORE_CTX_set_purpose(context.get(), X509_PURPOSE_SMIME_SIGN);
+    if (Crypto().X509_verify_cert(context.get()) == 1) {
         report.chain = "trusted";
     } else {
         report.chain = "not trusted";
-        report.chainReason = X509_verify_cert_error_string(X509_STORE_CTX_get_error(context.get()));
+        report.chainReason = Crypto().X509_verify_cert_error_string(
+            Crypto().X509_STORE_CTX_get_error(context.get()));
     }
-    ERR_clear_error();
+    Crypto().ERR_clear_error();
 }
 
 void ReadSigned(CMS_ContentInfo* cms, BIO* detachedContent, X509_STORE* store,
                 SecurityReport& report, std::string* signedContent) {
     report.kind = "smime";
     CheckSignature(cms, detachedContent, report, signedContent);
-    Certificates carried(CMS_get1_certs(cms));
+    Certificates carried(Crypto().CMS_get1_certs(cms));
     if (X509* signer = FirstSignerCertificate(cms, carried.get())) {
         report.hasSigner = true;
         report.signer = Describe(signer);
@@ -248,13 +260,13 @@ void ReadSigned(CMS_ContentInfo* cms, BIO* detachedContent, X509_STORE* store,
 }
 
 std::string RecipientText(CMS_RecipientInfo* recipient) {
-    if (CMS_RecipientInfo_type(recipient) != CMS_RECIPINFO_TRANS) {
+    if (Crypto().CMS_RecipientInfo_type(recipient) != CMS_RECIPINFO_TRANS) {
         return "a recipient by key agreement or password";
     }
     ASN1_OCTET_STRING* keyId = nullptr;
     X509_NAME* issuer = nullptr;
     ASN1_INTEGER* serial = nullptr;
-    if (CMS_RecipientInfo_ktri_get0_signer_id(recipient, &keyId, &issuer, &serial) != 1) {
+    if (Crypto().CMS_RecipientInfo_ktri_get0_signer_id(recipient, &keyId, &issuer, &serial) != 1) {
         return "an unnamed recipient";
     }
     if (issuer != nullptr) {
@@ -264,17 +276,18 @@ std::string RecipientText(CMS_RecipientInfo* recipient) {
 }
 
 Key ReadKey(const SmimeReader::DecryptionKey& key) {
-    std::unique_ptr<BIO, Freer<BIO_free_all>> file(BIO_new_file(key.keyFile.c_str(), "r"));
+    Bio file(Crypto().BIO_new_file(key.keyFile.c_str(), "r"));
     if (!file) {
         return nullptr;
     }
     std::string password = key.password;
-    return Key(PEM_read_bio_PrivateKey(file.get(), nullptr, nullptr, password.data()));
+    return Key(Crypto().PEM_read_bio_PrivateKey(file.get(), nullptr, nullptr, password.data()));
 }
 
 Certificate ReadCertificate(const std::string& path) {
-    Bio file(BIO_new_file(path.c_str(), "r"));
-    return Certificate(file ? PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr) : nullptr);
+    Bio file(Crypto().BIO_new_file(path.c_str(), "r"));
+    return Certificate(file ? Crypto().PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr)
+                            : nullptr);
 }
 
 }  // namespace
@@ -313,10 +326,10 @@ SecurityReport SmimeReader::CheckDetached(std::string_view signedBytes,
     SecurityReport report;
     report.kind = "smime";
     Cms cms = ReadStructure(signature);
-    if (!cms || OBJ_obj2nid(CMS_get0_type(cms.get())) != NID_pkcs7_signed) {
+    if (!cms || Crypto().OBJ_obj2nid(Crypto().CMS_get0_type(cms.get())) != NID_pkcs7_signed) {
         report.signature = "bad";
         report.signatureReason = "the signature part is not a CMS signature";
-        ERR_clear_error();
+        Crypto().ERR_clear_error();
         return report;
     }
     const std::string canonical = CanonicalLineEnds(signedBytes);
@@ -332,20 +345,21 @@ SmimeReader::Opened SmimeReader::Open(std::string_view structure) const {
     if (!cms) {
         opened.report.signature = "bad";
         opened.report.signatureReason = "not a CMS structure";
-        ERR_clear_error();
+        Crypto().ERR_clear_error();
         return opened;
     }
-    const int type = OBJ_obj2nid(CMS_get0_type(cms.get()));
+    const int type = Crypto().OBJ_obj2nid(Crypto().CMS_get0_type(cms.get()));
     if (type == NID_pkcs7_signed) {
         opened.report.opaque = true;
         std::string content;
         ReadSigned(cms.get(), nullptr, trust_->Get(), opened.report, &content);
         if (opened.report.signature != "good") {
             // The content still shows, with the statement saying it does not hold.
-            ASN1_OCTET_STRING** carried = CMS_get0_content(cms.get());
+            ASN1_OCTET_STRING** carried = Crypto().CMS_get0_content(cms.get());
             if (carried != nullptr && *carried != nullptr) {
-                content.assign(reinterpret_cast<const char*>(ASN1_STRING_get0_data(*carried)),
-                               static_cast<size_t>(ASN1_STRING_length(*carried)));
+                content.assign(
+                    reinterpret_cast<const char*>(Crypto().ASN1_STRING_get0_data(*carried)),
+                    static_cast<size_t>(Crypto().ASN1_STRING_length(*carried)));
             }
         }
         if (!content.empty()) {
@@ -359,10 +373,10 @@ SmimeReader::Opened SmimeReader::Open(std::string_view structure) const {
         return opened;
     }
     opened.report.encrypted = true;
-    STACK_OF(CMS_RecipientInfo)* recipients = CMS_get0_RecipientInfos(cms.get());
-    for (int i = 0; recipients != nullptr && i < sk_CMS_RecipientInfo_num(recipients); ++i) {
+    STACK_OF(CMS_RecipientInfo)* recipients = Crypto().CMS_get0_RecipientInfos(cms.get());
+    for (int i = 0; recipients != nullptr && i < StackCount(recipients); ++i) {
         opened.report.recipients.push_back(
-            RecipientText(sk_CMS_RecipientInfo_value(recipients, i)));
+            RecipientText(StackItem<CMS_RecipientInfo>(recipients, i)));
     }
     if (!key_) {
         opened.report.decryptReason = "no key given";
@@ -371,18 +385,18 @@ SmimeReader::Opened SmimeReader::Open(std::string_view structure) const {
     Key key = ReadKey(*key_);
     Certificate certificate =
         ReadCertificate(key_->certificateFile.empty() ? key_->keyFile : key_->certificateFile);
-    Bio out(BIO_new(BIO_s_mem()));
-    ERR_clear_error();
+    Bio out(Crypto().BIO_new(Crypto().BIO_s_mem()));
+    Crypto().ERR_clear_error();
     if (!key) {
         opened.report.decryptReason = "the key could not be read";
-    } else if (CMS_decrypt(cms.get(), key.get(), certificate.get(), nullptr, out.get(),
-                           CMS_BINARY) != 1) {
+    } else if (Crypto().CMS_decrypt(cms.get(), key.get(), certificate.get(), nullptr, out.get(),
+                                    CMS_BINARY) != 1) {
         opened.report.decryptReason = "the key does not open it";
     } else {
         opened.report.decrypted = true;
         opened.content = BioText(out.get());
     }
-    ERR_clear_error();
+    Crypto().ERR_clear_error();
     return opened;
 }
 

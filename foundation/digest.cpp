@@ -1,8 +1,8 @@
 #include "foundation/digest.h"
 
-#include <openssl/evp.h>
-
 #include <new>
+
+#include "foundation/crypto_library.h"
 
 namespace quorlen {
 
@@ -10,7 +10,7 @@ namespace {
 
 // The provider's implementation of `name`, or `builtIn` when it offers none.
 const EVP_MD* Fetched(const char* name, const EVP_MD* builtIn) {
-    const EVP_MD* fetched = EVP_MD_fetch(nullptr, name, nullptr);
+    const EVP_MD* fetched = Crypto().EVP_MD_fetch(nullptr, name, nullptr);
     return fetched != nullptr ? fetched : builtIn;
 }
 
@@ -20,17 +20,17 @@ const EVP_MD* Fetched(const char* name, const EVP_MD* builtIn) {
 const EVP_MD* Algorithm(DigestKind kind) {
     switch (kind) {
         case DigestKind::Md5: {
-            static const EVP_MD* const md5 = Fetched("MD5", EVP_md5());
+            static const EVP_MD* const md5 = Fetched("MD5", Crypto().EVP_md5());
             return md5;
         }
         case DigestKind::Sha1: {
-            static const EVP_MD* const sha1 = Fetched("SHA1", EVP_sha1());
+            static const EVP_MD* const sha1 = Fetched("SHA1", Crypto().EVP_sha1());
             return sha1;
         }
         case DigestKind::Sha256:
             break;
     }
-    static const EVP_MD* const sha256 = Fetched("SHA256", EVP_sha256());
+    static const EVP_MD* const sha256 = Fetched("SHA256", Crypto().EVP_sha256());
     return sha256;
 }
 
@@ -39,15 +39,15 @@ const EVP_MD* Algorithm(DigestKind kind) {
 struct Digest::Context {
     EVP_MD_CTX* context = nullptr;
     const EVP_MD* algorithm = nullptr;
-    ~Context() { EVP_MD_CTX_free(context); }
+    ~Context() { Crypto().EVP_MD_CTX_free(context); }
 };
 
 Digest::Digest(DigestKind kind) : context_(std::make_unique<Context>()) {
     context_->algorithm = Algorithm(kind);
-    context_->context = EVP_MD_CTX_new();
+    context_->context = Crypto().EVP_MD_CTX_new();
     // Initialising a built-in digest fails only when memory runs out.
     if (context_->context == nullptr ||
-        EVP_DigestInit_ex(context_->context, context_->algorithm, nullptr) != 1) {
+        Crypto().EVP_DigestInit_ex(context_->context, context_->algorithm, nullptr) != 1) {
         throw std::bad_alloc();
     }
 }
@@ -55,14 +55,14 @@ Digest::Digest(DigestKind kind) : context_(std::make_unique<Context>()) {
 Digest::~Digest() = default;
 
 void Digest::Update(std::string_view bytes) {
-    EVP_DigestUpdate(context_->context, bytes.data(), bytes.size());
+    Crypto().EVP_DigestUpdate(context_->context, bytes.data(), bytes.size());
 }
 
 std::string Digest::Bytes() {
     unsigned char value[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    EVP_DigestFinal_ex(context_->context, value, &length);
-    EVP_DigestInit_ex(context_->context, context_->algorithm, nullptr);
+    Crypto().EVP_DigestFinal_ex(context_->context, value, &length);
+    Crypto().EVP_DigestInit_ex(context_->context, context_->algorithm, nullptr);
     return std::string(reinterpret_cast<const char*>(value), length);
 }
 
