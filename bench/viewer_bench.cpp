@@ -9,10 +9,12 @@
 #include <string>
 
 #include "bench/bench_messages.h"
+#include "platform/code_page.h"
 #include "tests/support/data_sources.h"
 #include "tests/support/recording_views.h"
 #include "tests/support/temp_files.h"
 #include "viewer/body_view_logic.h"
+#include "viewer/long_text.h"
 #include "viewer/quorlen_doc.h"
 #include "viewer/tree_builder.h"
 
@@ -76,6 +78,46 @@ void OpenLargeMessage(benchmark::State& state) {
                             static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 BENCHMARK(OpenLargeMessage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The Raw view's model over the file's bytes of the 50 MB message: the index of line starts made
+// (what the first switch to Raw waits for), a screen of lines read in UTF-8 (what a paint reads),
+// and a find's pass over every line to the last.
+void RawLineIndex(benchmark::State& state) {
+    const std::string message = LargeMessage(false);
+    for (auto _ : state) {
+        const LongText text = LongText::OfBytes(message, platform::kCpUtf8);
+        benchmark::DoNotOptimize(text.LineCount());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(message.size()));
+}
+void RawScreenOfLines(benchmark::State& state) {
+    const std::string message = LargeMessage(false);
+    const LongText text = LongText::OfBytes(message, platform::kCpUtf8);
+    for (auto _ : state) {
+        size_t units = 0;
+        for (size_t line = text.LineCount() / 2; line < text.LineCount() / 2 + 60; ++line) {
+            units += text.Shown(line, 4096).text.size();
+        }
+        benchmark::DoNotOptimize(units);
+    }
+}
+void RawFindToTheEnd(benchmark::State& state) {
+    const std::string message = LargeMessage(false);
+    const LongText text = LongText::OfBytes(message, platform::kCpUtf8);
+    for (auto _ : state) {
+        size_t found = 0;
+        for (size_t line = 0; line < text.LineCount(); ++line) {
+            if (text.LineMayHold(line, "--b--")) {
+                found = line;
+            }
+        }
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(message.size()));
+}
+BENCHMARK(RawLineIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawScreenOfLines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RawFindToTheEnd)->Unit(benchmark::kMillisecond);
 
 // About 2000 header lines: folded Received fields, custom fields (some folded, some encoded
 // words), then a short body.
