@@ -143,6 +143,13 @@ std::vector<std::string_view> MimeEntity::Parts() const {
     size_t partStart = std::string_view::npos;
     size_t at = 0;
     while (at < body_.size()) {
+        // Only a line that starts with "--" can be a delimiter: the lines of a part's content
+        // are passed over together, not one at a time.
+        if (body_.compare(at, 2, "--") != 0) {
+            const size_t next = body_.find("\n--", at);
+            at = next == std::string_view::npos ? body_.size() : next + 1;
+            continue;
+        }
         const Line line = LineAt(body_, at);
         bool closing = false;
         if (IsDelimiter(line.content, boundary, closing)) {

@@ -40,6 +40,10 @@ TEST(MimeEntityParts, BoundariesAsRfc2046DrawsThem) {
         {"cut off before the close", "--b\r\nx\r\n--b\r\ny", {"x", "y"}},
         {"an empty part", "--b\r\n--b--\r\n", {""}},
         {"no delimiter at all", "just text\r\n", {}},
+        {"dashes that begin content lines",
+         "--b\r\n-x\r\n- -b\r\n---b\r\n--\r\nz\r\n--b--\r\n",
+         {"-x\r\n- -b\r\n---b\r\n--\r\nz"}},
+        {"the close as the last line, without its line end", "--b\r\nx\r\n--b--", {"x"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PartsOf(c.body), c.parts) << c.why;
