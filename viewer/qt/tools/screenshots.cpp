@@ -1,21 +1,26 @@
 // Takes the pictures of docs/ the same way every time: the main window on the welcome message,
 // the rendered view with its blocked-content bar, the context menu of an attachment, the empty
 // window, the header pane and the attachment bar of a report message, its printed page, a tree
-// item's bytes selected in the Raw view, and the Analysis tab of a phishing-shaped message. The
-// messages beyond the repository's examples are made here. Runs on any Qt platform (offscreen
+// item's bytes selected in the Raw view, the Analysis tab of a phishing-shaped message and a
+// mailbox's message list with a search. The messages beyond the repository's examples are made
+// here. Runs on any Qt platform (offscreen
 // too), in a settings folder of its own; scripts/screenshots runs it in a fixed locale and zone.
 //   quorlen_screenshots OUTDIR SOURCE_DIR
 #include <cstdio>
 
 #include <QApplication>
 #include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -24,6 +29,7 @@
 #include "viewer/qt/child_frame.h"
 #include "viewer/qt/left_view.h"
 #include "viewer/qt/main_frame.h"
+#include "viewer/qt/message_list_window.h"
 #include "viewer/qt/pdf_export.h"
 #include "viewer/qt/quorlen_app.h"
 #include "viewer/qt/resource.h"
@@ -133,6 +139,92 @@ QByteArray PhishingMessage() {
            "height=1></body></html>\r\n";
 }
 
+// An mbox of `count` messages among six senders and ten subjects, a quarter hour apart, every
+// third with an attachment.
+QByteArray Mailbox(int count) {
+    const char* senders[] = {"=?UTF-8?Q?=C3=89lodie_Roux?= <elodie@example.fr>",
+                             "Alice Archer <alice@example.org>",
+                             "Bob Baker <bob@example.org>",
+                             "Carol Chen <carol@example.org>",
+                             "Dan Dietrich <dan@example.de>",
+                             "Help Desk <helpdesk@example.com>"};
+    const char* subjects[] = {"Your invoice from Example Hosting",
+                              "Re: Invoice question",
+                              "Quarterly report draft",
+                              "Re: Server outage last night",
+                              "Lunch on Friday?",
+                              "Invoice 2026-114 overdue",
+                              "Holiday rota",
+                              "Conference travel",
+                              "Meeting notes 14 Dec",
+                              "Re: Re: Office move"};
+    QByteArray mbox;
+    for (int n = 0; n < count; ++n) {
+        const int minutes = n * 15;
+        const QByteArray date = QStringLiteral("Date: %1 Dec 2026 %2:%3:00 +0000\n")
+                                    .arg(1 + minutes / (24 * 60))
+                                    .arg(minutes / 60 % 24, 2, 10, QLatin1Char('0'))
+                                    .arg(minutes % 60, 2, 10, QLatin1Char('0'))
+                                    .toUtf8();
+        QByteArray message = QByteArray("From: ") + senders[n % 6] +
+                             "\nTo: team@example.org\nSubject: " + subjects[n * 7 % 10] + "\n" +
+                             date + "Message-ID: <" + QByteArray::number(n) + "@example.org>\n";
+        const QByteArray body = "Hello,\n\nplease see below.\n\nRegards\n";
+        if (n % 3 == 0) {
+            message +=
+                "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
+                "Content-Type: text/plain\n\n" +
+                body +
+                "--b\nContent-Type: application/octet-stream\n"
+                "Content-Disposition: attachment; filename=\"minutes.docx\"\n"
+                "Content-Transfer-Encoding: base64\n\nUEsDBAoA\n--b--\n";
+        } else {
+            message += "\n" + body;
+        }
+        mbox += (n == 0 ? "" : "\n") +
+                QByteArray("From team@example.org Tue Dec  1 10:00:00 2026\n") + message;
+    }
+    return mbox;
+}
+
+template <typename Predicate>
+bool WaitFor(Predicate done, int timeoutMs = 30000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+// The list of the mailbox, filled and searched for "invoice", the third row found open.
+bool SaveMessageList(CQuorlenApp& app, CMainFrame& frame, const QString& mbox,
+                     const QString& path) {
+    frame.setGeometry(40, 40, 1400, 900);
+    QString reason;
+    if (!app.OpenMailbox(mbox, reason)) {
+        std::fprintf(stderr, "mailbox: %s\n", qPrintable(reason));
+        return Saved(false, path);
+    }
+    MessageListWindow* list = nullptr;
+    for (QDockWidget* dock : frame.findChildren<QDockWidget*>()) {
+        if (auto* window = qobject_cast<MessageListWindow*>(dock->widget())) {
+            list = window;
+        }
+    }
+    if (list == nullptr || !WaitFor([list] { return !list->Filling(); })) {
+        return Saved(false, path);
+    }
+    list->SearchLine().setText(QStringLiteral("invoice"));
+    emit list->SearchLine().returnPressed();
+    if (!WaitFor([list] { return !list->Searching(); })) {
+        return Saved(false, path);
+    }
+    list->View().selectRow(2);
+    list->OpenRow(2);
+    return Save(frame, path);
+}
+
 // The first page of the message as printed, as a picture (pdftoppm, of poppler-utils).
 bool SavePrintedPage(const QString& message, const QString& path, QTemporaryDir& home) {
     const QString pdf = home.filePath(QStringLiteral("page.pdf"));
@@ -179,7 +271,9 @@ int main(int argc, char* argv[]) {
     const QDir source(args.at(2));
     const QString report = home.filePath(QStringLiteral("report.eml"));
     const QString phishing = home.filePath(QStringLiteral("phishing.eml"));
-    if (!Write(report, ReportMessage()) || !Write(phishing, PhishingMessage())) {
+    const QString mbox = home.filePath(QStringLiteral("Archive.mbox"));
+    if (!Write(report, ReportMessage()) || !Write(phishing, PhishingMessage()) ||
+        !Write(mbox, Mailbox(1200))) {
         std::fprintf(stderr, "cannot write the messages into %s\n", qPrintable(home.path()));
         return 1;
     }
@@ -244,6 +338,11 @@ int main(int argc, char* argv[]) {
     analysed->MessageTabs()->setCurrentIndex(analysed->MessageTabs()->count() - 1);
     ok = Save(frame, out + QStringLiteral("analysis-phishing.png")) && ok;
     analysed->close();
+
+    ok = SaveMessageList(app, frame, mbox, out + QStringLiteral("message-list.png")) && ok;
+    if (CChildFrame* found = frame.MDIGetActive()) {
+        found->close();
+    }
 
     frame.setGeometry(40, 40, 1000, 660);
     CChildFrame* mail =
