@@ -352,26 +352,33 @@ bool Batch::ReadDkimKeys() {
     return true;
 }
 
+namespace {
+
+// The --analysis line of a message: its analysis, named by the file it came from.
+std::string AnalysisLine(const quorlen::analysis::MessageAnalysis& analysis,
+                         const std::string& path) {
+    nlohmann::ordered_json object = dump::AnalysisJson(analysis);
+    object["name"] = path;
+    std::string line =
+        object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    line.push_back('\n');
+    return line;
+}
+
+}  // namespace
+
 int Batch::PrintAnalysis(CQuorlenDoc& document, const std::string& name,
                          const dump::MessageSource& source) {
     const quorlen::analysis::MessageAnalysis analysis =
         quorlen::analysis::MessageAnalyzer::Analyze(document.FileBytes(), document.message, keys_);
-    std::string text;
-    if (commandLine_.Analysis()) {
-        nlohmann::ordered_json object = dump::AnalysisJson(analysis);
-        object["name"] = source.path;
-        text = object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-        text.push_back('\n');
-    } else {
-        text = Heading(name) + quorlen::analysis::IndicatorLines(analysis, commandLine_.Defang());
-    }
-    // One write for the line, so that parallel runs appending to one file keep it whole.
+    const std::string text =
+        commandLine_.Analysis()
+            ? AnalysisLine(analysis, source.path)
+            : Heading(name) + quorlen::analysis::IndicatorLines(analysis, commandLine_.Defang());
+    // Held with the lines of a parallel run, so that an mbox read on this thread keeps its
+    // place among them; each line goes out whole.
     output_.Flush();
-    if (!dump::WriteWhole(STDOUT_FILENO, text)) {
-        Report("standard output", std::strerror(errno));
-        return kExitCannotWrite;
-    }
-    return kExitOk;
+    return AddLine(text) ? kExitOk : kExitCannotWrite;
 }
 
 std::string Batch::Heading(const std::string& name) {
@@ -554,10 +561,36 @@ struct JsonSetting {
     const quorlen::containers::OpenPgpReader& openPgp;
     const quorlen::analysis::DkimKeys& keys;
     bool withAnalysis = false;
+    bool analysisOnly = false;  // --analysis without --json: the analysis line alone
 };
+
+// The --analysis line of a message, opened as a document window opens it.
+MessageJob AnalysisMessageJob(const JsonSetting& setting, const std::u16string& documentPath,
+                              const dump::MessageSource& source, std::string name) {
+    MessageJob job;
+    job.name = std::move(name);
+    auto document = std::make_unique<CQuorlenDoc>();
+    document->message.unnamedTextCodePage = setting.unnamedTextCodePage;
+    dump::CollectedStatus openStatus;
+    if (!document->OnOpenDocument(documentPath.c_str(), &openStatus)) {
+        job.reason = quorlen::ToUtf8(
+            openStatus.Texts().empty()
+                ? std::u16string_view(CKV_ERR::GetErrorString(quorlen::kCantOpenMessageSource))
+                : std::u16string_view(openStatus.Texts().front()));
+        job.status = kExitCannotOpen;
+        return job;
+    }
+    job.line = AnalysisLine(quorlen::analysis::MessageAnalyzer::Analyze(
+                                document->FileBytes(), document->message, setting.keys),
+                            source.path);
+    return job;
+}
 
 MessageJob JsonMessageJob(const JsonSetting& setting, const std::u16string& documentPath,
                           const dump::MessageSource& source, std::string name) {
+    if (setting.analysisOnly) {
+        return AnalysisMessageJob(setting, documentPath, source, std::move(name));
+    }
     MessageJob job;
     job.name = std::move(name);
     dump::JsonMessage message(setting.unnamedTextCodePage, setting.smime, setting.openPgp,
@@ -681,8 +714,12 @@ FileJob JsonFileJob(const JsonSetting& setting, const quorlen::mailbox::MailboxS
 // The JSON lines of many files, read on `jobs` threads and written in the order of the files.
 void Batch::RunParallel(const std::vector<quorlen::mailbox::MailboxSource>& sources,
                         unsigned jobs) {
-    const JsonSetting setting{commandLine_.UnnamedTextCodePage(), smime_, openPgp_, keys_,
-                              commandLine_.Analysis()};
+    const JsonSetting setting{commandLine_.UnnamedTextCodePage(),
+                              smime_,
+                              openPgp_,
+                              keys_,
+                              commandLine_.Analysis(),
+                              commandLine_.Analysis() && !commandLine_.Json()};
     constexpr size_t kAheadPerThread = 64;
     dump::RunOrdered<FileJob>(
         sources.size(), jobs, size_t{jobs} * kAheadPerThread,
@@ -775,10 +812,10 @@ int Batch::Run() {
     expanded_ = walker.ReadFolders();
     headed_ = !commandLine_.Json() && !commandLine_.Analysis() &&
               (walker.Sources().size() > 1 || expanded_);
-    // The JSON lines of many files are read in parallel; what writes attachments, or prints
-    // sections, goes one message after another.
+    // The JSON and analysis lines of many files are read in parallel; what writes attachments,
+    // or prints sections or indicators, goes one message after another.
     const unsigned jobs = commandLine_.Jobs();
-    if (commandLine_.Json() && !commandLine_.Extracts() && jobs > 1 &&
+    if ((commandLine_.Json() || commandLine_.Analysis()) && !commandLine_.Extracts() && jobs > 1 &&
         walker.Sources().size() > 1) {
         RunParallel(walker.Sources(), jobs);
     } else {

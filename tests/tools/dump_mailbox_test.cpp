@@ -164,13 +164,11 @@ TEST(DumpMailbox, JsonWithExtractNamesEachWrittenFile) {
 
 namespace {
 
-// Reading on several threads changes nothing a user sees: the same lines in the same order,
-// the same reports, the same status, mboxes among the files included (one of several
-// messages, one of a single message saved with its envelope line). Enough files that each
-// thread is handed several at a time.
-TEST(DumpMailbox, ParallelReadingWritesWhatOneThreadWrites) {
+// The lines of `form` for many files, a missing one and mboxes among them, on one thread and on
+// four.
+void CheckParallelReading(const char* form) {
     TempDir folder;
-    std::vector<std::string> args = {"--json"};
+    std::vector<std::string> args = {form};
     constexpr int kFiles = 150;
     for (int i = 0; i < kFiles; ++i) {
         args.push_back(folder.Write("m" + std::to_string(i) + ".eml", Message(i)).string());
@@ -198,6 +196,17 @@ TEST(DumpMailbox, ParallelReadingWritesWhatOneThreadWrites) {
     EXPECT_EQ(four.out, one.out);
     EXPECT_EQ(four.err, one.err);
     EXPECT_EQ(Lines(four.out).size(), kFiles + 3u);
+}
+
+// Reading on several threads changes nothing a user sees: the same lines in the same order,
+// the same reports, the same status, mboxes among the files included (one of several
+// messages, one of a single message saved with its envelope line). Enough files that each
+// thread is handed several at a time.
+TEST(DumpMailbox, ParallelReadingWritesWhatOneThreadWrites) {
+    for (const char* form : {"--json", "--analysis"}) {
+        SCOPED_TRACE(form);
+        CheckParallelReading(form);
+    }
 }
 
 TEST(DumpMailbox, JobsMustBeANumberInRange) {
