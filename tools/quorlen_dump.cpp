@@ -262,6 +262,8 @@ Opened OpenFile(const std::string& argument, dump::MessageSource::Format format,
     return Opened::Message;
 }
 
+struct MessageJob;
+
 // A run over every message the command line names: message files, mboxes, Maildirs and, with
 // -r, folder trees. A message that cannot be read does not stop the others; the progress line
 // (on a terminal) is cleared before anything else goes to standard error.
@@ -280,6 +282,11 @@ class Batch {
     int DumpFile(const std::string& argument, dump::MessageSource::Format format,
                  const std::string& flags);
     int DumpMbox(const std::string& path);
+    // The JSON or analysis lines of a large mbox's messages, made on `jobs` threads a batch of
+    // messages at a time and written in their order.
+    int DumpMboxParallel(const std::string& path, unsigned jobs);
+    // Writes, or reports, a message's line made on another thread; false when the run ends.
+    bool TakeMessage(MessageJob& message);
     int DumpDocument(const std::u16string& documentPath, const std::string& name,
                      const dump::MessageSource& source);
     int DumpJson(const std::u16string& documentPath, const std::string& name,
@@ -731,12 +738,7 @@ void Batch::RunParallel(const std::vector<quorlen::mailbox::MailboxSource>& sour
             }
             expanded_ = expanded_ || job.expanded;
             for (MessageJob& message : job.messages) {
-                if (message.status != kExitOk) {
-                    Report(message.name, message.reason);
-                } else if (!AddLine(message.line)) {
-                    message.status = kExitCannotWrite;
-                }
-                if (!Counted(message.status)) {
+                if (!TakeMessage(message)) {
                     return false;
                 }
             }
@@ -744,8 +746,93 @@ void Batch::RunParallel(const std::vector<quorlen::mailbox::MailboxSource>& sour
         });
 }
 
+bool Batch::TakeMessage(MessageJob& message) {
+    if (message.status != kExitOk) {
+        Report(message.name, message.reason);
+    } else if (!AddLine(message.line)) {
+        message.status = kExitCannotWrite;
+    }
+    return Counted(message.status) && !linesFailed_;
+}
+
+// A message of an mbox read ahead for the threads, with where it came from.
+struct MboxItem {
+    std::string bytes;
+    quorlen::mailbox::MboxMessage message;
+    bool single = false;
+};
+
+int Batch::DumpMboxParallel(const std::string& path, unsigned jobs) {
+    // A batch is read, then made into lines on the threads while the reading waits: reading
+    // is many times faster than making the lines, and a batch bounds what is held.
+    constexpr size_t kBatchMessages = 2048;
+    constexpr size_t kBatchBytes = size_t{16} << 20;
+    const std::string name = dump::InputFile::DisplayName(path);
+    const JsonSetting setting{commandLine_.UnnamedTextCodePage(),
+                              smime_,
+                              openPgp_,
+                              keys_,
+                              commandLine_.Analysis(),
+                              commandLine_.Analysis() && !commandLine_.Json()};
+    std::vector<MboxItem> batch;
+    size_t batchBytes = 0;
+    bool stopped = false;
+    const auto makeLines = [&] {
+        dump::RunOrdered<MessageJob>(
+            batch.size(), jobs, batch.size(),
+            [&](size_t i) {
+                const MboxItem& item = batch[i];
+                std::string messageName = MboxMessageName(name, item.message, item.single);
+                thread_local dump::MemoryInput memory;
+                if (!memory.Load(item.bytes)) {
+                    return MessageJob{kExitCannotOpen, std::move(messageName), memory.Reason(), {}};
+                }
+                try {
+                    return JsonMessageJob(setting, memory.DocumentPath(),
+                                          MboxSource(name, item.message), std::move(messageName));
+                } catch (const std::exception& error) {
+                    return MessageJob{kExitCannotOpen, std::move(messageName), error.what(), {}};
+                }
+            },
+            [&](size_t, MessageJob& job) {
+                stopped = !TakeMessage(job);
+                return !stopped;
+            });
+        batch.clear();
+        batchBytes = 0;
+        return !stopped;
+    };
+    std::string reason;
+    const MboxWalk walk = WalkMbox(
+        path, mboxBytes_, nextBytes_, reason,
+        [&](const quorlen::mailbox::MboxMessage& message, bool single) {
+            expanded_ = expanded_ || !single;
+            batch.push_back({mboxBytes_, message, single});
+            batchBytes += mboxBytes_.size();
+            return (batch.size() < kBatchMessages && batchBytes < kBatchBytes) || makeLines();
+        });
+    if (walk != MboxWalk::Stopped && !batch.empty() && !makeLines()) {
+        return kExitCannotWrite;
+    }
+    switch (walk) {
+        case MboxWalk::Done:
+            return stopped ? kExitCannotWrite : kExitOk;
+        case MboxWalk::Stopped:
+            return kExitCannotWrite;
+        case MboxWalk::Failed:
+            break;
+    }
+    Report(name, reason);
+    Counted(kExitCannotOpen);
+    return kExitCannotOpen;
+}
+
 // Every message of an mbox in turn, each handed to the document from memory.
 int Batch::DumpMbox(const std::string& path) {
+    if ((commandLine_.Json() || commandLine_.Analysis()) && !commandLine_.Extracts() &&
+        commandLine_.Jobs() > 1) {
+        return DumpMboxParallel(path, commandLine_.Jobs());
+    }
     const std::string name = dump::InputFile::DisplayName(path);
     std::string reason;
     const MboxWalk walk =

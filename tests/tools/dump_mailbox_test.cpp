@@ -209,6 +209,30 @@ TEST(DumpMailbox, ParallelReadingWritesWhatOneThreadWrites) {
     }
 }
 
+// One large mbox is read on several threads too, a batch of messages at a time: the lines
+// and their order are those of one thread, across the batches.
+TEST(DumpMailbox, OneLargeMboxOnSeveralThreadsWritesWhatOneThreadWrites) {
+    TempDir folder;
+    std::string box;
+    constexpr int kMessages = 2100;  // more than one batch
+    for (int i = 0; i < kMessages; ++i) {
+        box += (i == 0 ? "" : "\n") + std::string("From a@example.org Sat Jan  1 00:00:00 2000\n") +
+               Message(i);
+    }
+    const std::string path = folder.Write("large.mbox", box).string();
+    for (const char* form : {"--json", "--analysis"}) {
+        SCOPED_TRACE(form);
+        const auto one = RunDump({form, "-j", "1", path});
+        const auto four = RunDump({form, "-j", "4", path});
+        ASSERT_EQ(one.exitStatus, 0) << one.err;
+        EXPECT_EQ(four.exitStatus, 0);
+        EXPECT_EQ(four.out, one.out);
+        EXPECT_EQ(four.err, one.err);
+        EXPECT_EQ(Lines(four.out).size(), size_t{kMessages});
+    }
+    EXPECT_EQ(Lines(RunDump({"--json", path}).out).back()["source"]["number"], kMessages - 1);
+}
+
 TEST(DumpMailbox, JobsMustBeANumberInRange) {
     for (const char* jobs : {"0", "-1", "x", "257", "4x"}) {
         EXPECT_EQ(RunDump({"--json", "-j", jobs, kExamples + "welcome.eml"}).exitStatus, 2) << jobs;
