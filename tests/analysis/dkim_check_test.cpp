@@ -1,5 +1,6 @@
-// DKIM canonicalisation against RFC 6376's own example, and the answers for signatures that
-// cannot be checked. Signing and verifying with real keys is in dkim_signed_check.py.
+// DKIM canonicalisation against RFC 6376's own example, the answers for signatures that cannot be
+// checked, and t= and x= at the edges of the message's own time. Signing and verifying with real
+// keys is in dkim_signed_check.py and arc_signed_check.py.
 #include "analysis/dkim_check.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,12 @@ namespace {
 using quorlen::analysis::CanonicalBody;
 using quorlen::analysis::CanonicalHeader;
 using quorlen::analysis::CheckDkimSignature;
+using quorlen::analysis::DkimCheck;
 using quorlen::analysis::DkimKeys;
+using quorlen::analysis::JudgeSignatureTimes;
+using quorlen::analysis::kClockAllowanceSeconds;
 using quorlen::analysis::RawHeader;
+using quorlen::analysis::SignatureClock;
 
 TEST(DkimCanonicalBody, FollowsTheExampleOfRfc6376) {
     const std::string body = " C \r\nD \t E\r\n\r\n\r\n";
@@ -88,6 +93,55 @@ TEST(DkimSignature, AKeyThatDoesNotServeGivesKeyAnswers) {
         const DkimKeys keys{{"sel._domainkey.example.org", c.record}};
         EXPECT_EQ(CheckDkimSignature(header, 0, keys).signature, c.answer) << c.record;
     }
+}
+
+// x= at the message's own time still holds; a second before it has expired. An expired signature
+// that verified, or had no key to try, is "expired"; one that failed stays a failure. t= is
+// flagged only past the clock allowance.
+TEST(DkimSignatureTimes, JudgedAgainstTheMessagesOwnTime) {
+    constexpr int64_t kAt = 1798797604;
+    const SignatureClock clock{kAt, "newest Received hop"};
+    struct Case {
+        std::optional<int64_t> signedAt;
+        std::optional<int64_t> expires;
+        const char* signature;
+        const char* expiry;
+        const char* judged;
+        bool future;
+    };
+    const Case cases[] = {
+        {kAt - 60, kAt, "pass", "in force", "pass", false},
+        {kAt - 60, kAt - 1, "pass", "expired", "expired", false},
+        {kAt - 60, kAt - 1, "no key", "expired", "expired", false},
+        {kAt - 60, kAt - 1, "fail", "expired", "fail", false},
+        {kAt - 60, std::nullopt, "pass", "no x=", "pass", false},
+        {kAt + kClockAllowanceSeconds, std::nullopt, "pass", "no x=", "pass", false},
+        {kAt + kClockAllowanceSeconds + 1, kAt + 90000, "pass", "in force", "pass", true},
+        {std::nullopt, kAt + 1, "no key", "in force", "no key", false},
+    };
+    for (const Case& c : cases) {
+        DkimCheck check;
+        check.signedAt = c.signedAt;
+        check.expires = c.expires;
+        check.signature = c.signature;
+        JudgeSignatureTimes(check, clock);
+        SCOPED_TRACE(testing::Message() << c.signature << " t=" << c.signedAt.value_or(-1)
+                                        << " x=" << c.expires.value_or(-1));
+        EXPECT_EQ(check.expiry, c.expiry);
+        EXPECT_EQ(check.signature, c.judged);
+        EXPECT_EQ(check.signedInFuture, c.future);
+        EXPECT_EQ(check.timeReference, "newest Received hop");
+        EXPECT_EQ(check.referenceTime, kAt);
+    }
+    // Without a time in the message nothing is judged.
+    DkimCheck check;
+    check.signedAt = kAt;
+    check.expires = kAt - 1;
+    check.signature = "pass";
+    JudgeSignatureTimes(check, SignatureClock{});
+    EXPECT_EQ(check.expiry, "no time to compare");
+    EXPECT_EQ(check.signature, "pass");
+    EXPECT_FALSE(check.signedInFuture);
 }
 
 TEST(TagList, ReadsTagsAndBase64) {
