@@ -235,6 +235,38 @@ LongText::Line LongText::Shown(size_t line, size_t maxUnits) const {
     return out;
 }
 
+LongText::Line LongText::Part(size_t line, size_t from, size_t count) const {
+    if (isBytes_ && !utf8_ && highBytes_.empty()) {
+        return Shown(line);
+    }
+    Line out;
+    const size_t start = starts_[line];
+    const size_t length = LineEnd(line) - start;
+    from = std::min(from, length);
+    const auto continues = [this, start](size_t at) {
+        return isBytes_ ? utf8_ && (static_cast<unsigned char>(bytes_[start + at]) & 0xC0) == 0x80
+                        : (wide_[start + at] & 0xFC00) == 0xDC00;
+    };
+    size_t first = from;
+    while (first < length && first < from + 3 && continues(first)) {
+        ++first;
+    }
+    const size_t taken = std::min(length - first, count - std::min(count, first - from));
+    if (isBytes_) {
+        ReadBytes(bytes_.substr(start + first, taken), taken, out);
+    } else {
+        out.text.assign(wide_.substr(start + first, taken));
+        out.offsets.resize(taken + 1);
+        for (size_t i = 0; i <= taken; ++i) {
+            out.offsets[i] = static_cast<uint32_t>(i);
+        }
+    }
+    for (uint32_t& offset : out.offsets) {
+        offset += static_cast<uint32_t>(first);
+    }
+    return out;
+}
+
 void LongText::ReadBytes(std::string_view bytes, size_t maxUnits, Line& out) const {
     const size_t count = std::min(bytes.size(), maxUnits);
     out.text.reserve(count);

@@ -48,6 +48,12 @@ class LongText {
 
     // The line as read, cut after `maxUnits` units of the text.
     Line Shown(size_t line, size_t maxUnits = SIZE_MAX) const;
+    // A part of the line: the characters that begin from `from` (an offset from the line's
+    // start, moved on to the next character's beginning) for `count` units of the text, the
+    // offsets still from the line's start; so that a very long line is searched a window at a
+    // time. A code page whose characters cannot be told from the middle (a double-byte one)
+    // gives the whole line.
+    Line Part(size_t line, size_t from, size_t count) const;
     // The text from `from` to `to`, line ends as they are; a NUL (which a view cannot show or a
     // clipboard carry) as U+FFFD.
     std::u16string Decode(size_t from, size_t to) const;

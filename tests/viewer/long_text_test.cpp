@@ -121,6 +121,22 @@ TEST(LongTextTest, RangesDecodeAndOffsetsMapToTextPositions) {
     EXPECT_EQ(LongText::OfWide(std::u16string_view(u"x\0y", 3)).Decode(0, 3), u"x\ufffdy");
 }
 
+// A part of a line begins at the next character's beginning and keeps the line's offsets; a
+// double-byte code page, whose characters cannot be told from the middle, gives the whole line.
+TEST(LongTextTest, PartsOfALineBeginAtACharacter) {
+    const LongText utf8 = LongText::OfBytes("x\xc3\xa9\xe6\x97\xa5yz", platform::kCpUtf8);
+    const LongText::Line fromInside = utf8.Part(0, 2, 4);  // inside é
+    EXPECT_EQ(fromInside.text, u"\u65e5");
+    EXPECT_EQ(fromInside.offsets, (std::vector<uint32_t>{3, 6}));
+    EXPECT_EQ(utf8.Part(0, 6, 100).text, u"yz");
+    EXPECT_EQ(utf8.Part(0, 50, 10).text, u"");
+    const std::u16string wide = u"a\U0001F600b";
+    const LongText::Line pair = LongText::OfWide(wide).Part(0, 2, 5);  // the low surrogate
+    EXPECT_EQ(pair.text, u"b");
+    EXPECT_EQ(pair.offsets, (std::vector<uint32_t>{3, 4}));
+    EXPECT_EQ(LongText::OfBytes("\x93\xfa\x96\x7b", 932).Part(0, 1, 1).text, u"\u65e5\u672c");
+}
+
 TEST(LongTextTest, LineMayHoldComparesAsciiIgnoringCase) {
     const LongText text =
         LongText::OfBytes("Subject: Hello\r\n\xe6\x97\xa5 tail", platform::kCpUtf8);

@@ -1,6 +1,7 @@
 #include "viewer/qt/large_text_view.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <QApplication>
 #include <QClipboard>
@@ -269,6 +270,42 @@ void LargeTextView::Copy() const {
     }
 }
 
+// The first match in the line that starts at or after `limit` (an offset from the line's start),
+// or with `backward` the last that starts before it. A line longer than kFindWindow is read a
+// window at a time, the windows overlapping by the longest the needle can be, so that a line
+// of hundreds of megabytes is never widened whole.
+bool LargeTextView::FindInLine(size_t line, const QString& needle, size_t limit, bool backward,
+                               size_t& matchStart, size_t& matchEnd) const {
+    const size_t start = text_.LineStart(line);
+    const size_t length = text_.LineEnd(line) - start;
+    const size_t overlap = static_cast<size_t>(needle.size()) * 4 + 4;
+    const bool whole = length <= kFindWindow || overlap * 2 > kFindWindow;
+    size_t edge = std::min(limit, length + 1);
+    for (;;) {
+        const size_t from = backward ? (edge > kFindWindow ? edge - kFindWindow : 0) : edge;
+        const LongText::Line part =
+            whole ? text_.Shown(line)
+                  : text_.Part(line, from, backward ? edge - from + overlap : kFindWindow);
+        const QStringView haystack(part.text.data(), static_cast<qsizetype>(part.text.size()));
+        qsizetype found = -1;
+        if (backward) {
+            const qsizetype last = UnitAt(part, edge) - 1;
+            found = last < 0 ? -1 : haystack.lastIndexOf(needle, last, Qt::CaseInsensitive);
+        } else {
+            found = haystack.indexOf(needle, UnitAt(part, edge), Qt::CaseInsensitive);
+        }
+        if (found >= 0) {
+            matchStart = start + part.offsets[static_cast<size_t>(found)];
+            matchEnd = start + part.offsets[static_cast<size_t>(found + needle.size())];
+            return true;
+        }
+        if (whole || (backward ? from == 0 : part.offsets.back() >= length)) {
+            return false;
+        }
+        edge = backward ? from : from + kFindWindow - overlap;
+    }
+}
+
 // Line by line from the selection, round the end once. An ASCII needle passes over the lines
 // whose own units cannot hold it before any is decoded.
 bool LargeTextView::Find(const QString& needle, bool backward) {
@@ -292,28 +329,15 @@ bool LargeTextView::Find(const QString& needle, bool backward) {
         if (!ascii.empty() && !text_.LineMayHold(line, ascii)) {
             continue;
         }
-        const LongText::Line shown = text_.Shown(line);
-        const QStringView haystack(shown.text.data(), static_cast<qsizetype>(shown.text.size()));
-        const size_t start = text_.LineStart(line);
-        const bool here = step == 0;
-        qsizetype found = -1;
-        if (backward) {
-            // A match here must start before the selection.
-            const qsizetype before = here ? UnitAt(shown, from - start) - 1 : -1;
-            found =
-                here && before < 0 ? -1 : haystack.lastIndexOf(needle, before, Qt::CaseInsensitive);
-        } else {
-            found = haystack.indexOf(needle, here ? UnitAt(shown, from - start) : 0,
-                                     Qt::CaseInsensitive);
+        // On the selection's line a match is after it (or before it); elsewhere anywhere.
+        const size_t limit = step == 0 ? from - text_.LineStart(line) : backward ? SIZE_MAX : 0;
+        size_t matchStart = 0;
+        size_t matchEnd = 0;
+        if (FindInLine(line, needle, limit, backward, matchStart, matchEnd)) {
+            Select(matchStart, matchEnd);
+            ShowOffset(matchStart);
+            return true;
         }
-        if (found < 0) {
-            continue;
-        }
-        const size_t matchStart = start + shown.offsets[static_cast<size_t>(found)];
-        const size_t matchEnd = start + shown.offsets[static_cast<size_t>(found + needle.size())];
-        Select(matchStart, matchEnd);
-        ShowOffset(matchStart);
-        return true;
     }
     return false;
 }

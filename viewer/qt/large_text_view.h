@@ -23,6 +23,8 @@ class LargeTextView : public QAbstractScrollArea {
     static constexpr qsizetype kMaxDrawnColumns = 4096;
     // A tab goes to the next multiple of this many columns.
     static constexpr int kTabColumns = 8;
+    // Find reads a longer line this many units at a time.
+    static constexpr size_t kFindWindow = 1024 * 1024;
 
     explicit LargeTextView(QWidget* parent = nullptr);
     ~LargeTextView() override;
@@ -80,6 +82,8 @@ class LargeTextView : public QAbstractScrollArea {
     void UpdateScrollBars();
     void Select(size_t anchor, size_t cursor);
     void ShowOffset(size_t offset);
+    bool FindInLine(size_t line, const QString& needle, size_t limit, bool backward,
+                    size_t& matchStart, size_t& matchEnd) const;
     int LineHeight() const;
     int ColumnWidth() const;
     int Left() const;

@@ -137,6 +137,35 @@ TEST_F(LargeTextTest, FindSelectsTheBytesOfWhatItFinds) {
     EXPECT_EQ(japanese.view.SelectedText(), QStringLiteral("a"));
 }
 
+// A line of megabytes is searched a window at a time: a match across a window's edge (edges at
+// multiples of the window from the line's start going forward, from its end going back), in
+// the middle of a run of two-byte characters, and at the very end is found both ways.
+TEST_F(LargeTextTest, FindGoesThroughAVeryLongLine) {
+    const size_t window = LargeTextView::kFindWindow;
+    std::string run;
+    while (run.size() < 3 * window) {
+        run += "\xc3\xa9";  // é: a window may begin in the middle of one
+    }
+    for (const size_t at : {size_t{10}, window - 4, window + 2, 2 * window - 2, 3 * window - 6}) {
+        SCOPED_TRACE(at);
+        std::string line = run;
+        line.replace(at, 6, "Needle");
+        const std::string bytes = "first\n" + line + "\nlast";
+        StandaloneView shown(LongText::OfBytes(bytes, platform::kCpUtf8));
+        LargeTextView& view = shown.view;
+        view.SelectRange(6, 6);  // the line's start
+        ASSERT_TRUE(view.Find(QStringLiteral("needle"), false));
+        EXPECT_EQ(view.SelectionStart(), 6 + at);
+        EXPECT_EQ(view.SelectedText(), QStringLiteral("Needle"));
+        view.SelectRange(6 + line.size(), 6 + line.size());  // the line's end
+        ASSERT_TRUE(view.Find(QStringLiteral("NEEDLE"), true));
+        EXPECT_EQ(view.SelectionStart(), 6 + at);
+        view.SelectRange(6, 6);
+        ASSERT_TRUE(view.Find(QStringLiteral("\u00e9Needle"), false));  // a needle beyond ASCII
+        EXPECT_EQ(view.SelectionEnd(), 6 + at + 6);
+    }
+}
+
 // A range of bytes selected from outside is shown: the view scrolls to its line.
 TEST_F(LargeTextTest, SelectRangeScrollsToTheBytes) {
     std::string bytes;
