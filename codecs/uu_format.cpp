@@ -164,6 +164,10 @@ bool DecodeDataLine(std::string_view line, DecodedLine& decoded) {
     // strip them); each missing character is a blank, value 0.
     const std::string_view data = DataCharacters(line.substr(1));
     const size_t announced = static_cast<size_t>(remaining + 2) / 3 * 4;
+    if (data.size() >= announced) {
+        DecodeGroups(data, remaining, decoded);  // nothing lost: no blanks to put back
+        return true;
+    }
     std::array<char, kDataLineSize> padded{};
     const size_t size = std::min(std::max(data.size(), announced), padded.size());
     std::fill(padded.begin(), padded.end(), ' ');
