@@ -35,8 +35,9 @@ class CKV_DataSource {
     virtual int32_t WriteLine(const char* text) = 0;
     virtual int32_t Read(char* buffer, uint32_t count) = 0;
     // The bytes Read would give, read where they lie instead of copied: a view valid until the
-    // source is next written, moved or closed; empty at the end. Nothing for a source that
-    // holds no such bytes, which is then read with Read.
+    // source is next read, written, moved or closed; empty at the end, and shorter than `count`
+    // where the source holds its bytes a window at a time. Nothing for a source that holds no
+    // such bytes, which is then read with Read.
     virtual std::optional<std::string_view> ReadInPlace(uint32_t /*count*/) { return std::nullopt; }
     virtual int32_t Write(const char* buffer, uint32_t count) = 0;
     virtual int32_t Seek(int32_t offset, int32_t origin) = 0;

@@ -1,5 +1,7 @@
 #include "datasource/file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -61,6 +63,25 @@ int32_t CKV_File::OpenImage(uint32_t access) {
 void CKV_File::UseImage(std::shared_ptr<const FileImage> image) {
     Close();
     image_ = std::move(image);
+    windowCount_ = 0;
+}
+
+std::string_view CKV_File::Buffered() const {
+    if (imagePosition_ < windowStart_ ||
+        imagePosition_ >= windowStart_ + static_cast<int64_t>(windowCount_)) {
+        return {};
+    }
+    const auto skip = static_cast<size_t>(imagePosition_ - windowStart_);
+    return {window_.get() + skip, windowCount_ - skip};
+}
+
+bool CKV_File::FillWindow() {
+    if (!window_) {
+        window_ = std::make_unique_for_overwrite<char[]>(kWindowSize);
+    }
+    windowStart_ = imagePosition_;
+    windowCount_ = image_->Copy(static_cast<size_t>(imagePosition_), window_.get(), kWindowSize);
+    return windowCount_ > 0;
 }
 
 void CKV_File::Close() {
@@ -77,9 +98,35 @@ int32_t CKV_File::Read(void* buffer, uint32_t count) {
             return -1;
         }
         const size_t wanted = count > kMaxPosition ? kMaxPosition : count;
-        const size_t got =
-            image_->Copy(static_cast<size_t>(imagePosition_), static_cast<char*>(buffer), wanted);
-        imagePosition_ += static_cast<int64_t>(got);
+        auto* out = static_cast<char*>(buffer);
+        size_t got = 0;
+        if (image_->Held()) {
+            got = image_->Copy(static_cast<size_t>(imagePosition_), out, wanted);
+            imagePosition_ += static_cast<int64_t>(got);
+            return static_cast<int32_t>(got);
+        }
+        // Small reads (lines, the search's windows) come out of the window; a read as large as
+        // a window goes straight into the caller's buffer.
+        while (got < wanted) {
+            std::string_view buffered = Buffered();
+            if (buffered.empty() && wanted - got >= kWindowSize) {
+                const size_t direct =
+                    image_->Copy(static_cast<size_t>(imagePosition_), out + got, wanted - got);
+                got += direct;
+                imagePosition_ += static_cast<int64_t>(direct);
+                break;
+            }
+            if (buffered.empty()) {
+                if (!FillWindow()) {
+                    break;
+                }
+                buffered = Buffered();
+            }
+            const size_t take = std::min(buffered.size(), wanted - got);
+            std::memcpy(out + got, buffered.data(), take);
+            got += take;
+            imagePosition_ += static_cast<int64_t>(take);
+        }
         return static_cast<int32_t>(got);
     }
     return platform::ReadFile(handle, buffer, count);
@@ -89,13 +136,23 @@ std::string_view CKV_File::ReadInPlace(uint32_t count) {
     if (!ImageOpen()) {
         return {};
     }
-    const std::string_view bytes = image_->Bytes();
-    const auto position = static_cast<size_t>(imagePosition_);
-    if (position >= bytes.size()) {
-        return {};
-    }
     const size_t wanted = count > kMaxPosition ? kMaxPosition : count;
-    const std::string_view got = bytes.substr(position, wanted);
+    std::string_view got;
+    if (image_->Held()) {
+        const std::string_view bytes = image_->Bytes();
+        const auto position = static_cast<size_t>(imagePosition_);
+        if (position >= bytes.size()) {
+            return {};
+        }
+        got = bytes.substr(position, wanted);
+    } else {
+        got = Buffered();
+        if (got.empty() &&
+            (imagePosition_ >= static_cast<int64_t>(image_->Size()) || !FillWindow())) {
+            return {};
+        }
+        got = Buffered().substr(0, wanted);
+    }
     imagePosition_ += static_cast<int64_t>(got.size());
     return got;
 }

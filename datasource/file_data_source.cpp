@@ -290,7 +290,8 @@ int32_t CKV_FileDataSource::Seek(int32_t offset, int32_t origin) {
 
 int32_t CKV_FileDataSource::Find(const char* pattern, int32_t start, int32_t caseSensitive,
                                  uint32_t limit) {
-    if (pattern == nullptr || !file.ImageOpen() || start < 0) {
+    // An image read where needed is searched by windows, as a file is.
+    if (pattern == nullptr || !file.ImageOpen() || !file.Image()->Held() || start < 0) {
         return CKV_DataSource::Find(pattern, start, caseSensitive, limit);
     }
     const std::string_view bytes = file.Image()->Bytes();

@@ -17,6 +17,12 @@ constexpr size_t kGrowth = size_t{1} << 20;
 
 }  // namespace
 
+FileImage::~FileImage() {
+    if (handle_ != platform::kInvalidFileHandle) {
+        platform::CloseFile(handle_);
+    }
+}
+
 bool FileImage::Reserve(size_t capacity) {
     if (capacity <= capacity_) {
         return true;
@@ -55,6 +61,7 @@ std::shared_ptr<const FileImage> FileImage::Read(platform::FileHandle handle) {
             return nullptr;
         }
         if (got == 0) {
+            image->whole_.store(image->bytes_.get(), std::memory_order_release);
             return image;
         }
         image->size_ += static_cast<size_t>(got);
@@ -67,6 +74,29 @@ std::shared_ptr<const FileImage> FileImage::Read(platform::FileHandle handle) {
     }
 }
 
+std::shared_ptr<const FileImage> FileImage::Open(platform::FileHandle handle) {
+    platform::FileStamp stamp;
+    if (!platform::StampFile(handle, stamp) || stamp.size < 0 ||
+        static_cast<uint64_t>(stamp.size) <= kHeldSize ||
+        static_cast<uint64_t>(stamp.size) > kMaxImageSize) {
+        if (platform::SeekFile(handle, 0, platform::kFileBegin) != 0) {
+            return nullptr;
+        }
+        return Read(handle);
+    }
+    std::shared_ptr<FileImage> image(new (std::nothrow) FileImage);
+    if (!image) {
+        return nullptr;
+    }
+    image->handle_ = platform::DuplicateFile(handle);
+    if (image->handle_ == platform::kInvalidFileHandle) {
+        return nullptr;
+    }
+    image->stamp_ = stamp;
+    image->size_ = static_cast<size_t>(stamp.size);
+    return image;
+}
+
 std::shared_ptr<const FileImage> FileImage::Of(const char* bytes, size_t count) {
     std::shared_ptr<FileImage> image(new (std::nothrow) FileImage);
     if (!image || !image->Reserve(std::max<size_t>(count, 1))) {
@@ -76,7 +106,49 @@ std::shared_ptr<const FileImage> FileImage::Of(const char* bytes, size_t count) 
         std::memcpy(image->bytes_.get(), bytes, count);
     }
     image->size_ = count;
+    image->whole_.store(image->bytes_.get(), std::memory_order_release);
     return image;
+}
+
+bool FileImage::StillAsOpened() const {
+    platform::FileStamp now;
+    return platform::StampFile(handle_, now) && now == stamp_;
+}
+
+std::string_view FileImage::Bytes() const {
+    if (const char* whole = whole_.load(std::memory_order_acquire)) {
+        return {whole, size_};
+    }
+    const std::lock_guard<std::mutex> lock(holding_);
+    if (const char* whole = whole_.load(std::memory_order_acquire)) {
+        return {whole, size_};
+    }
+    if (Changed()) {
+        return {};
+    }
+    std::unique_ptr<char[]> store(new (std::nothrow) char[std::max<size_t>(size_, 1)]);
+    if (!store) {
+        return {};
+    }
+    platform::AdviseLargePages(store.get(), size_);
+    // The stamp is checked after the reads: a change during them shows in it.
+    size_t done = 0;
+    while (done < size_) {
+        const auto want = static_cast<uint32_t>(std::min(size_ - done, kMaxImageSize));
+        const int32_t got =
+            platform::ReadFileAt(handle_, static_cast<int64_t>(done), store.get() + done, want);
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    if (done != size_ || !StillAsOpened()) {
+        MarkChanged();
+        return {};
+    }
+    bytes_ = std::move(store);
+    whole_.store(bytes_.get(), std::memory_order_release);
+    return {bytes_.get(), size_};
 }
 
 size_t FileImage::Copy(size_t offset, char* buffer, size_t count) const {
@@ -84,6 +156,20 @@ size_t FileImage::Copy(size_t offset, char* buffer, size_t count) const {
         return 0;
     }
     const size_t take = std::min(count, size_ - offset);
-    std::memcpy(buffer, bytes_.get() + offset, take);
-    return take;
+    if (const char* whole = whole_.load(std::memory_order_acquire)) {
+        std::memcpy(buffer, whole + offset, take);
+        return take;
+    }
+    if (Changed()) {
+        return 0;
+    }
+    // A read of the bytes as they are now counts only while the file is as it was opened:
+    // checked after the read, so that a change before or during it is seen.
+    const int32_t got = platform::ReadFileAt(handle_, static_cast<int64_t>(offset), buffer,
+                                             static_cast<uint32_t>(std::min(take, kMaxImageSize)));
+    if (got < 0 || static_cast<size_t>(got) != std::min(take, kMaxImageSize) || !StillAsOpened()) {
+        MarkChanged();
+        return 0;
+    }
+    return static_cast<size_t>(got);
 }

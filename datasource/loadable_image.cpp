@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr size_t kProbeBlock = 64 * 1024;
+
 // Watches the bytes of a file go by and keeps a copy with every LF made CR LF, for as long as
 // the file has shown no CR LF: many stored messages end their lines in LF alone, and the
 // message loader reads lines only at CR LF.
@@ -30,6 +32,7 @@ class LineEndProbe {
         AppendExpanded(bytes, count);
     }
 
+    bool SawCrLf() const { return sawCrLf_; }
     // True when the file held an LF and not a single CR LF.
     bool NeedsCopy() const { return sawLf_ && !sawCrLf_; }
 
@@ -95,7 +98,25 @@ std::shared_ptr<const FileImage> LoadableImage(std::shared_ptr<const FileImage> 
         return image;
     }
     LineEndProbe probe;
-    probe.Feed(image->Bytes().data(), image->Size());
+    if (image->Held()) {
+        probe.Feed(image->Bytes().data(), image->Size());
+    } else {
+        // A file read where needed is looked through a block at a time; its first CR LF ends
+        // the look, and most files show one in their first line.
+        std::vector<char> block(kProbeBlock);
+        for (size_t offset = 0; offset < image->Size() && !probe.SawCrLf();) {
+            const size_t got = image->Copy(offset, block.data(), block.size());
+            if (got == 0) {
+                break;
+            }
+            probe.Feed(block.data(), got);
+            offset += got;
+        }
+        // A file that changed meanwhile is not copied in part: its readers learn of the change.
+        if (image->Changed()) {
+            return image;
+        }
+    }
     int32_t length = 0;
     char* copy = probe.NeedsCopy() ? probe.TerminatedCopy(length) : nullptr;
     if (copy == nullptr) {

@@ -357,7 +357,8 @@ int32_t AttachmentExtractor::Write(CKV_Encode& codec, int32_t index, Created& cr
     // The decoder may have finished before the last block was handed over.
     const bool finished = destination.Finish();
     written = destination.Written();
-    if (!finished) {
+    const bool sourceChanged = sourceChanged_ && sourceChanged_();
+    if (!finished || sourceChanged) {
         // A cut file under the attachment's name would pass for the attachment: the file this
         // run made goes (one put in its place meanwhile stays), and the line still tells how
         // much of it had been written.
@@ -365,9 +366,16 @@ int32_t AttachmentExtractor::Write(CKV_Encode& codec, int32_t index, Created& cr
         if (created.removed) {
             removed_.insert(created.name);
         }
-        created.failure = created.path + ": " + platform::ErrorText(destination.Error());
-        if (result == quorlen::kSuccess) {
-            result = quorlen::kFailedToWriteDataSource;
+        if (!finished) {
+            created.failure = created.path + ": " + platform::ErrorText(destination.Error());
+            if (result == quorlen::kSuccess) {
+                result = quorlen::kFailedToWriteDataSource;
+            }
+        } else {
+            created.failure = created.path + ": the message file changed while it was read";
+            if (result == quorlen::kSuccess) {
+                result = quorlen::kCantOpenMessageSource;
+            }
         }
     }
     return result;

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "codecs/encode.h"
 #include "platform/file_api.h"
@@ -40,6 +42,13 @@ class AttachmentExtractor {
     // messages of one run (their names then stay apart as one message's do).
     void SetMessageFile(std::optional<platform::FileIdentity> messageFile) {
         messageFile_ = messageFile;
+    }
+
+    // Asked after each attachment is decoded: true when the bytes it came from are no longer
+    // those of the message (its file changed while it was read), which fails the attachment as
+    // a cut one is failed. None by default.
+    void SetSourceCheck(std::function<bool()> sourceChanged) {
+        sourceChanged_ = std::move(sourceChanged);
     }
 
     // Extracts attachment `index` of `codec` into a file of its own. A write that fails removes
@@ -93,6 +102,7 @@ class AttachmentExtractor {
     std::string folderFailure_;  // why no file can be made in the folder; empty when one can
     platform::FolderHandle folder_ = platform::kInvalidFolderHandle;
     std::optional<platform::FileIdentity> messageFile_;
+    std::function<bool()> sourceChanged_;
     // Names whose file this run made and removed again after a failed write; a folder of many
     // attachments would hold every name twice if the run kept all it made.
     std::set<std::string> removed_;

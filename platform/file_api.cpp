@@ -258,6 +258,50 @@ int32_t FileSize(FileHandle handle) {
     return size < 0 || size > kMaxPosition ? -1 : static_cast<int32_t>(size);
 }
 
+int32_t ReadFileAt(FileHandle handle, int64_t offset, void* buffer, uint32_t count) {
+    if (handle == kInvalidFileHandle || offset < 0 || (buffer == nullptr && count > 0)) {
+        return -1;
+    }
+    const std::size_t wanted = count > kMaxPosition ? kMaxPosition : count;
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < wanted) {
+        const ssize_t got = ::pread(handle, bytes + done, wanted - done,
+                                    static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<int32_t>(done);
+}
+
+FileHandle DuplicateFile(FileHandle handle) {
+    if (handle == kInvalidFileHandle) {
+        return kInvalidFileHandle;
+    }
+    const int copy = ::fcntl(handle, F_DUPFD_CLOEXEC, 0);
+    return copy < 0 ? kInvalidFileHandle : copy;
+}
+
+bool StampFile(FileHandle handle, FileStamp& stamp) {
+    struct stat info {};
+    if (handle == kInvalidFileHandle || ::fstat(handle, &info) != 0) {
+        return false;
+    }
+    constexpr int64_t kNanoseconds = 1000000000;
+    stamp.size = static_cast<int64_t>(info.st_size);
+    stamp.modified =
+        static_cast<int64_t>(info.st_mtim.tv_sec) * kNanoseconds + info.st_mtim.tv_nsec;
+    return true;
+}
+
 bool IdentifyFile(FileHandle handle, FileIdentity& identity) {
     struct stat info {};
     if (handle == kInvalidFileHandle || ::fstat(handle, &info) != 0) {

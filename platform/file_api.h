@@ -46,6 +46,22 @@ int32_t WriteFile(FileHandle handle, const void* buffer, uint32_t count);
 int32_t SeekFile(FileHandle handle, int32_t distance, int32_t method);
 // The size of the file; -1 on failure.
 int32_t FileSize(FileHandle handle);
+// Reads up to `count` bytes from `offset` on without moving the handle's position, so that
+// several readers may share one handle; the bytes read (fewer only at the end), -1 on failure.
+int32_t ReadFileAt(FileHandle handle, int64_t offset, void* buffer, uint32_t count);
+// A second handle on the same open file, closed on its own; kInvalidFileHandle on failure.
+FileHandle DuplicateFile(FileHandle handle);
+
+// What tells that a file's bytes were changed: its size and the time they were last written.
+// (Not the status change time, which a rename or a new link also moves: a mail program filing
+// the message elsewhere leaves its bytes as they were.)
+struct FileStamp {
+    int64_t size = -1;
+    int64_t modified = 0;  // nanoseconds since the epoch
+    bool operator==(const FileStamp&) const = default;
+};
+// False when the handle is not open.
+bool StampFile(FileHandle handle, FileStamp& stamp);
 
 // Which file a handle is open on: two handles with the same identity name the same file, by
 // whatever names they were opened.

@@ -158,6 +158,7 @@ class Extractors {
             extractor = std::make_unique<AttachmentExtractor>(directory, document.fileIdentity);
         }
         extractor->SetMessageFile(document.fileIdentity);
+        extractor->SetSourceCheck([&document] { return document.FileChanged(); });
         return *extractor;
     }
 
@@ -501,6 +502,12 @@ int Batch::DumpDocument(const std::u16string& documentPath, const std::string& n
         progress_.Clear();
         ReportFailure("cannot write the output: " + platform::ErrorText(output_.Error()));
         return kExitCannotWrite;
+    }
+    // What was printed after the change may be cut: the run says so rather than pass it off
+    // as the message.
+    if (document->FileChanged()) {
+        Report(name, quorlen::ToUtf8(CQuorlenDoc::kChangedText));
+        return kExitCannotOpen;
     }
     return extracted ? kExitOk : kExitCannotWrite;
 }

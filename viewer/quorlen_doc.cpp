@@ -110,7 +110,14 @@ std::shared_ptr<const FileImage> ReadFileOnce(std::u16string_view path,
     if (platform::IdentifyFile(handle, known)) {
         identity = known;
     }
-    return FileImage::Read(handle);
+    return FileImage::Open(handle);
+}
+
+// True when the file starts as an Outlook item does; only its first bytes are read.
+bool StartsAsOutlookItem(const FileImage& image) {
+    char start[16] = {};
+    const size_t got = image.Copy(0, start, sizeof start);
+    return quorlen::containers::OutlookReader::IsCompoundFile(std::string_view(start, got));
 }
 
 }  // namespace
@@ -197,7 +204,7 @@ bool CQuorlenDoc::OnOpenDocument(const char16_t* path, StatusLine* status) {
         }
         // An Outlook item opens as the message it holds: its MIME form stands in for the
         // file's bytes, so the raw view, the attachments and the containers read the same.
-        if (quorlen::containers::OutlookReader::IsCompoundFile(image->Bytes())) {
+        if (StartsAsOutlookItem(*image)) {
             if (const auto mime = quorlen::containers::OutlookReader::MimeOf(image->Bytes())) {
                 if (auto converted = FileImage::Of(mime->data(), mime->size())) {
                     image = std::move(converted);
@@ -219,6 +226,12 @@ bool CQuorlenDoc::OnOpenDocument(const char16_t* path, StatusLine* status) {
         code = LoadFromImage(message, pathView, std::move(image), widened);
     } catch (const std::bad_alloc&) {
         code = quorlen::kOutOfMemory;
+    }
+    if (FileChanged()) {
+        if (status != nullptr) {
+            status->SetPaneText(0, kChangedText);
+        }
+        return false;
     }
     if (code != quorlen::kSuccess) {
         ReportCode(status, code);

@@ -45,10 +45,18 @@ class CQuorlenDoc {
     // The raw text when it has been widened, else null; it never widens.
     const std::u16string* WidenedRawText() const { return rawBytes_ ? nullptr : &rawText_; }
     // The file's bytes as they were read, unconverted; empty for a document without a file.
-    // The container readers need them exact: a signature covers bytes, not text.
+    // The container readers need them exact: a signature covers bytes, not text. A large file
+    // is read whole into memory on the first call (the views read it where they need it);
+    // empty when it changed since it was opened.
     std::string_view FileBytes() const {
         return fileBytes_ ? fileBytes_->Bytes() : std::string_view();
     }
+    // True once a reading of the file found it changed since it was opened (cut, grown or
+    // written): what was read from it since may be cut short, and nothing more is read.
+    bool FileChanged() const { return fileBytes_ && fileBytes_->Changed(); }
+    // What a front end says when FileChanged.
+    static constexpr const char16_t* kChangedText =
+        u"The file changed while it was read; open it again to read it as it is now";
     // True when the file was an Outlook item (.msg), read as the MIME message it holds.
     bool OpenedOutlookItem() const { return openedOutlookItem_; }
     // At least the length of the raw text, without widening it.

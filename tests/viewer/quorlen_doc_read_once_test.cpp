@@ -3,10 +3,12 @@
 // lone CRs, NUL bytes, long lines and parts that begin after them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "datasource/file_data_source.h"
+#include "mail/attachment_extractor.h"
 #include "support/data_sources.h"
 #include "viewer/quorlen_doc.h"
 #include "viewer/tree_builder.h"
@@ -53,6 +55,16 @@ std::string BigBase64() {
     return lines;
 }
 
+std::string BareLf(std::string bytes) {
+    std::string out;
+    for (char c : bytes) {
+        if (c != '\r') {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 TEST(DocumentReadOnce, AnswersAsReadingTheFileByNameDoes) {
     struct Case {
         const char* what;
@@ -66,6 +78,10 @@ TEST(DocumentReadOnce, AnswersAsReadingTheFileByNameDoes) {
         {"a line longer than the read-ahead", Multipart(std::string(10000, 'x'))},
         {"an attachment across the blocks of the bytes read", Multipart("x", BigBase64())},
         {"uuencode", "Subject: uu\r\n\r\ntext\r\nbegin 644 h.txt\r\n%:&5L;&\\\r\n`\r\nend\r\n"},
+        // Files larger than the held size are read a window at a time.
+        {"a large file uuencoded after a long text",
+         "Subject: uu\r\n\r\n" + BigBase64() + "begin 644 h.txt\r\n%:&5L;&\\\r\n`\r\nend\r\n" +
+             BigBase64()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,6 +93,51 @@ TEST(DocumentReadOnce, AnswersAsReadingTheFileByNameDoes) {
         CKV_FileDataSource source(path.c_str(), CQuorlenDoc::kReadAhead);
         ASSERT_EQ(byName.LoadMessage(&source), 0);
         EXPECT_EQ(Reading(document.message), Reading(byName));
+    }
+}
+
+// A large file whose lines end in LF alone, looked through a block at a time, reads as the same
+// file with CR LF line ends.
+TEST(DocumentReadOnce, ALargeFileOfBareLfReadsAsItsCrLfForm) {
+    const std::string crlf = Multipart("line one\r\nline two", BigBase64());
+    TempFile lf(BareLf(crlf));
+    TempFile crlfFile(crlf);
+    CQuorlenDoc lfDocument;
+    CQuorlenDoc crlfDocument;
+    ASSERT_TRUE(lfDocument.OnOpenDocument(lf.WidePath().c_str(), nullptr));
+    ASSERT_TRUE(crlfDocument.OnOpenDocument(crlfFile.WidePath().c_str(), nullptr));
+    EXPECT_EQ(Reading(lfDocument.message), Reading(crlfDocument.message));
+}
+
+// A large file cut or grown after its opening: the attachment read from it afterwards is
+// refused as a cut one (its file removed again) and the document says the file changed,
+// rather than pass a short attachment off as the whole one or crash.
+TEST(DocumentReadOnce, AFileChangedBetweenOpeningAndExtractingIsAnError) {
+    const struct {
+        const char* what;
+        int64_t sizeChange;
+    } cases[] = {{"cut after its headers", -(int64_t{1} << 20)}, {"grown", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = Multipart("x", BigBase64());
+        TempFile file(bytes);
+        CQuorlenDoc document;
+        ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
+        ASSERT_FALSE(document.FileChanged());
+        std::filesystem::resize_file(file.Path(),
+                                     static_cast<uintmax_t>(int64_t(bytes.size()) + c.sizeChange));
+
+        quorlen::test::TempDir folder;
+        AttachmentExtractor extractor(folder.Path().string(), document.fileIdentity);
+        extractor.SetSourceCheck([&document] { return document.FileChanged(); });
+        CKV_Encode* codec = document.message.AttachmentCodec();
+        ASSERT_NE(codec, nullptr);
+        const AttachmentExtractor::Outcome outcome = extractor.Extract(*codec, 0);
+        EXPECT_NE(outcome.failure.find("changed"), std::string::npos) << outcome.failure;
+        EXPECT_TRUE(outcome.removed);
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+        EXPECT_TRUE(document.FileChanged());
+        EXPECT_TRUE(document.FileBytes().empty());
     }
 }
 
