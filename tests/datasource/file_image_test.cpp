@@ -86,8 +86,8 @@ TEST(FileImageWindowed, ReadsGiveTheFileWhateverTheirOrderAndSize) {
                 ASSERT_EQ(std::string_view(buffer.data()), line);
             } else if (action == 1 || action == 2) {
                 // Now and then a read larger than a window, which bypasses it.
-                const auto count = static_cast<uint32_t>(
-                    action == 1 ? random() % 5000 : random() % buffer.size());
+                const auto count =
+                    static_cast<uint32_t>(action == 1 ? random() % 5000 : random() % buffer.size());
                 const std::string want = model.Read(static_cast<int32_t>(count));
                 ASSERT_EQ(source.Read(buffer.data(), count), static_cast<int32_t>(want.size()));
                 ASSERT_EQ(std::string_view(buffer.data(), want.size()), want);
