@@ -241,27 +241,33 @@ void CKV_Msg::AppendValuesWide(std::span<const HeaderField* const> records,
     std::string joined;
     std::string_view run;
     uint32_t runCodePage = 0;
-    for (const HeaderField* field : records) {
-        if (field->value == nullptr) {
-            continue;
-        }
-        const uint32_t codePage = ValueCodePage(*field);
+    auto append = [&](std::string_view value, uint32_t codePage) {
         if (!run.empty() && codePage != runCodePage) {
             platform::AppendMultiByteAsWide(runCodePage, run, out);
             joined.clear();
             run = {};
         }
         runCodePage = codePage;
-        const std::string_view value(field->value.get());
         if (run.empty()) {
             run = value;
-            continue;
+            return;
         }
         if (joined.empty()) {
             joined.assign(run);
         }
         joined += value;
         run = joined;
+    };
+    for (const HeaderField* field : records) {
+        if (field->value == nullptr) {
+            continue;
+        }
+        const uint32_t codePage = ValueCodePage(*field);
+        append(field->value.get(), codePage);
+        // A NUL byte is data: what follows it shows too.
+        if (const std::string_view rest = field->AfterNul(); !rest.empty()) {
+            append(rest, codePage);
+        }
     }
     if (!run.empty()) {
         platform::AppendMultiByteAsWide(runCodePage, run, out);

@@ -67,6 +67,13 @@ struct HeaderField {
     }
     // The value as read: the line from `valueStart` on.
     std::string_view RawValue() const { return Line().substr(valueStart); }
+    // The value as read from its first NUL byte on, which the text of `value` (read or decoded)
+    // stops short of; empty without one.
+    std::string_view AfterNul() const {
+        const std::string_view raw = RawValue();
+        const std::size_t nul = raw.find('\0');
+        return nul == std::string_view::npos ? std::string_view() : raw.substr(nul);
+    }
 
     // A record whose line, name and value are kept in one block with it: a message of many
     // short fields costs one allocation per field. The value is `line` from `valueStart` on. A

@@ -54,12 +54,14 @@ std::u16string FieldName(CKV_Msg& message, FieldType type) {
 }
 
 std::u16string FieldValueText(CKV_Msg& message, FieldType type, int32_t index) {
+    const HeaderField* field = message.FindField(type, index);
+    // The query's text ends at a NUL byte; the tree shows what follows it too.
+    const bool holdsNul = field != nullptr && !field->AfterNul().empty();
     char16_t wide[kQueryBuffer] = {};
     uint32_t length = 0;
-    if (message.GetFieldValueWide(type, index, wide, &length) == 0) {
+    if (!holdsNul && message.GetFieldValueWide(type, index, wide, &length) == 0) {
         return wide;
     }
-    const HeaderField* field = message.FindField(type, index);
     return field == nullptr ? std::u16string() : HeaderText(message, {field});
 }
 

@@ -103,6 +103,17 @@ TEST(TreeBuilder, SameCustomNameGivesOneValueForEachField) {
     }
 }
 
+// A NUL byte in a header value is data: the value shows on past it, read or decoded.
+TEST(TreeBuilder, ValuesShowPastANulByte) {
+    using namespace std::string_literals;
+    TreeRecorder tree =
+        BuildTree("Subject: before\0after\r\nX-Word: =?utf-8?Q?caf=C3=A9?=\0tail\r\n\r\nbody\r\n"s);
+    std::vector<TreeSink::Item> names = tree.ChildrenOf(kHeaders);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(tree.At(tree.ChildrenOf(names[0])[0]).text, u"before\0after"s);
+    EXPECT_EQ(tree.At(tree.ChildrenOf(names[1])[0]).text, u"caf\u00e9\0tail"s);
+}
+
 TEST(TreeBuilder, CustomNameOutsideLatin1KeepsItsOwnValues) {
     // 0x80 is the euro sign in the ANSI code page; the wide name does not go back to the same
     // bytes, and the values must still be those of this name, not of the nameless field.

@@ -31,6 +31,21 @@ QString ToQString(std::u16string_view text) {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A text as the pane draws it: a control character other than tab (a NUL byte of a header
+// value, an ESC) as its control picture, which a tree row would otherwise not show at all.
+QString Drawn(std::u16string_view text) {
+    QString drawn = ToQString(text);
+    for (QChar& c : drawn) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20 && unit != u'\t') {
+            c = QChar(static_cast<char16_t>(0x2400 + unit));
+        } else if (unit == 0x7F) {
+            c = QChar(0x2421);
+        }
+    }
+    return drawn;
+}
+
 // The first `units` of a text, not cutting a surrogate pair.
 std::u16string_view Cut(std::u16string_view text, qsizetype units) {
     if (static_cast<qsizetype>(text.size()) <= units) {
@@ -59,16 +74,16 @@ class TreeItem : public QTreeWidgetItem {
     void SetShownText() {
         const std::u16string_view text = text_;
         const std::u16string_view shown = Cut(text, CLeftView::kDisplayUnits);
-        setText(0, shown.size() < text.size() ? ToQString(shown) + QChar(0x2026) : ToQString(text));
+        setText(0, shown.size() < text.size() ? Drawn(shown) + QChar(0x2026) : Drawn(text));
     }
     std::u16string_view Whole() const { return text_; }
     QVariant data(int column, int role) const override {
         if (role == Qt::ToolTipRole) {
             const std::u16string_view shown = Cut(text_, CLeftView::kTooltipUnits);
             if (shown.size() == text_.size()) {
-                return ToQString(text_);
+                return Drawn(text_);
             }
-            return ToQString(shown) +
+            return Drawn(shown) +
                    QStringLiteral("\u2026\n\n(%1 characters in all; Copy takes the whole text.)")
                        .arg(text_.size());
         }

@@ -472,12 +472,16 @@ TEST_F(ReadingTest, TreeItemsCarryTheirWholeTextAsTooltip) {
     QTreeWidgetItem* longest = nullptr;
     for (QTreeWidgetItemIterator it(Active()->LeftView()); *it; ++it) {
         const QString whole = CLeftView::FullText(*it);
-        EXPECT_EQ((*it)->data(0, Qt::ToolTipRole).toString(), whole);
+        // The fixture's one control character, a lone CR, is drawn as its control picture;
+        // Copy takes the text as it is.
+        QString drawn = whole;
+        drawn.replace(QChar(u'\r'), QChar(0x240D));
+        EXPECT_EQ((*it)->data(0, Qt::ToolTipRole).toString(), drawn);
         if (whole.size() > CLeftView::kDisplayUnits) {
-            EXPECT_EQ((*it)->text(0), whole.left(CLeftView::kDisplayUnits) + QChar(0x2026));
+            EXPECT_EQ((*it)->text(0), drawn.left(CLeftView::kDisplayUnits) + QChar(0x2026));
             longest = *it;
         } else {
-            EXPECT_EQ((*it)->text(0), whole);
+            EXPECT_EQ((*it)->text(0), drawn);
         }
         ++checked;
     }
