@@ -12,7 +12,7 @@ void TreeRecording::Replay(TreeSink& tree) const {
     }
     for (const Located& located : located_) {
         if (located.item < items.size()) {
-            tree.Locate(items[located.item], located.range);
+            tree.Locate(items[located.item], located.range.Range());
         }
     }
 }
@@ -51,6 +51,8 @@ void TreeRecording::Recorder::Locate(Item item, quorlen::analysis::ByteRange ran
     if (Forwarded(item) == kRoot) {
         return;
     }
-    recording_.located_.push_back({static_cast<uint32_t>(item), range});
+    if (const std::optional<KeptRange> kept = Keep(range)) {
+        recording_.located_.push_back({static_cast<uint32_t>(item), *kept});
+    }
     tree_.Locate(Forwarded(item), range);
 }

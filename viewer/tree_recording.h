@@ -51,7 +51,7 @@ class TreeRecording {
     // Where a recorded item lies in the file; replayed once the items are all there.
     struct Located {
         uint32_t item = 0;
-        quorlen::analysis::ByteRange range;
+        TreeSink::KeptRange range;
     };
     // A deque: a long recording grows without being copied.
     std::deque<Call> calls_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,20 @@ class TreeSink {
     // Where the bytes an item stands for lie in the message's file; a sink that has no use for
     // it ignores it, and an item never located has no range.
     virtual void Locate(Item /*item*/, quorlen::analysis::ByteRange /*range*/) {}
+
+    // A range as a sink that keeps one for each of millions of items holds it: the library's
+    // positions are 32-bit, so a loaded message's ranges fit; one past that is not kept.
+    struct KeptRange {
+        uint32_t offset = 0;
+        uint32_t length = 0;
+        quorlen::analysis::ByteRange Range() const { return {offset, length}; }
+    };
+    static std::optional<KeptRange> Keep(quorlen::analysis::ByteRange range) {
+        if (range.offset > UINT32_MAX || range.length > UINT32_MAX - range.offset) {
+            return std::nullopt;
+        }
+        return KeptRange{static_cast<uint32_t>(range.offset), static_cast<uint32_t>(range.length)};
+    }
 
     // The order of sorted insertion, shared by every sink so that all show the same tree:
     // code unit by code unit after folding ASCII and Latin-1 capitals to small letters; <0, 0

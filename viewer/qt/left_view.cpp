@@ -307,8 +307,10 @@ void CLeftView::Locate(Item item, quorlen::analysis::ByteRange range) {
         if (ranges_.size() <= node) {
             ranges_.resize(nodes_.size());
         }
-        ranges_[node] = range;
-        flags_[node] |= kLocated;
+        if (const std::optional<KeptRange> kept = Keep(range)) {
+            ranges_[node] = *kept;
+            flags_[node] |= kLocated;
+        }
     }
 }
 
@@ -327,7 +329,7 @@ std::optional<quorlen::analysis::ByteRange> CLeftView::FileRange(const QTreeWidg
 QTreeWidgetItem* CLeftView::Make(uint32_t index, QList<QTreeWidgetItem*>& toExpand) {
     auto* item = new TreeItem(TextOf(index));
     if ((flags_[index] & kLocated) != 0) {
-        SetRange(item, ranges_[index]);
+        SetRange(item, ranges_[index].Range());
     }
     if ((flags_[index] & kExpanded) != 0) {
         toExpand.append(item);

@@ -105,9 +105,9 @@ class CLeftView : public QTreeWidget, public TreeSink {
     // and for a large group only as far as they are shown. Outside a build each insertion makes
     // its item at once.
     bool building_ = false;
-    std::deque<Node> nodes_;      // [0] is the root; a deque grows without copying
-    std::vector<uint8_t> flags_;  // kSorted, kExpanded, kLocated, by node
-    std::vector<quorlen::analysis::ByteRange> ranges_;  // by node, where kLocated
+    std::deque<Node> nodes_;            // [0] is the root; a deque grows without copying
+    std::vector<uint8_t> flags_;        // kSorted, kExpanded, kLocated, by node
+    std::vector<KeptRange> ranges_;     // by node, where kLocated
     std::vector<uint32_t> childStart_;  // where the children of node i begin in children_
     std::vector<uint32_t> children_;
     std::vector<uint32_t> shown_;  // children of node i that have items
