@@ -673,9 +673,11 @@ constexpr int64_t kMboxOnWorker = int64_t{8} << 20;
 
 void ReadMboxJob(const JsonSetting& setting, const std::string& path, const std::string& name,
                  FileJob& job) {
-    dump::MemoryInput memory;
-    std::string bytes;
-    std::string nextBytes;
+    // Kept by each thread from one mbox to the next: the memory file, and the room of the
+    // messages read, which new room would be paged in again for.
+    thread_local dump::MemoryInput memory;
+    thread_local std::string bytes;
+    thread_local std::string nextBytes;
     std::string reason;
     const MboxWalk walk = WalkMbox(
         path, bytes, nextBytes, reason,
