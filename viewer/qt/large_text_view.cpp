@@ -365,20 +365,73 @@ void LargeTextView::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_PageDown:
             down->triggerAction(QAbstractSlider::SliderPageStepAdd);
             return;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
         case Qt::Key_Home:
-            if (event->modifiers() & Qt::ControlModifier) {
-                down->setValue(0);
-            }
-            horizontalScrollBar()->setValue(0);
-            return;
         case Qt::Key_End:
-            if (event->modifiers() & Qt::ControlModifier) {
-                down->setValue(down->maximum());
-            }
+            MoveCaret(event->key(), event->modifiers());
             return;
         default:
             QAbstractScrollArea::keyPressEvent(event);
     }
+}
+
+// The offset of the character after `offset` (or before it), a line end counting as one.
+size_t LargeTextView::StepFrom(size_t offset, bool back) const {
+    const size_t line = text_.LineOf(std::min(offset, text_.Size()));
+    const size_t start = text_.LineStart(line);
+    const size_t end = text_.LineEnd(line);
+    if (back && offset <= start) {
+        return line > 0 ? text_.LineEnd(line - 1) : 0;
+    }
+    if (!back && offset >= end) {
+        return line + 1 < text_.LineCount() ? text_.LineStart(line + 1) : text_.Size();
+    }
+    // A character is at most four bytes: the units around the offset tell its neighbours.
+    const size_t relative = offset - start;
+    const size_t from = relative > 8 ? relative - 8 : 0;
+    const LongText::Line near = text_.Part(line, from, relative + 8 - from);
+    if (back) {
+        size_t before = 0;
+        for (const uint32_t at : near.offsets) {
+            if (at < relative) {
+                before = at;
+            }
+        }
+        return start + before;
+    }
+    for (const uint32_t at : near.offsets) {
+        if (at > relative) {
+            return start + at;
+        }
+    }
+    return end;
+}
+
+// Left and Right by characters, Home and End to the line's ends (with Ctrl, the text's);
+// Shift keeps the selection's anchor.
+void LargeTextView::MoveCaret(int key, Qt::KeyboardModifiers modifiers) {
+    const bool whole = modifiers & Qt::ControlModifier;
+    const size_t line = text_.LineOf(std::min(cursor_, text_.Size()));
+    size_t to = cursor_;
+    switch (key) {
+        case Qt::Key_Left:
+            to = HasSelection() && !(modifiers & Qt::ShiftModifier) ? SelectionStart()
+                                                                    : StepFrom(cursor_, true);
+            break;
+        case Qt::Key_Right:
+            to = HasSelection() && !(modifiers & Qt::ShiftModifier) ? SelectionEnd()
+                                                                    : StepFrom(cursor_, false);
+            break;
+        case Qt::Key_Home:
+            to = whole ? 0 : text_.LineStart(line);
+            break;
+        default:
+            to = whole ? text_.Size() : text_.LineEnd(line);
+            break;
+    }
+    Select(modifiers & Qt::ShiftModifier ? anchor_ : to, to);
+    ShowOffset(to);
 }
 
 void LargeTextView::mousePressEvent(QMouseEvent* event) {

@@ -82,6 +82,8 @@ class LargeTextView : public QAbstractScrollArea {
     void UpdateScrollBars();
     void Select(size_t anchor, size_t cursor);
     void ShowOffset(size_t offset);
+    size_t StepFrom(size_t offset, bool back) const;
+    void MoveCaret(int key, Qt::KeyboardModifiers modifiers);
     bool FindInLine(size_t line, const QString& needle, size_t limit, bool backward,
                     size_t& matchStart, size_t& matchEnd) const;
     int LineHeight() const;

@@ -109,6 +109,35 @@ TEST_F(LargeTextTest, SelectionFollowsTheDrawnTabStops) {
     EXPECT_EQ(view.SelectionEnd(), 5u);
 }
 
+// The caret steps over characters as drawn: a tab is one step however wide it is drawn, a
+// two-byte character one step, a CR LF one; Shift extends the selection, Home and End go to
+// the line's ends.
+TEST_F(LargeTextTest, CaretKeysStepByCharacters) {
+    StandaloneView shown(LongText::OfBytes("a\tb\xc3\xa9z\r\nnext", platform::kCpUtf8));
+    LargeTextView& view = shown.view;
+    view.setFocus();
+    const std::vector<size_t> rights = {1, 2, 3, 5, 6, 8, 9};
+    for (const size_t offset : rights) {
+        QTest::keyClick(&view, Qt::Key_Right);
+        EXPECT_EQ(view.CursorOffset(), offset);
+    }
+    EXPECT_EQ(view.PointOf(2).x() - view.PointOf(1).x(), 7 * shown.Column());
+    for (auto offset = rights.rbegin() + 1; offset != rights.rend(); ++offset) {
+        QTest::keyClick(&view, Qt::Key_Left);
+        EXPECT_EQ(view.CursorOffset(), *offset);
+    }
+    QTest::keyClick(&view, Qt::Key_Left);
+    EXPECT_EQ(view.CursorOffset(), 0u);
+    QTest::keyClick(&view, Qt::Key_Right);
+    QTest::keyClick(&view, Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(view.SelectedText(), QStringLiteral("\tb\u00e9z"));
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view.CursorOffset(), 12u);
+    EXPECT_FALSE(view.HasSelection());
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(view.SelectedText(), QStringLiteral("next"));
+}
+
 // Find reads each line in its code page: a match is selected by its bytes, a needle with a
 // letter beyond ASCII is found in UTF-8, ASCII case is folded, and an ASCII byte that is the
 // second half of a Shift_JIS character is not an "A". Backward goes round the start.
