@@ -286,6 +286,7 @@ void JudgeArc(ArcChain& arc) {
     // Only the newest message signature must hold: a later hop may change what older ones
     // signed. Every seal must hold.
     std::vector<std::string> unverified;
+    bool keyMissing = false;
     const auto weigh = [&](const DkimCheck& check, const std::string& what) {
         if (check.signature == "fail" || check.signature == "key revoked" ||
             check.signature == "expired") {
@@ -297,6 +298,7 @@ void JudgeArc(ArcChain& arc) {
         }
         if (check.signature != "pass") {
             unverified.push_back(what + " (" + check.signature + ")");
+            keyMissing = keyMissing || check.signature == "no key";
         }
         return true;
     };
@@ -320,7 +322,8 @@ void JudgeArc(ArcChain& arc) {
         arc.chain = "pass";
         return;
     }
-    arc.chain = "not verified: no key";
+    // A key that does not serve, or an algorithm not known here, is no missing key.
+    arc.chain = keyMissing ? "not verified: no key" : "not verified";
     for (const std::string& what : unverified) {
         arc.detail += (arc.detail.empty() ? "" : ", ") + what;
     }

@@ -68,8 +68,9 @@ struct ArcChain {
     std::string structure = "none";
     // The chain judged here: "none" (no sets), "pass" (structure whole, every seal and the
     // newest message signature verified), "fail" (a broken structure, cv=fail, a seal or the
-    // newest message signature that does not verify), or "not verified: no key" when a key
-    // is missing for what is left; `detail` says why.
+    // newest message signature that does not verify), "not verified: no key" when a key is
+    // missing for what is left, else "not verified" (a key error, an algorithm not known
+    // here); `detail` says why.
     std::string chain = "none";
     std::string detail;
 };

@@ -90,6 +90,11 @@ expect("one set", analyse("once-k", once, KEYS), "pass", ["pass"], ["pass"])
 expect("two sets", analyse("twice", twice, KEYS), "pass", ["pass", "pass"], ["pass", "pass"])
 expect("two sets, one key", analyse("twice-1", twice, KEYS[:1]), "not verified: no key",
        ["pass", "no key"], ["pass", "no key"])
+# Keys that do not serve (of another type): nothing is missing, yet nothing verified.
+wrong = os.path.join(work, "wrong.txt")
+open(wrong, "w").write("v=DKIM1; k=ed25519; p=" + base64.b64encode(bytes(32)).decode())
+expect("keys of another type", analyse("wrong", once, [("arc._domainkey.example.net", wrong)]),
+       "not verified", ["key error"], ["key error"])
 # One body byte: the newest message signature's body hash no longer matches.
 expect("body changed", analyse("body", twice.replace(b"the report", b"the Report"), KEYS), "fail",
        body_hashes=["mismatch", "mismatch"], rule="arc-chain-fail")
