@@ -56,7 +56,10 @@ bool JsonMessage::Open(const std::u16string& documentPath, const MessageSource& 
     // The initial update of both views, then the body pane becomes the active view. The tree
     // is built straight into the model the line is written from: no other window will ask
     // for it, so it is not recorded for one.
-    TreeBuilder::Build(document_->message, tree_, report_->Ranges());
+    TreeBuilder::Options treeOptions;
+    treeOptions.smime = &smime_;
+    treeOptions.ranges = report_->Ranges();
+    TreeBuilder::Build(document_->message, tree_, treeOptions);
     pane_ = std::make_unique<RecordedTextPane>(*document_);
     body_ = std::make_unique<BodyViewLogic>(*document_, *pane_, status_, flags_);
     body_->OnInitialUpdate();

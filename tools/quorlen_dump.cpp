@@ -487,7 +487,9 @@ int Batch::DumpDocument(const std::u16string& documentPath, const std::string& n
     // is built straight into the model of the form that prints it: no other window will ask
     // for it, so it is not recorded for one.
     dump::RecordedTree tree;
-    TreeBuilder::Build(document->message, tree);
+    TreeBuilder::Options treeOptions;
+    treeOptions.smime = &smime_;  // the trust file and key of the command line
+    TreeBuilder::Build(document->message, tree, treeOptions);
     dump::RecordedTextPane pane(*document);
     StderrStatusLine toStderr(output_);
     ViewModeFlags flags;

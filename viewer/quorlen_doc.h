@@ -7,10 +7,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datasource/file_image.h"
 #include "message/message.h"
 #include "platform/file_api.h"
+#include "viewer/container_items.h"
 #include "viewer/status_line.h"
 #include "viewer/tree_recording.h"
 
@@ -31,6 +33,8 @@ class CQuorlenDoc {
     CKV_Msg message;
     // The structure tree as the first window built it; later windows on the document show it.
     TreeRecording structureTree;
+    // The files inside the message's containers, as that tree lists and marks them.
+    std::vector<InnerFile> innerFiles;
     // Which file was opened, so that nothing the document leads to is ever written over it.
     std::optional<platform::FileIdentity> fileIdentity;
 

@@ -12,8 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "containers/smime_reader.h"
 #include "foundation/t_string_list.h"
+#include "foundation/utf8.h"
 #include "headerencoding/header_encoding.h"
+#include "mail/message.h"
 #include "platform/code_page.h"
 #include "platform/crt.h"
 
@@ -330,7 +333,46 @@ void AddCustomFields(CKV_Msg& message, TreeSink& tree, Item headers, char* chars
     }
 }
 
-void AddAttachments(CKV_Msg& message, TreeSink& tree, Item attachments, const FileRanges* ranges) {
+// Puts what a container holds below its item: facts as one item each, files as the name item
+// (with what they hold in turn) and the type item that attachments have.
+class ContainedTree {
+  public:
+    ContainedTree(TreeSink& tree, std::vector<InnerFile>* files) : tree_(tree), files_(files) {}
+
+    void Add(std::vector<ContainedItem>& items, Item parent) {
+        const uint32_t group = groups_++;
+        for (ContainedItem& item : items) {
+            std::u16string text;
+            platform::AppendMultiByteAsWide(platform::kCpUtf8, item.text, text);
+            const Item name = tree_.InsertTakenItem(std::move(text), parent, Position::Last);
+            if (!item.file) {
+                continue;
+            }
+            std::u16string type;
+            platform::AppendMultiByteAsWide(platform::kCpUtf8, item.type, type);
+            const Item typeItem = tree_.InsertTakenItem(std::move(type), parent, Position::Last);
+            if (files_ != nullptr) {
+                const auto index = static_cast<uint32_t>(files_->size());
+                files_->push_back(
+                    {std::move(item.text), std::move(item.type), std::move(item.bytes), group});
+                tree_.MarkFile(name, index);
+                tree_.MarkFile(typeItem, index);
+            }
+            if (!item.children.empty()) {
+                Add(item.children, name);
+                tree_.Expand(name);
+            }
+        }
+    }
+
+  private:
+    TreeSink& tree_;
+    std::vector<InnerFile>* files_;
+    uint32_t groups_ = 0;
+};
+
+void AddAttachments(CKV_Msg& message, TreeSink& tree, Item attachments,
+                    const TreeBuilder::Options& options) {
     CKV_Encode* codec = message.AttachmentCodec();
     if (codec == nullptr) {
         return;
@@ -339,6 +381,12 @@ void AddAttachments(CKV_Msg& message, TreeSink& tree, Item attachments, const Fi
     if (count <= 0) {
         return;
     }
+    // Made only for a message that holds an S/MIME wrapper: reading the system's store costs.
+    std::optional<quorlen::containers::SmimeReader> ownSmime;
+    const FileRanges* ranges = options.ranges;
+    const quorlen::containers::SmimeReader* smime = options.smime;
+    ContainerItems containers(smime);
+    ContainedTree contained(tree, options.files);
     // The attachments' parameters are asked for, but not shown.
     CKV_TStringList parameters;
     for (int32_t i = 0; i < count; ++i) {
@@ -354,6 +402,26 @@ void AddAttachments(CKV_Msg& message, TreeSink& tree, Item attachments, const Fi
             const std::optional<ByteRange> header = ranges->AttachmentHeader(i);
             Locate(tree, nameItem, part);
             Locate(tree, typeItem, header ? header : part);
+        }
+        const std::string narrowName = quorlen::ToUtf8(name);
+        const std::string narrowType = quorlen::ToUtf8(type);
+        if (!options.containers || !ContainerItems::MayHold(narrowName, narrowType)) {
+            continue;
+        }
+        const std::optional<quorlen::Attachment> attachment = quorlen::AttachmentAt(message, i);
+        quorlen::Result<std::string> bytes =
+            attachment ? attachment->Bytes() : quorlen::Result<std::string>(std::string());
+        if (!bytes) {
+            continue;
+        }
+        if (smime == nullptr && !ownSmime) {
+            ownSmime.emplace();
+            containers = ContainerItems(&*ownSmime);
+        }
+        std::vector<ContainedItem> inside = containers.Inside(narrowName, narrowType, *bytes);
+        if (!inside.empty()) {
+            contained.Add(inside, nameItem);
+            tree.Expand(nameItem);
         }
     }
     tree.Expand(attachments);
@@ -374,10 +442,14 @@ void TreeBuilder::OnInitialUpdate(CQuorlenDoc& document, TreeSink& tree) {
     if (!document.FileBytes().empty()) {
         ranges.emplace(document.FileBytes(), document.message);
     }
-    Build(document.message, recorder, ranges ? &*ranges : nullptr);
+    Options options;
+    options.files = &document.innerFiles;
+    options.ranges = ranges ? &*ranges : nullptr;
+    Build(document.message, recorder, options);
 }
 
-void TreeBuilder::Build(CKV_Msg& message, TreeSink& tree, const FileRanges* ranges) {
+void TreeBuilder::Build(CKV_Msg& message, TreeSink& tree, const Options& options) {
+    const FileRanges* ranges = options.ranges;
     Item attributes = tree.InsertItem(u"Message attributes", TreeSink::kRoot, Position::Last);
     Item headers = tree.InsertItem(u"Message headers", attributes, Position::Last);
     Item attachments = tree.InsertItem(u"Attachment information", attributes, Position::Last);
@@ -394,5 +466,5 @@ void TreeBuilder::Build(CKV_Msg& message, TreeSink& tree, const FileRanges* rang
     AddCustomFields(message, tree, headers, charset, groups, ranges);
     // "Message headers" stays closed; the items under it are already open.
     tree.Expand(attributes);
-    AddAttachments(message, tree, attachments, ranges);
+    AddAttachments(message, tree, attachments, options);
 }

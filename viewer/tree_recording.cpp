@@ -3,7 +3,9 @@
 void TreeRecording::Replay(TreeSink& tree) const {
     std::vector<TreeSink::Item> items{TreeSink::kRoot};
     for (const Call& call : calls_) {
-        if (call.expand) {
+        if (call.file != kNoFile) {
+            tree.MarkFile(items[call.item], call.file);
+        } else if (call.expand) {
             tree.Expand(items[call.item]);
         } else {
             const std::u16string_view text(call.text, call.textSize);
@@ -55,4 +57,12 @@ void TreeRecording::Recorder::Locate(Item item, quorlen::analysis::ByteRange ran
         recording_.located_.push_back({static_cast<uint32_t>(item), *kept});
     }
     tree_.Locate(Forwarded(item), range);
+}
+
+void TreeRecording::Recorder::MarkFile(Item item, uint32_t file) {
+    const size_t index = Forwarded(item) == kRoot ? 0 : static_cast<size_t>(item);
+    Call call{nullptr, 0, static_cast<uint32_t>(index), false, Position::Last};
+    call.file = file;
+    recording_.calls_.push_back(call);
+    tree_.MarkFile(Forwarded(item), file);
 }

@@ -25,6 +25,7 @@ class TreeRecording {
         Item InsertTakenItem(std::u16string text, Item parent, Position position) override;
         void Expand(Item item) override;
         void Locate(Item item, quorlen::analysis::ByteRange range) override;
+        void MarkFile(Item item, uint32_t file) override;
 
       private:
         // Records an insertion of the kept text and forwards it.
@@ -41,12 +42,14 @@ class TreeRecording {
     };
 
   private:
+    static constexpr uint32_t kNoFile = UINT32_MAX;
     struct Call {
         const char16_t* text = nullptr;  // an insertion's text, kept in `texts_`
         uint32_t textSize = 0;
         uint32_t item = 0;  // the parent of an insertion, or the item expanded; 0 is the root
         bool expand = false;
         TreeSink::Position position = TreeSink::Position::Last;
+        uint32_t file = kNoFile;  // a mark of `item` as this inner file
     };
     // Where a recorded item lies in the file; replayed once the items are all there.
     struct Located {

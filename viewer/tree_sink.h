@@ -19,6 +19,13 @@ class TreeSink {
     virtual ~TreeSink() = default;
     virtual Item InsertItem(std::u16string_view text, Item parent, Position position) = 0;
     virtual void Expand(Item item) = 0;
+    // Says that `item` stands for file `file` of a container (an index into the document's
+    // inner files), which opens and saves as an attachment does. A sink that offers no commands
+    // ignores it.
+    virtual void MarkFile(Item item, uint32_t file) {
+        (void)item;
+        (void)file;
+    }
     // The same insertion of a text the caller has no more use for, which a sink that keeps its
     // texts may take over instead of copying.
     virtual Item InsertTakenItem(std::u16string text, Item parent, Position position) {

@@ -6,8 +6,10 @@
 
 #include <string>
 
+#include "containers/container_messages.h"
 #include "containers/msg_writer.h"
 #include "containers/smime_fixture.h"
+#include "containers/tnef_writer.h"
 #include "foundation/digest.h"
 #include "tests/support/run_dump.h"
 #include "tests/support/temp_files.h"
@@ -143,6 +145,73 @@ TEST(DumpJsonContainers, OutlookItemOpensAsAMessage) {
     EXPECT_EQ(report["attachments"][0]["name"], "Figures for the board.xlsx");
     EXPECT_EQ(report["attachments"][0]["sha256"],
               quorlen::Digest::HexOf(quorlen::DigestKind::Sha256, sheet));
+}
+
+}  // namespace
+
+namespace {
+
+// The --tree lines below the line `parent`, those indented deeper than it, to the next one
+// that is not.
+std::vector<std::string> TreeBelow(const std::string& out, const std::string& parent) {
+    std::vector<std::string> lines;
+    size_t indent = std::string::npos;
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end - at);
+        at = end == std::string::npos ? out.size() : end + 1;
+        const size_t depth = line.find_first_not_of(' ');
+        if (indent == std::string::npos) {
+            if (depth != std::string::npos && line.substr(depth + 2) == parent) {
+                indent = depth;
+            }
+            continue;
+        }
+        if (depth == std::string::npos || depth <= indent) {
+            break;
+        }
+        lines.push_back(line.substr(indent));
+    }
+    return lines;
+}
+
+// --tree lists a winmail.dat three forwards deep with its files under their long names, and an
+// envelope opened with the user's key with the message it carries.
+TEST(DumpTreeContainers, InnerFilesAndOpenedEnvelopesAreInTheTree) {
+    quorlen::test::TnefWriter winmail;
+    winmail.Attachment("REPORT~1.PDF", "pdf bytes", "Report with a long name.pdf")
+        .Attachment("MINUTE~1.DOC", "doc bytes", "Minutes of the meeting.docx", true);
+    quorlen::test::TempDir dir;
+    const auto forward = dir.Write(
+        "forward.eml", quorlen::test::Forwarded(
+                           quorlen::test::MessageWithAttachment("Inner", "application/ms-tnef",
+                                                                "winmail.dat", winmail.Bytes()),
+                           3));
+    const quorlen::test::DumpResult tree = quorlen::test::RunDump({"--tree", forward.string()});
+    ASSERT_EQ(tree.exitStatus, 0) << tree.err;
+    EXPECT_EQ(TreeBelow(tree.out, "winmail.dat"),
+              (std::vector<std::string>{"  - Report with a long name.pdf", "  - ",
+                                        "  - Minutes of the meeting.docx", "  - "}));
+    EXPECT_EQ(TreeBelow(tree.out, "Fwd 3.eml").front(), "  - Subject: Fwd 3");
+
+    const quorlen::test::SmimeSigner recipient;
+    const auto enveloped =
+        dir.Write("enveloped.eml",
+                  quorlen::test::MessageWithAttachment(
+                      "Outer", "application/pkcs7-mime; smime-type=enveloped-data", "smime.p7m",
+                      recipient.EncryptTo(quorlen::test::MessageWithAttachment(
+                          "Secret", "text/plain", "plans.txt", "the plans"))));
+    const auto key = dir.Write("key.pem", recipient.KeyPem("") + recipient.CertificatePem());
+    const quorlen::test::DumpResult closed = quorlen::test::RunDump({"--tree", enveloped.string()});
+    EXPECT_EQ(TreeBelow(closed.out, "smime.p7m").size(), 1u) << closed.out;
+    const quorlen::test::DumpResult opened =
+        quorlen::test::RunDump({"--tree", "--key", key.string(), enveloped.string()});
+    const std::vector<std::string> inside = TreeBelow(opened.out, "smime.p7m");
+    ASSERT_GE(inside.size(), 4u) << opened.out;
+    EXPECT_EQ(inside[0], "  - Encrypted to 1 recipient, decrypted here.");
+    EXPECT_EQ(inside[1], "  + decrypted message.eml");
+    EXPECT_NE(std::find(inside.begin(), inside.end(), "    - plans.txt"), inside.end());
 }
 
 }  // namespace

@@ -207,7 +207,10 @@ void ExpectSameBuild(const fs::path& path) {
     TreeRecorder expectedTree;
     TreeRecorder actualTree;
     plain::Build(expected.message, expectedTree);
-    TreeBuilder::Build(actual.message, actualTree);
+    // The plain builder lists attachments only: what is compared is the header grouping.
+    TreeBuilder::Options options;
+    options.containers = false;
+    TreeBuilder::Build(actual.message, actualTree, options);
     EXPECT_EQ(TreeText(actualTree), TreeText(expectedTree));
     EXPECT_EQ(MessageState(actual.message), MessageState(expected.message));
 }

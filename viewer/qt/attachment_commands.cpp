@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include "codecs/encode.h"
@@ -14,6 +15,7 @@
 #include "mail/message.h"
 #include "message/message.h"
 #include "platform/code_page.h"
+#include "viewer/container_items.h"
 #include "viewer/qt/file_copy.h"
 #include "viewer/qt/quorlen_app.h"
 
@@ -65,7 +67,16 @@ Extracted Extract(AttachmentExtractor& extractor, CKV_Encode& codec, int32_t ind
 }  // namespace
 
 AttachmentCommands::AttachmentCommands(CQuorlenApp& app)
-    : openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }), app_(app) {}
+    : openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+      askSavePath([](QWidget* parent, const QString& suggested) {
+          return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Attachment As"),
+                                              suggested);
+      }),
+      askFolder([](QWidget* parent) {
+          return QFileDialog::getExistingDirectory(parent, QStringLiteral("Save All Attachments"),
+                                                   QDir::homePath());
+      }),
+      app_(app) {}
 
 AttachmentCommands::~AttachmentCommands() = default;
 
@@ -117,12 +128,7 @@ bool AttachmentCommands::IsExecutable(const QString& fileName, const QString& ty
 
 // Each decode gets a folder of its own, so that names never meet; the folder is private to the
 // user (QTemporaryDir makes it so) and goes when the viewer ends.
-QString AttachmentCommands::Decode(CKV_Msg& message, int32_t index, QString& error) {
-    CKV_Encode* codec = message.AttachmentCodec();
-    if (codec == nullptr || index < 0 || index >= codec->AttachmentCount()) {
-        error = QStringLiteral("The message has no such attachment.");
-        return {};
-    }
+QString AttachmentCommands::NewPrivateFolder(QString& error) {
     if (!folder_) {
         folder_ = std::make_unique<QTemporaryDir>();
     }
@@ -133,6 +139,19 @@ QString AttachmentCommands::Decode(CKV_Msg& message, int32_t index, QString& err
     const QString subfolder = folder_->filePath(QString::number(++decoded_));
     if (!QDir().mkdir(subfolder)) {
         error = QStringLiteral("No temporary folder could be made.");
+        return {};
+    }
+    return subfolder;
+}
+
+QString AttachmentCommands::Decode(CKV_Msg& message, int32_t index, QString& error) {
+    CKV_Encode* codec = message.AttachmentCodec();
+    if (codec == nullptr || index < 0 || index >= codec->AttachmentCount()) {
+        error = QStringLiteral("The message has no such attachment.");
+        return {};
+    }
+    const QString subfolder = NewPrivateFolder(error);
+    if (subfolder.isEmpty()) {
         return {};
     }
     // A fresh folder holds no message file, so there is none to keep the extractor from.
@@ -196,7 +215,11 @@ bool AttachmentCommands::Open(CKV_Msg& message, int32_t index, QWidget* parent) 
             QStringLiteral("\u201C%1\u201D could not be opened.\n\n%2").arg(name, error));
         return false;
     }
-    const QString type = Type(message, index);
+    return OpenDecoded(path, name, Type(message, index), parent);
+}
+
+bool AttachmentCommands::OpenDecoded(const QString& path, const QString& name, const QString& type,
+                                     QWidget* parent) {
     if (type.section(QLatin1Char(';'), 0, 0)
             .trimmed()
             .compare(QLatin1String("message/rfc822"), Qt::CaseInsensitive) == 0) {
@@ -218,8 +241,7 @@ bool AttachmentCommands::Open(CKV_Msg& message, int32_t index, QWidget* parent) 
 
 void AttachmentCommands::SaveAs(CKV_Msg& message, int32_t index, QWidget* parent) {
     const QString target =
-        QFileDialog::getSaveFileName(parent, QStringLiteral("Save Attachment As"),
-                                     QDir::home().filePath(SuggestedName(message, index)));
+        askSavePath(parent, QDir::home().filePath(SuggestedName(message, index)));
     if (target.isEmpty()) {
         return;
     }
@@ -232,20 +254,24 @@ void AttachmentCommands::SaveAs(CKV_Msg& message, int32_t index, QWidget* parent
 }
 
 void AttachmentCommands::SaveAll(CKV_Msg& message, QWidget* parent) {
-    const QString folder = QFileDialog::getExistingDirectory(
-        parent, QStringLiteral("Save All Attachments"), QDir::homePath());
+    const QString folder = askFolder(parent);
     if (folder.isEmpty()) {
         return;
     }
     QStringList failures;
     const QStringList written = SaveAllTo(message, folder, failures);
+    ReportSaveAllFailures(failures, written.size(), folder, parent);
+}
+
+void AttachmentCommands::ReportSaveAllFailures(const QStringList& failures, qsizetype written,
+                                               const QString& folder, QWidget* parent) {
     if (failures.isEmpty()) {
         return;
     }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Save All Attachments"),
                     QStringLiteral("%1 of %2 attachments could not be saved in %3.")
                         .arg(failures.size())
-                        .arg(failures.size() + written.size())
+                        .arg(failures.size() + written)
                         .arg(folder),
                     QMessageBox::Ok, parent);
     box.setObjectName(QStringLiteral("saveAllFailures"));
@@ -268,4 +294,156 @@ bool AttachmentCommands::IsDecodedFile(const QString& path) const {
     const QString root = QDir(folder_->path()).canonicalPath();
     const QString file = QFileInfo(path).canonicalFilePath();
     return !root.isEmpty() && file.startsWith(root + QLatin1Char('/'));
+}
+
+namespace {
+
+// Creates `name` in `folder` and writes `bytes` to it, never over anything there (a file, or a
+// link put there meanwhile: the creation is exclusive); a failed write leaves no file.
+bool WriteNew(const QString& path, const std::string& bytes, QString& error) {
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        error = out.errorString();
+        return false;
+    }
+    if (out.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+            static_cast<qint64>(bytes.size()) ||
+        !out.flush()) {
+        error = out.errorString();
+        out.close();
+        QFile::remove(path);
+        return false;
+    }
+    out.close();
+    return true;
+}
+
+bool ValidInner(std::span<const InnerFile> files, uint32_t index) {
+    return index < files.size();
+}
+
+}  // namespace
+
+QString AttachmentCommands::SuggestedName(std::span<const InnerFile> files, uint32_t index) {
+    if (!ValidInner(files, index)) {
+        return {};
+    }
+    const InnerFile& file = files[index];
+    return QString::fromStdU16String(AttachmentExtractor::FileName(
+        QString::fromStdString(file.name).toStdU16String(), file.type, static_cast<int32_t>(index),
+        AttachmentExtractor::kMaxNameBytes));
+}
+
+QString AttachmentCommands::DecodeToPrivateFolder(std::span<const InnerFile> files, uint32_t index,
+                                                  QString& error) {
+    if (!ValidInner(files, index)) {
+        error = QStringLiteral("The message has no such attachment.");
+        return {};
+    }
+    const QString subfolder = NewPrivateFolder(error);
+    if (subfolder.isEmpty()) {
+        return {};
+    }
+    const QString path = subfolder + QLatin1Char('/') + SuggestedName(files, index);
+    return WriteNew(path, files[index].bytes, error) ? path : QString();
+}
+
+bool AttachmentCommands::Open(std::span<const InnerFile> files, uint32_t index, QWidget* parent) {
+    QString error;
+    const QString path = DecodeToPrivateFolder(files, index, error);
+    const QString name =
+        ValidInner(files, index) ? QString::fromStdString(files[index].name) : QString();
+    if (path.isEmpty()) {
+        QMessageBox::warning(
+            parent, QStringLiteral("Open Attachment"),
+            QStringLiteral("\u201C%1\u201D could not be opened.\n\n%2").arg(name, error));
+        return false;
+    }
+    return OpenDecoded(path, name, QString::fromStdString(files[index].type), parent);
+}
+
+bool AttachmentCommands::SaveTo(std::span<const InnerFile> files, uint32_t index,
+                                const QString& target, QString& error) {
+    const QString decoded = DecodeToPrivateFolder(files, index, error);
+    if (decoded.isEmpty()) {
+        return false;
+    }
+    const bool saved = ReplaceWithCopy(decoded, target, error);
+    QFile::remove(decoded);
+    return saved;
+}
+
+QStringList AttachmentCommands::SaveAllTo(std::span<const InnerFile> files, uint32_t index,
+                                          const QString& folder, QStringList& failures) {
+    QStringList written;
+    if (!ValidInner(files, index)) {
+        return written;
+    }
+    const uint32_t group = files[index].group;
+    const QDir target(folder);
+    if (!target.exists() && !QDir().mkpath(folder)) {
+        failures << QStringLiteral("%1: the folder could not be made").arg(folder);
+        return written;
+    }
+    QSet<QString> taken;  // names of this run, so that two files of one name stay apart
+    for (uint32_t i = 0; i < files.size(); ++i) {
+        if (files[i].group != group) {
+            continue;
+        }
+        const std::u16string base = SuggestedName(files, i).toStdU16String();
+        QString error;
+        bool saved = false;
+        QString name;
+        for (int number = 0; number <= AttachmentExtractor::kMaxNumber && !saved; ++number) {
+            name = QString::fromStdU16String(
+                number == 0 ? base
+                            : AttachmentExtractor::NumberedName(
+                                  base, number, AttachmentExtractor::kMaxNameBytes));
+            if (name.isEmpty()) {
+                break;
+            }
+            if (taken.contains(name) || QFileInfo(target.filePath(name)).exists() ||
+                QFileInfo(target.filePath(name)).isSymLink()) {
+                continue;
+            }
+            saved = WriteNew(target.filePath(name), files[i].bytes, error);
+            if (!saved && QFileInfo(target.filePath(name)).exists()) {
+                continue;  // taken meanwhile: the next number
+            }
+            break;
+        }
+        if (saved) {
+            taken.insert(name);
+            written << target.filePath(name);
+        } else {
+            failures << QStringLiteral("%1: %2").arg(
+                name.isEmpty() ? QString::fromStdString(files[i].name) : name,
+                error.isEmpty() ? QStringLiteral("no free name") : error);
+        }
+    }
+    return written;
+}
+
+void AttachmentCommands::SaveAs(std::span<const InnerFile> files, uint32_t index, QWidget* parent) {
+    const QString target = askSavePath(parent, QDir::home().filePath(SuggestedName(files, index)));
+    if (target.isEmpty()) {
+        return;
+    }
+    QString error;
+    if (!SaveTo(files, index, target, error)) {
+        QMessageBox::warning(parent, QStringLiteral("Save Attachment As"),
+                             QStringLiteral("Cannot save \u201C%1\u201D.\n\n%2")
+                                 .arg(QFileInfo(target).fileName(), error));
+    }
+}
+
+void AttachmentCommands::SaveAll(std::span<const InnerFile> files, uint32_t index,
+                                 QWidget* parent) {
+    const QString folder = askFolder(parent);
+    if (folder.isEmpty()) {
+        return;
+    }
+    QStringList failures;
+    const QStringList written = SaveAllTo(files, index, folder, failures);
+    ReportSaveAllFailures(failures, written.size(), folder, parent);
 }

@@ -2,12 +2,15 @@
 // decoding and the file names are those of quorlen-dump --extract.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include <QString>
 #include <QUrl>
 
+struct InnerFile;
 class CKV_Encode;
 class CKV_Msg;
 class CQuorlenApp;
@@ -55,16 +58,42 @@ class AttachmentCommands {
         return Decode(message, index, error);
     }
 
+    // The same commands for a file inside a container (an attached message, a winmail.dat, an
+    // Outlook item), whose bytes the structure tree keeps: `files` are the document's inner
+    // files, `index` the one meant. Save All writes every file of that file's container.
+    static QString SuggestedName(std::span<const InnerFile> files, uint32_t index);
+    bool Open(std::span<const InnerFile> files, uint32_t index, QWidget* parent);
+    void SaveAs(std::span<const InnerFile> files, uint32_t index, QWidget* parent);
+    void SaveAll(std::span<const InnerFile> files, uint32_t index, QWidget* parent);
+    bool SaveTo(std::span<const InnerFile> files, uint32_t index, const QString& target,
+                QString& error);
+    QStringList SaveAllTo(std::span<const InnerFile> files, uint32_t index, const QString& folder,
+                          QStringList& failures);
+    QString DecodeToPrivateFolder(std::span<const InnerFile> files, uint32_t index, QString& error);
+
     // True for a file that Open decoded into the private folder: such a file goes when the
     // viewer ends, so it belongs in no list of files to open again.
     bool IsDecodedFile(const QString& path) const;
 
     // How a decoded file is handed to the desktop; tests replace it.
     std::function<bool(const QUrl&)> openUrl;
+    // Where Save As writes (the suggested path given) and which folder Save All fills; empty
+    // for "cancelled". File dialogs unless replaced (the tests replace them).
+    std::function<QString(QWidget* parent, const QString& suggested)> askSavePath;
+    std::function<QString(QWidget* parent)> askFolder;
 
   private:
     // Decodes into a new folder under the private one; the file's path, or empty.
     QString Decode(CKV_Msg& message, int32_t index, QString& error);
+    // A new folder under the private one; empty with the reason on failure.
+    QString NewPrivateFolder(QString& error);
+    // Opens a decoded file: a message in a window of its own, anything else with the desktop's
+    // application after a question for what would run.
+    bool OpenDecoded(const QString& path, const QString& name, const QString& type,
+                     QWidget* parent);
+    // Tells the user which saves of a Save All failed.
+    static void ReportSaveAllFailures(const QStringList& failures, qsizetype written,
+                                      const QString& folder, QWidget* parent);
 
     CQuorlenApp& app_;
     std::unique_ptr<QTemporaryDir> folder_;

@@ -133,6 +133,8 @@ CLeftView::CLeftView(CQuorlenDoc& document, QWidget* parent)
         const int index = AttachmentIndex(item);
         if (index >= 0) {
             emit attachmentActivated(index);
+        } else if (const int inner = InnerFileIndex(item); inner >= 0) {
+            emit innerFileActivated(inner);
         }
     });
     setStyleSheet(QString::fromLatin1(kBranchStyle));
@@ -190,6 +192,26 @@ void CLeftView::Expand(Item item) {
     if (item > kRoot && static_cast<size_t>(item) < nodes_.size()) {
         flags_[static_cast<size_t>(item)] |= kExpanded;
     }
+}
+
+void CLeftView::MarkFile(Item item, uint32_t file) {
+    if (!building_) {
+        if (item != kRoot) {
+            reinterpret_cast<QTreeWidgetItem*>(item)->setData(0, kInnerFileRole, file);
+        }
+        return;
+    }
+    if (item > kRoot && static_cast<size_t>(item) < nodes_.size()) {
+        innerFiles_[static_cast<uint32_t>(item)] = file;
+    }
+}
+
+int CLeftView::InnerFileIndex(const QTreeWidgetItem* item) {
+    if (item == nullptr) {
+        return -1;
+    }
+    const QVariant tag = item->data(0, kInnerFileRole);
+    return tag.isValid() ? tag.toInt() : -1;
 }
 
 // Outside a build each insertion makes its item at once, in the same order: before the first
@@ -330,6 +352,9 @@ QTreeWidgetItem* CLeftView::Make(uint32_t index, QList<QTreeWidgetItem*>& toExpa
     auto* item = new TreeItem(TextOf(index));
     if ((flags_[index] & kLocated) != 0) {
         SetRange(item, ranges_[index].Range());
+    }
+    if (const auto file = innerFiles_.find(index); file != innerFiles_.end()) {
+        item->setData(0, kInnerFileRole, file->second);
     }
     if ((flags_[index] & kExpanded) != 0) {
         toExpand.append(item);

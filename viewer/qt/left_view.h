@@ -5,6 +5,7 @@
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <QList>
@@ -27,6 +28,9 @@ class CLeftView : public QTreeWidget, public TreeSink {
     // (CQuorlenDoc::FileBytes), as qulonglong offset and length; unset for an item not located.
     static constexpr int kOffsetRole = Qt::UserRole + 2;
     static constexpr int kLengthRole = Qt::UserRole + 3;
+    // The role that holds the index of a file inside a container (into the document's inner
+    // files), on its name and type items alike.
+    static constexpr int kInnerFileRole = Qt::UserRole + 4;
     // An item shows at most this many characters of its text, then "…"; its tooltip and Copy
     // give the whole text. Laying out a value of megabytes would stall the window.
     static constexpr qsizetype kDisplayUnits = 500;
@@ -50,6 +54,9 @@ class CLeftView : public QTreeWidget, public TreeSink {
     std::optional<quorlen::analysis::ByteRange> CurrentFileRange() const {
         return FileRange(currentItem());
     }
+    // The inner file of `item`, or -1 for an item that is not one.
+    static int InnerFileIndex(const QTreeWidgetItem* item);
+    int CurrentInnerFile() const { return InnerFileIndex(currentItem()); }
     // The whole text of `item`, which shows it cut where it is long.
     static QString FullText(const QTreeWidgetItem* item);
     // True for the item that stands for the children of a group not shown yet.
@@ -60,6 +67,8 @@ class CLeftView : public QTreeWidget, public TreeSink {
   signals:
     // Double-click or Enter on an attachment item.
     void attachmentActivated(int index);
+    // Double-click or Enter on a file inside a container.
+    void innerFileActivated(int index);
 
   public:
     // The texts are those of the document's tree, which live as long as the document: the
@@ -67,6 +76,7 @@ class CLeftView : public QTreeWidget, public TreeSink {
     Item InsertItem(std::u16string_view text, Item parent, Position position) override;
     void Expand(Item item) override;
     void Locate(Item item, quorlen::analysis::ByteRange range) override;
+    void MarkFile(Item item, uint32_t file) override;
 
   private:
     // One item of the tree as built: its items in the widget are made as they are shown. A
@@ -110,7 +120,8 @@ class CLeftView : public QTreeWidget, public TreeSink {
     std::vector<KeptRange> ranges_;     // by node, where kLocated
     std::vector<uint32_t> childStart_;  // where the children of node i begin in children_
     std::vector<uint32_t> children_;
-    std::vector<uint32_t> shown_;  // children of node i that have items
+    std::vector<uint32_t> shown_;                        // children of node i that have items
+    std::unordered_map<uint32_t, uint32_t> innerFiles_;  // the inner file of a node, by node
     // Parents that have had an item put after their last child: their children may be out of
     // order, so a sorted insertion among them looks at every child.
     QSet<const QTreeWidgetItem*> unorderedParents_;

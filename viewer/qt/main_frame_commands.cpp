@@ -141,14 +141,30 @@ void CMainFrame::OnCommand(int32_t id) {
             OnFilePrint(*child);
             break;
         case ID_ATTACHMENT_OPEN:
+            if (const int inner = child->LeftView()->CurrentInnerFile(); inner >= 0) {
+                app_.Attachments().Open(child->Document().document.innerFiles,
+                                        static_cast<uint32_t>(inner), this);
+                break;
+            }
             app_.Attachments().Open(child->Document().document.message,
                                     child->LeftView()->CurrentAttachment(), this);
             break;
         case ID_FILE_SAVE_ATTACHMENT:
+            if (const int inner = child->LeftView()->CurrentInnerFile(); inner >= 0) {
+                app_.Attachments().SaveAs(child->Document().document.innerFiles,
+                                          static_cast<uint32_t>(inner), this);
+                break;
+            }
             app_.Attachments().SaveAs(child->Document().document.message,
                                       child->LeftView()->CurrentAttachment(), this);
             break;
         case ID_FILE_SAVE_ALL_ATTACHMENTS:
+            // On a file inside a container: the files of that container.
+            if (const int inner = child->LeftView()->CurrentInnerFile(); inner >= 0) {
+                app_.Attachments().SaveAll(child->Document().document.innerFiles,
+                                           static_cast<uint32_t>(inner), this);
+                break;
+            }
             app_.Attachments().SaveAll(child->Document().document.message, this);
             break;
         case ID_FILE_PRINT_PREVIEW:
@@ -241,10 +257,12 @@ bool CMainFrame::IsEnabled(int32_t id) const {
             return child != nullptr && child->LeftView()->CurrentFileRange().has_value();
         case ID_ATTACHMENT_OPEN:
         case ID_FILE_SAVE_ATTACHMENT:
-            return child != nullptr && child->LeftView()->CurrentAttachment() >= 0;
+            return child != nullptr && (child->LeftView()->CurrentAttachment() >= 0 ||
+                                        child->LeftView()->CurrentInnerFile() >= 0);
         case ID_FILE_SAVE_ALL_ATTACHMENTS:
             return child != nullptr &&
-                   AttachmentCommands::Count(child->Document().document.message) > 0;
+                   (AttachmentCommands::Count(child->Document().document.message) > 0 ||
+                    child->LeftView()->CurrentInnerFile() >= 0);
         case ID_EDIT_UNDO:
             return body != nullptr && body->document()->isUndoAvailable();
         case ID_EDIT_CUT:

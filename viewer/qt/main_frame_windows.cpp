@@ -216,10 +216,18 @@ void CMainFrame::ConnectAttachments(CChildFrame* frame) {
             app_.Attachments().Open(target->Document().document.message, index, this);
         }
     });
+    connect(tree, &CLeftView::innerFileActivated, this, [this, target](int index) {
+        if (target) {
+            app_.Attachments().Open(target->Document().document.innerFiles,
+                                    static_cast<uint32_t>(index), this);
+        }
+    });
     tree->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint& at) {
         QTreeWidgetItem* item = tree->itemAt(at);
-        const bool attachment = CLeftView::AttachmentIndex(item) >= 0;
+        // A file inside a container has the commands of an attachment.
+        const bool attachment =
+            CLeftView::AttachmentIndex(item) >= 0 || CLeftView::InnerFileIndex(item) >= 0;
         if (!attachment && !CLeftView::FileRange(item)) {
             return;
         }
