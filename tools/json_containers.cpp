@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "containers/contained_message.h"
+#include "containers/message_statement.h"
 #include "foundation/digest.h"
 #include "foundation/utf8.h"
 
@@ -157,13 +158,16 @@ void Append(std::string& out, const char* name, const json& value) {
 
 }  // namespace
 
-std::string ContainerMembers(const quorlen::containers::ContainerFindings& findings) {
+std::string ContainerMembers(const quorlen::containers::ContainerFindings& findings,
+                             bool outlookItem) {
     // Most messages carry none of them: their members are always these.
-    if (!findings.security && findings.calendars.empty() && findings.cards.empty() &&
-        findings.tnef.empty() && findings.outlook.empty()) {
-        return R"(,"security":null,"calendar":[],"cards":[],"containers":[])";
+    if (!outlookItem && !findings.security && findings.calendars.empty() &&
+        findings.cards.empty() && findings.tnef.empty() && findings.outlook.empty()) {
+        return R"(,"statement":null,"security":null,"calendar":[],"cards":[],"containers":[])";
     }
     std::string out;
+    const std::string statement = quorlen::containers::MessageStatement::Of(findings, outlookItem);
+    Append(out, "statement", statement.empty() ? json(nullptr) : json(statement));
     Append(out, "security", findings.security ? SecurityJson(*findings.security) : json(nullptr));
     json calendar = json::array();
     for (const CalendarItem& item : findings.calendars) {

@@ -10,9 +10,10 @@
 
 namespace dump {
 
-// `,"security":…,"calendar":[…],"cards":[…],"containers":[…]`, to follow the members before
-// them.
-std::string ContainerMembers(const quorlen::containers::ContainerFindings& findings);
+// `,"statement":…,"security":…,"calendar":[…],"cards":[…],"containers":[…]`, to follow the
+// members before them. `outlookItem`: the file was an Outlook item, which the statement says.
+std::string ContainerMembers(const quorlen::containers::ContainerFindings& findings,
+                             bool outlookItem);
 
 // The text body of the message a wrapper around the whole message carries (opaque signed or
 // decrypted), in UTF-8; none when there is no such message.

@@ -276,7 +276,7 @@ void JsonReport::AppendLine(std::string& out, std::string_view file, CQuorlenDoc
     }
     AppendBodyAfter(out, "html", &BodyViewLogic::ShowHtmlBody, message.htmlBody.get(), body, pane,
                     status);
-    out.append(ContainerMembers(findings));
+    out.append(ContainerMembers(findings, document.OpenedOutlookItem()));
     AppendName(out, "status");
     out.push_back('[');
     for (const std::u16string& text : status.Texts()) {

@@ -24,6 +24,7 @@
 #include "mail/attachment_extractor.h"
 #include "mailbox/mailbox_walker.h"
 #include "mailbox/mbox_reader.h"
+#include "platform/code_page.h"
 #include "platform/file_api.h"
 #include "platform/memory_advice.h"
 #include "tools/analysis_json.h"
@@ -33,6 +34,7 @@
 #include "tools/input_file.h"
 #include "tools/json_message.h"
 #include "tools/memory_input.h"
+#include "tools/message_containers.h"
 #include "tools/message_info.h"
 #include "tools/message_source.h"
 #include "tools/ordered_pool.h"
@@ -191,6 +193,13 @@ bool ExtractAll(CQuorlenDoc& document, AttachmentExtractor& extractor, Output& o
     return complete;
 }
 
+// A UTF-8 text the program made, as the panes' wide text.
+std::u16string Wide(std::string_view utf8) {
+    std::u16string wide;
+    platform::AppendMultiByteAsWide(platform::kCpUtf8, utf8, wide);
+    return wide;
+}
+
 // A body text: exactly as it is into a pipe or a file, with its control characters shown
 // visibly on a terminal, where they would act.
 void WriteBody(std::u16string_view text, Output& output) {
@@ -206,7 +215,8 @@ void WriteBody(std::u16string_view text, Output& output) {
 // an attachment could not be written.
 bool PrintSections(const dump::DumpCommandLine& commandLine, Extractors& extractors,
                    CQuorlenDoc& document, const dump::RecordedTree& tree, BodyViewLogic& body,
-                   const dump::RecordedTextPane& pane, Output& output) {
+                   const dump::RecordedTextPane& pane, const dump::MessageContainers& containers,
+                   Output& output) {
     bool extracted = true;
     for (const Request& request : commandLine.Requests()) {
         switch (request.section) {
@@ -215,7 +225,16 @@ bool PrintSections(const dump::DumpCommandLine& commandLine, Extractors& extract
                 break;
             case Section::Text:
                 body.ShowTextBody();
-                WriteBody(pane.Text(), output);
+                // What the viewer says above the body comes first, a blank line after it; a
+                // message wrapped whole reads as the text of the message inside.
+                if (!containers.Statement().empty()) {
+                    WriteBody(Wide(containers.Statement() + "\n\n"), output);
+                }
+                if (const std::optional<std::string>& inside = containers.ContainedText()) {
+                    WriteBody(Wide(*inside), output);
+                } else {
+                    WriteBody(pane.Text(), output);
+                }
                 break;
             case Section::Html:
                 body.ShowHtmlBody();
@@ -227,6 +246,13 @@ bool PrintSections(const dump::DumpCommandLine& commandLine, Extractors& extract
                 break;
             case Section::Info:
                 output.Write(dump::MessageInfo(document.message).Lines());
+                // Said only of a message that has something to say, so that the attributes of
+                // every other message read as they always have.
+                if (!containers.Statement().empty()) {
+                    std::string line = "statement: ";
+                    dump::AppendEscapedUtf8(Wide(containers.Statement()), line);
+                    output.Write(line + "\n");
+                }
                 break;
             case Section::Extract:
                 output.Flush();
@@ -324,7 +350,7 @@ class Batch {
     const dump::DumpCommandLine& commandLine_;
     // What the JSON form reads signed and encrypted messages with, shared by every message.
     const quorlen::containers::SmimeReader smime_;
-    // The user's own keyring (GNUPGHOME when set).
+    // The user's own keyring (GNUPGHOME when set), also for what --text and --info say.
     const quorlen::containers::OpenPgpReader openPgp_;
     Output output_;
     Extractors extractors_;
@@ -498,8 +524,16 @@ int Batch::DumpDocument(const std::u16string& documentPath, const std::string& n
     body.OnActivateView(true);
 
     output_.Write(Heading(name));
+    bool statesContainers = false;
+    for (const dump::Request& request : commandLine_.Requests()) {
+        statesContainers = statesContainers || request.section == dump::Section::Text ||
+                           request.section == dump::Section::Info;
+    }
+    const dump::MessageContainers containers =
+        statesContainers ? dump::MessageContainers(*document, smime_, openPgp_)
+                         : dump::MessageContainers();
     const bool extracted =
-        PrintSections(commandLine_, extractors_, *document, tree, body, pane, output_);
+        PrintSections(commandLine_, extractors_, *document, tree, body, pane, containers, output_);
     if (!output_.Flush()) {
         progress_.Clear();
         ReportFailure("cannot write the output: " + platform::ErrorText(output_.Error()));

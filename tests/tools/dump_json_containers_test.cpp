@@ -214,4 +214,53 @@ TEST(DumpTreeContainers, InnerFilesAndOpenedEnvelopesAreInTheTree) {
     EXPECT_NE(std::find(inside.begin(), inside.end(), "    - plans.txt"), inside.end());
 }
 
+// What the viewer says above the body, --text says above it too, --info as a line of its own
+// and --json as "statement", the same words in all three; a message with nothing to say keeps
+// its text and attributes as they are. An opaque signed message's text is the text inside.
+TEST(DumpStatement, TextInfoAndJsonSayWhatTheMessageIs) {
+    const quorlen::test::SmimeSigner signer;
+    quorlen::test::MsgWriter::Node item;
+    item.Unicode(0x001A, "IPM.Note").Unicode(0x0037, "Item").Unicode(0x1000, "Item text.\r\n");
+    const std::string invitation =
+        "Subject: Meeting\r\nMIME-Version: 1.0\r\nContent-Type: text/calendar; "
+        "method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+        "DTSTART:20270105T140000Z\r\nSUMMARY:Plan\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const struct Case {
+        const char* name;
+        std::string bytes;
+        std::string statement;  // its start; empty for none
+        std::string text;       // the body after it
+    } cases[] = {
+        {"signed.eml", quorlen::test::DetachedMessage(kPart, signer.Sign(kPart, false)),
+         "Signed by Signer Test <signer@example.org>: the signature is good, but the certificate "
+         "is not trusted",
+         "The secret text.\r\n"},
+        {"opaque.eml", quorlen::test::WrappedMessage(signer.Sign(kPart, true), "signed-data"),
+         "Signed by Signer Test <signer@example.org>: the signature is good",
+         "The secret text.\r\n"},
+        {"invitation.eml", invitation, "An invitation: Plan, 2027-01-05T14:00:00Z.", ""},
+        {"item.msg", quorlen::test::MsgWriter::Write(item),
+         "An Outlook item (.msg), shown as the message it holds.", "Item text.\r\n"},
+        {"plain.eml", "Subject: plain\r\n\r\nJust text.\r\n", "", "Just text.\r\n"},
+    };
+    quorlen::test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, c.bytes).string();
+        const quorlen::test::DumpResult text = quorlen::test::RunDump({"--text", path});
+        const quorlen::test::DumpResult info = quorlen::test::RunDump({"--info", path});
+        const json report = Report({"--json", path});
+        if (c.statement.empty()) {
+            EXPECT_EQ(text.out, c.text);
+            EXPECT_EQ(info.out.find("statement:"), std::string::npos) << info.out;
+            EXPECT_EQ(report["statement"], nullptr);
+            continue;
+        }
+        const std::string statement = report["statement"].get<std::string>();
+        EXPECT_EQ(statement.substr(0, c.statement.size()), c.statement);
+        EXPECT_EQ(text.out, statement + "\n\n" + c.text);
+        EXPECT_NE(info.out.find("\nstatement: " + statement + "\n"), std::string::npos) << info.out;
+    }
+}
+
 }  // namespace

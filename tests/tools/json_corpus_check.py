@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 MEMBERS = ["schemaVersion", "file", "source", "info", "headers", "fields", "tree", "attachments", "text", "html",
-           "security", "calendar", "cards", "containers", "status"]
+           "statement", "security", "calendar", "cards", "containers", "status"]
 BATCH = 100
 
 

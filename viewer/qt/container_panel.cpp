@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "containers/contained_message.h"
+#include "containers/message_statement.h"
 
 namespace {
 
@@ -107,6 +108,8 @@ ContainerPanel::ContainerPanel(QWidget* parent) : QFrame(parent) {
     statement_ = new QLabel(this);
     statement_->setObjectName(QStringLiteral("securityStatement"));
     statement_->setWordWrap(true);
+    // A summary or a certificate's name is the sender's text, never markup.
+    statement_->setTextFormat(Qt::PlainText);
     statement_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(statement_);
     cards_ = new QVBoxLayout;
@@ -179,17 +182,12 @@ void ContainerPanel::Show(std::string_view messageBytes, bool outlookItem) {
 void ContainerPanel::Show(const quorlen::containers::ContainerFindings& findings,
                           bool outlookItem) {
     ClearCards();
-    const QString item =
-        outlookItem ? QStringLiteral("An Outlook item (.msg), shown as the message it holds.")
-                    : QString();
-    if (findings.security) {
-        statement_->setText(item + (item.isEmpty() ? QString() : QStringLiteral(" ")) +
-                            QString::fromStdString(findings.security->Statement()));
-        statement_->setStyleSheet(QString::fromLatin1(ToneStyle(ToneOf(*findings.security))));
-        statement_->show();
-    } else if (outlookItem) {
-        statement_->setText(item);
-        statement_->setStyleSheet(QString::fromLatin1(ToneStyle(Tone::Plain)));
+    // The same words quorlen-dump prints above --text.
+    const std::string statement = quorlen::containers::MessageStatement::Of(findings, outlookItem);
+    if (!statement.empty()) {
+        statement_->setText(QString::fromStdString(statement));
+        statement_->setStyleSheet(QString::fromLatin1(
+            ToneStyle(findings.security ? ToneOf(*findings.security) : Tone::Plain)));
         statement_->show();
     } else {
         statement_->clear();

@@ -38,7 +38,11 @@ TEST_F(ContainerPanelTest, InvitationAndContactShowAsCardsWithTheirMarkupAsText)
     ASSERT_NE(Active(), nullptr);
     ContainerPanel* panel = Active()->Containers();
     EXPECT_FALSE(panel->isHidden());
-    EXPECT_TRUE(panel->Statement()->isHidden());
+    // The statement says what the message brings, the summary as the text it is.
+    EXPECT_FALSE(panel->Statement()->isHidden());
+    EXPECT_EQ(panel->Statement()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(panel->Statement()->text(),
+              "An invitation: Plan <b>now</b>, 2027-01-05T14:00:00Z. A contact card: Ann.");
     ASSERT_EQ(panel->CardCount(), 2);
     const QString invitation = panel->Card(0)->text();
     EXPECT_TRUE(invitation.contains(QStringLiteral("Invitation: Plan &lt;b&gt;now&lt;/b&gt;")))
