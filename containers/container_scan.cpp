@@ -1,9 +1,11 @@
 #include "containers/container_scan.h"
 
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "containers/inline_pgp.h"
 #include "containers/mime_entity.h"
 #include "foundation/text_helpers.h"
 
@@ -135,6 +137,53 @@ void ContainerScan::Visit(std::string_view bytes, int depth, bool ownLayer, Walk
         for (ContactCard& card : CardReader::Read(entity.DecodedBody())) {
             walk.findings.cards.push_back(std::move(card));
         }
+    } else if (type == "text/plain" && ownLayer && openPgp_ != nullptr) {
+        VisitInlinePgp(entity, walk);
+    }
+}
+
+// A text body that carries an OpenPGP block: checked or decrypted as a PGP/MIME layer is, and
+// the text shown is the body with the block's armour taken off.
+void ContainerScan::VisitInlinePgp(const MimeEntity& entity, Walk& walk) const {
+    const std::string text = entity.DecodedBody();
+    const std::optional<InlinePgpBlock> block = InlinePgp::Find(text);
+    if (!block) {
+        return;
+    }
+    std::string inside;
+    if (block->kind == InlinePgpBlock::Kind::Signed) {
+        Record(openPgp_->CheckClearSigned(block->armour), walk);
+        inside = InlinePgp::SignedText(block->armour) + "\r\n";
+    } else {
+        OpenPgpReader::Opened opened;
+        if (openPgp_->HoldsNoKey()) {
+            opened.report.kind = "openpgp";
+            opened.report.encrypted = true;
+            opened.report.decryptReason = "no secret key for it in your keyring";
+        } else {
+            opened = openPgp_->Decrypt(block->armour);
+        }
+        Record(opened.report, walk);
+        if (!opened.content) {
+            return;
+        }
+        inside = std::move(*opened.content);
+    }
+    // Only a name's own letters go into the entity made here.
+    std::string charset = entity.TypeParameter("charset");
+    std::erase_if(charset, [](char c) {
+        return !(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ||
+                 c == ':');
+    });
+    if (charset.empty()) {
+        charset = "utf-8";
+    }
+    const auto& shown = walk.held.emplace_back(std::make_unique<std::string>(
+        "Content-Type: text/plain; charset=\"" + charset +
+        "\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + text.substr(0, block->begin) + inside +
+        text.substr(block->end)));
+    if (!walk.findings.content) {
+        walk.findings.content = *shown;
     }
 }
 

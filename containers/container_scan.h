@@ -63,6 +63,7 @@ class ContainerScan {
     void VisitPgpSigned(const class MimeEntity& entity, int depth, bool ownLayer, Walk& walk) const;
     void VisitPgpEncrypted(const class MimeEntity& entity, int depth, bool ownLayer,
                            Walk& walk) const;
+    void VisitInlinePgp(const class MimeEntity& entity, Walk& walk) const;
     void Record(const SecurityReport& report, Walk& walk) const;
 
     const SmimeReader& smime_;

@@ -228,6 +228,35 @@ SecurityReport OpenPgpReader::CheckDetached(std::string_view signedBytes,
     return report;
 }
 
+bool OpenPgpReader::HoldsNoKey() const {
+    return platform::GnuPgHomeHoldsNoPublicKey(home_);
+}
+
+SecurityReport OpenPgpReader::CheckClearSigned(std::string_view block) const {
+    SecurityReport report;
+    report.kind = "openpgp";
+    if (HoldsNoKey()) {
+        report.signature = "no key";
+        report.signatureReason = "key not available: the keyring holds no keys";
+        return report;
+    }
+    Context context = MakeContext(home_);
+    Data sign = DataOf(block.substr(0, std::min(block.size(), kMaxSize)));
+    Data plain = EmptyData();
+    if (!context || !sign || !plain) {
+        report.signature = "no key";
+        report.signatureReason = "OpenPGP is not available";
+        return report;
+    }
+    if (Gpgme().gpgme_op_verify(context.get(), sign.get(), nullptr, plain.get()) != 0) {
+        report.signature = "bad";
+        report.signatureReason = "the block is not a clear-signed OpenPGP text";
+        return report;
+    }
+    ReadSignature(context.get(), Gpgme().gpgme_op_verify_result(context.get()), report);
+    return report;
+}
+
 OpenPgpReader::Opened OpenPgpReader::Decrypt(std::string_view encrypted) const {
     Opened opened;
     opened.report.kind = "openpgp";

@@ -23,6 +23,14 @@ class OpenPgpReader {
     // armored signature of the second.
     SecurityReport CheckDetached(std::string_view signedBytes, std::string_view signature) const;
 
+    // A clear-signed block (-----BEGIN PGP SIGNED MESSAGE----- to the end of its signature)
+    // as it stands in a text body.
+    SecurityReport CheckClearSigned(std::string_view block) const;
+
+    // True when the GnuPG home holds no key at all: every check answers "no key" and nothing
+    // decrypts, known without starting gpg.
+    bool HoldsNoKey() const;
+
     struct Opened {
         SecurityReport report;
         std::optional<std::string> content;  // the decrypted MIME entity

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "containers/contained_message.h"
 #include "containers/container_scan.h"
+#include "containers/inline_pgp.h"
 #include "platform/user_folder.h"
 #include "support/temp_files.h"
 
@@ -163,6 +165,105 @@ TEST(OpenPgp, EncryptedMessagesOpenWithTheSecretKeyOnly) {
     EXPECT_FALSE(closed.content);
     EXPECT_NE(closed.security->Statement().find("Encrypted to 1 recipient: not decrypted"),
               std::string::npos);
+}
+
+// The blocks are found only where a line begins and only whole; the signed text comes out of
+// its armour with the dash escapes undone and the line end before the signature left off.
+TEST(InlinePgpBlocks, FoundWholeAtALineStartAndReadOutOfTheArmour) {
+    const std::string clear =
+        "-----BEGIN PGP SIGNED MESSAGE-----\r\nHash: SHA256\r\n\r\nFirst line\r\n- -- "
+        "not a signature\r\n- - dash\r\n-----BEGIN PGP SIGNATURE-----\r\n\r\niQ==\r\n"
+        "-----END PGP SIGNATURE-----\r\n";
+    EXPECT_EQ(InlinePgp::SignedText(clear), "First line\r\n-- not a signature\r\n- dash");
+    const struct {
+        std::string text;
+        bool found;
+        InlinePgpBlock::Kind kind;
+        size_t begin;
+    } cases[] = {
+        {"Before\r\n" + clear + "After\r\n", true, InlinePgpBlock::Kind::Signed, 8},
+        {"-----BEGIN PGP MESSAGE-----\n\nhQ==\n-----END PGP MESSAGE-----\n", true,
+         InlinePgpBlock::Kind::Encrypted, 0},
+        {"quoted > -----BEGIN PGP MESSAGE-----\n\nhQ==\n-----END PGP MESSAGE-----\n", false, {}, 0},
+        {"-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\ncut off before the signature\n",
+         false,
+         {},
+         0},
+        {"-----BEGIN PGP MESSAGE-----\n\nhQ==\n", false, {}, 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<InlinePgpBlock> block = InlinePgp::Find(c.text);
+        ASSERT_EQ(block.has_value(), c.found) << c.text;
+        if (block) {
+            EXPECT_EQ(block->kind, c.kind);
+            EXPECT_EQ(block->begin, c.begin);
+            EXPECT_TRUE(std::string_view(c.text).substr(block->begin).starts_with(block->armour));
+            EXPECT_TRUE(block->armour.ends_with("-----\r\n") || block->armour.ends_with("-----\n"));
+        }
+    }
+}
+
+std::string TextMessage(std::string_view body) {
+    return "Subject: inline\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + std::string(body);
+}
+
+std::string ShownText(const ContainerFindings& findings) {
+    if (!findings.content) {
+        return {};
+    }
+    ContainedMessage message(*findings.content);
+    std::u16string wide = message.TextBody();
+    return std::string(wide.begin(), wide.end());  // the texts here are ASCII
+}
+
+// Inline blocks are checked and opened with the keyring as PGP/MIME is; the text shown is the
+// body without the armour, the words around the block kept.
+TEST(OpenPgp, InlineBlocksCheckedAndDecryptedWithTheKeyring) {
+    PgpHome home;
+    if (!home.Ok()) {
+        GTEST_SKIP() << "gpg could not make a key";
+    }
+    const std::string clear =
+        home.Run("--clearsign -u alice@example.org", "Pay the invoice.\n- twice\n");
+    ASSERT_FALSE(clear.empty());
+    const OpenPgpReader reader(home.Home());
+    const SmimeReader smime;
+    const ContainerFindings good =
+        ContainerScan(smime, &reader).Scan(TextMessage("Hello,\n" + clear + "Bye.\n"));
+    ASSERT_TRUE(good.security);
+    EXPECT_EQ(good.security->signature, "good");
+    EXPECT_EQ(good.security->signer.email, "alice@example.org");
+    EXPECT_EQ(ShownText(good), "Hello,\r\nPay the invoice.\r\n- twice\r\nBye.\r\n");
+
+    std::string changed = clear;
+    changed.replace(changed.find("invoice"), 7, "INVOICE");
+    const ContainerFindings bad = ContainerScan(smime, &reader).Scan(TextMessage(changed));
+    ASSERT_TRUE(bad.security);
+    EXPECT_EQ(bad.security->signature, "bad");
+
+    const std::string armored =
+        home.Run("--armor --trust-model always -r alice@example.org -e", "Secret text.\n");
+    ASSERT_FALSE(armored.empty());
+    const ContainerFindings opened =
+        ContainerScan(smime, &reader).Scan(TextMessage("See below.\n" + armored));
+    ASSERT_TRUE(opened.security);
+    EXPECT_TRUE(opened.security->encrypted);
+    EXPECT_TRUE(opened.security->decrypted);
+    EXPECT_EQ(ShownText(opened), "See below.\r\nSecret text.\r\n");
+
+    // A keyring with no key answers without gpg: the signature has no key, nothing decrypts,
+    // and the signed text still shows without its armour.
+    const test::TempDir empty;
+    const OpenPgpReader none(empty.Path().string());
+    const ContainerFindings unchecked = ContainerScan(smime, &none).Scan(TextMessage(clear));
+    ASSERT_TRUE(unchecked.security);
+    EXPECT_EQ(unchecked.security->signature, "no key");
+    EXPECT_NE(unchecked.security->signatureReason.find("holds no keys"), std::string::npos);
+    EXPECT_EQ(ShownText(unchecked), "Pay the invoice.\r\n- twice\r\n");
+    const ContainerFindings closed = ContainerScan(smime, &none).Scan(TextMessage(armored));
+    ASSERT_TRUE(closed.security);
+    EXPECT_FALSE(closed.security->decrypted);
+    EXPECT_FALSE(closed.content);
 }
 
 }  // namespace
