@@ -124,6 +124,10 @@ void ContainerScan::Visit(std::string_view bytes, int depth, bool ownLayer, Walk
         }
     } else if (IsTnef(type, name)) {
         TnefContent content = TnefReader::Read(entity.DecodedBody());
+        // A meeting request sent as TNEF is an invitation as a text/calendar part is.
+        if (content.calendar) {
+            walk.findings.calendars.push_back(*content.calendar);
+        }
         if (content.valid) {
             walk.findings.tnef.push_back({entity.FileName(), std::move(content)});
         }

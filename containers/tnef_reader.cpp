@@ -4,10 +4,13 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 
+#include "foundation/text_helpers.h"
 #include "foundation/utf8.h"
 #include "platform/code_page.h"
+#include "platform/local_time.h"
 
 namespace quorlen::containers {
 
@@ -35,6 +38,25 @@ constexpr uint16_t kPrAttachFilename = 0x3704;
 constexpr uint16_t kPrAttachLongFilename = 0x3707;
 constexpr uint16_t kPrAttachMimeTag = 0x370E;
 constexpr uint16_t kPrDisplayName = 0x3001;
+constexpr uint16_t kPrSentRepresentingName = 0x0042;
+constexpr uint16_t kPrSentRepresentingEmail = 0x0065;
+constexpr uint16_t kPrStartDate = 0x0060;
+constexpr uint16_t kPrEndDate = 0x0061;
+constexpr uint16_t kPrDisplayTo = 0x0E04;
+constexpr uint16_t kPrDisplayCc = 0x0E03;
+constexpr uint16_t kTypeSystime = 0x0040;
+
+// Named properties of meetings and appointments (PSETID_Appointment, MS-OXOCAL), by number.
+constexpr char kPsetidAppointment[16] = {
+    0x02, 0x20, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, static_cast<char>(0xC0),
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+constexpr uint32_t kLidLocation = 0x8208;
+constexpr uint32_t kLidStartWhole = 0x820D;
+constexpr uint32_t kLidEndWhole = 0x820E;
+constexpr uint32_t kLidRecurrencePattern = 0x8232;
+// attDateStart and attDateEnd: the TNEF attributes of the same times, as a date structure.
+constexpr uint16_t kAttDateStart = 0x0006;
+constexpr uint16_t kAttDateEnd = 0x0007;
 
 constexpr uint32_t kWindows1252 = 1252;
 
@@ -124,7 +146,15 @@ std::string StringValue(uint16_t type, std::string_view value) {
 struct Property {
     uint16_t id = 0;
     uint16_t type = 0;
-    std::string_view value;  // the first value of a variable-length property
+    std::string_view value;  // the first value (of a fixed-size property too)
+    // A named property: the number it has in its property set, when it is named by one.
+    bool named = false;
+    std::string_view guid;
+    std::optional<uint32_t> number;
+    // The appointment property of `lid`.
+    bool IsAppointment(uint32_t lid) const {
+        return named && number == lid && guid == std::string_view(kPsetidAppointment, 16);
+    }
 };
 
 // Each property of a MAPI block, its first value kept; false when the block breaks off.
@@ -137,9 +167,10 @@ bool ReadProperties(std::string_view block, Each each) {
         property.type = cursor.U16();
         property.id = cursor.U16();
         if (property.id >= 0x8000) {  // a named property: its GUID and name or number
-            cursor.Take(16);
+            property.named = true;
+            property.guid = cursor.Take(16);
             if (cursor.U32() == 0) {
-                cursor.U32();
+                property.number = cursor.U32();
             } else {
                 const uint32_t length = cursor.U32();
                 cursor.Take(length);
@@ -153,7 +184,7 @@ bool ReadProperties(std::string_view block, Each each) {
             if (values > cursor.Left() / fixed) {
                 return false;
             }
-            cursor.Take(static_cast<size_t>(values) * fixed);
+            property.value = cursor.Take(static_cast<size_t>(values) * fixed).substr(0, fixed);
         } else if (base == kTypeString8 || base == kTypeUnicode || base == kTypeBinary ||
                    base == kTypeObject) {
             const uint32_t values = cursor.U32();
@@ -176,9 +207,170 @@ bool ReadProperties(std::string_view block, Each each) {
     return cursor.Ok();
 }
 
-void ReadMessageProperties(std::string_view block, TnefContent& content) {
+// FILETIME (100 ns since 1601) as seconds since 1970; none for no time or one out of range.
+std::optional<int64_t> UnixTime(std::string_view filetime) {
+    if (filetime.size() != 8) {
+        return std::nullopt;
+    }
+    uint64_t ticks = 0;
+    for (int i = 7; i >= 0; --i) {
+        ticks = (ticks << 8) | static_cast<unsigned char>(filetime[static_cast<size_t>(i)]);
+    }
+    constexpr uint64_t kEpochTicks = 116444736000000000ULL;
+    if (ticks < kEpochTicks || ticks == ~uint64_t{0}) {
+        return std::nullopt;
+    }
+    return static_cast<int64_t>((ticks - kEpochTicks) / 10000000ULL);
+}
+
+// attDateStart's structure: year, month, day, hour, minute, second, weekday, two bytes each.
+std::optional<int64_t> UnixTimeOfDate(std::string_view date) {
+    if (date.size() < 12) {
+        return std::nullopt;
+    }
+    int fields[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        fields[i] = static_cast<unsigned char>(date[static_cast<size_t>(2 * i)]) |
+                    (static_cast<unsigned char>(date[static_cast<size_t>(2 * i + 1)]) << 8);
+    }
+    if (fields[0] < 1970 || fields[1] < 1 || fields[1] > 12 || fields[2] < 1 || fields[2] > 31 ||
+        fields[3] > 23 || fields[4] > 59 || fields[5] > 60) {
+        return std::nullopt;
+    }
+    // Days from the civil date (proleptic Gregorian), so that no time zone is involved.
+    const int year = fields[0] - (fields[1] <= 2 ? 1 : 0);
+    const int era = year / 400;
+    const int yearOfEra = year - era * 400;
+    const int month = fields[1] > 2 ? fields[1] - 3 : fields[1] + 9;
+    const int dayOfYear = (153 * month + 2) / 5 + fields[2] - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const int64_t days = static_cast<int64_t>(era) * 146097 + dayOfEra - 719468;
+    return days * 86400 + fields[3] * 3600 + fields[4] * 60 + fields[5];
+}
+
+std::string UtcIso(int64_t seconds) {
+    const auto moment = static_cast<std::time_t>(seconds);
+    std::tm fields{};
+    gmtime_r(&moment, &fields);
+    char text[32] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &fields);
+    return text;
+}
+
+// What the message class says a meeting item is, as the iCalendar method it stands for; none
+// for a message that is no meeting item.
+std::optional<std::string> MethodOf(std::string_view messageClass) {
+    const std::string lowered = AsciiLowered(messageClass);
+    if (lowered.starts_with("ipm.schedule.meeting.request") ||
+        lowered.starts_with("ipm.microsoft schedule.mtgreq")) {
+        return "REQUEST";
+    }
+    if (lowered.starts_with("ipm.schedule.meeting.canceled") ||
+        lowered.starts_with("ipm.microsoft schedule.mtgcncl")) {
+        return "CANCEL";
+    }
+    if (lowered.starts_with("ipm.schedule.meeting.resp") ||
+        lowered.starts_with("ipm.microsoft schedule.mtgresp")) {
+        return "REPLY";
+    }
+    if (lowered.starts_with("ipm.appointment")) {
+        return "";
+    }
+    return std::nullopt;
+}
+
+// The appointment properties met on the way, made into a calendar item once all are read.
+struct Appointment {
+    std::optional<int64_t> start;
+    std::optional<int64_t> end;
+    std::optional<int64_t> attributeStart;  // attDateStart, when the properties give none
+    std::optional<int64_t> attributeEnd;
+    std::string location;
+    std::string recurrence;
+    std::string organizerName;
+    std::string organizerAddress;
+    std::string to;
+    std::string cc;
+};
+
+std::vector<CalendarPerson> AttendeesOf(std::string_view names, const std::string& role) {
+    std::vector<CalendarPerson> attendees;
+    while (!names.empty() && attendees.size() < CalendarReader::kMaxAttendees) {
+        const size_t semicolon = names.find(';');
+        std::string_view name = names.substr(0, semicolon);
+        names.remove_prefix(semicolon == std::string_view::npos ? names.size() : semicolon + 1);
+        while (!name.empty() && name.front() == ' ') {
+            name.remove_prefix(1);
+        }
+        while (!name.empty() && name.back() == ' ') {
+            name.remove_suffix(1);
+        }
+        if (!name.empty()) {
+            attendees.push_back({std::string(name), "", "", role});
+        }
+    }
+    return attendees;
+}
+
+std::optional<CalendarItem> CalendarOf(const TnefContent& content, const Appointment& found) {
+    const std::optional<std::string> method = MethodOf(content.messageClass);
+    const std::optional<int64_t> start = found.start ? found.start : found.attributeStart;
+    if (!method || !start) {
+        return std::nullopt;
+    }
+    CalendarItem item;
+    item.component = "VEVENT";
+    item.method = *method;
+    item.summary = content.subject;
+    item.location = found.location;
+    item.recurrence = found.recurrence;
+    item.start = UtcIso(*start);
+    item.startLocal = platform::LocalIsoTime(*start);
+    if (const std::optional<int64_t> end = found.end ? found.end : found.attributeEnd) {
+        item.end = UtcIso(*end);
+        item.endLocal = platform::LocalIsoTime(*end);
+    }
+    item.organizer = {found.organizerName, found.organizerAddress, "", ""};
+    item.attendees = AttendeesOf(found.to, "REQ-PARTICIPANT");
+    for (CalendarPerson& person : AttendeesOf(found.cc, "OPT-PARTICIPANT")) {
+        item.attendees.push_back(std::move(person));
+    }
+    return item;
+}
+
+void ReadAppointmentProperty(const Property& property, uint16_t base, Appointment& found) {
+    if (property.IsAppointment(kLidStartWhole) && base == kTypeSystime) {
+        found.start = UnixTime(property.value);
+    } else if (property.IsAppointment(kLidEndWhole) && base == kTypeSystime) {
+        found.end = UnixTime(property.value);
+    } else if (property.IsAppointment(kLidLocation)) {
+        found.location = StringValue(base, property.value);
+    } else if (property.IsAppointment(kLidRecurrencePattern)) {
+        found.recurrence = StringValue(base, property.value);
+    } else if (property.named) {
+        return;
+    } else if (property.id == kPrStartDate && base == kTypeSystime && !found.start) {
+        found.start = UnixTime(property.value);
+    } else if (property.id == kPrEndDate && base == kTypeSystime && !found.end) {
+        found.end = UnixTime(property.value);
+    } else if (property.id == kPrSentRepresentingName) {
+        found.organizerName = StringValue(base, property.value);
+    } else if (property.id == kPrSentRepresentingEmail) {
+        found.organizerAddress = StringValue(base, property.value);
+    } else if (property.id == kPrDisplayTo) {
+        found.to = StringValue(base, property.value);
+    } else if (property.id == kPrDisplayCc) {
+        found.cc = StringValue(base, property.value);
+    }
+}
+
+void ReadMessageProperties(std::string_view block, TnefContent& content, Appointment& found) {
     const bool whole = ReadProperties(block, [&](const Property& property) {
         const uint16_t base = property.type & ~kMultiValued;
+        if (property.named) {
+            ReadAppointmentProperty(property, base, found);
+            return;
+        }
         switch (property.id) {
             case kPrBody:
                 if (content.text.empty()) {
@@ -203,6 +395,7 @@ void ReadMessageProperties(std::string_view block, TnefContent& content) {
                 }
                 break;
             default:
+                ReadAppointmentProperty(property, base, found);
                 break;
         }
     });
@@ -260,6 +453,7 @@ TnefContent TnefReader::Read(std::string_view stream) {
     cursor.U16();  // the key that ties attachments to the message's references
     content.valid = cursor.Ok();
     TnefFile* current = nullptr;
+    Appointment appointment;
     for (size_t attributes = 0; cursor.Ok() && cursor.Left() > 0 && attributes < kMaxAttributes;
          ++attributes) {
         const uint8_t level = cursor.U8();
@@ -280,7 +474,11 @@ TnefContent TnefReader::Read(std::string_view stream) {
             } else if (id == kAttBody) {
                 content.text = StringValue(kTypeString8, data);
             } else if (id == kAttMapiProps) {
-                ReadMessageProperties(data, content);
+                ReadMessageProperties(data, content, appointment);
+            } else if (id == kAttDateStart) {
+                appointment.attributeStart = UnixTimeOfDate(data);
+            } else if (id == kAttDateEnd) {
+                appointment.attributeEnd = UnixTimeOfDate(data);
             }
             continue;
         }
@@ -299,6 +497,7 @@ TnefContent TnefReader::Read(std::string_view stream) {
             ReadAttachmentProperties(data, *current, content);
         }
     }
+    content.calendar = CalendarOf(content, appointment);
     return content;
 }
 

@@ -4,9 +4,12 @@
 // bytes that are there, and the counts are bounded.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "containers/calendar_reader.h"
 
 namespace quorlen::containers {
 
@@ -25,6 +28,9 @@ struct TnefContent {
     std::string rtf;           // the RTF body, decompressed
     std::string messageClass;  // e.g. "IPM.Note", "IPM.Microsoft Schedule.MtgReq"
     std::vector<TnefFile> files;
+    // A meeting request, cancellation, answer or appointment: its MAPI appointment properties
+    // read into the item a text/calendar part gives.
+    std::optional<CalendarItem> calendar;
 };
 
 class TnefReader {

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "containers/contained_message.h"
+#include "containers/message_statement.h"
 #include "containers/outlook_reader.h"
 #include "containers/smime_reader.h"
 #include "containers/tnef_reader.h"
@@ -194,6 +195,10 @@ std::vector<ContainedItem> ContainerItems::TnefItems(std::string_view bytes, int
         return items;
     }
     AddFact(items, "Subject: ", content.subject);
+    if (content.calendar) {
+        AddFact(items, "",
+                quorlen::containers::MessageStatement::CalendarSentence(*content.calendar));
+    }
     if (content.truncated) {
         AddFact(items, "", "Cut off: the rest of the file could not be read");
     }

@@ -155,5 +155,96 @@ TEST(TnefScan, ThreeLevelForwardGivesEveryInnerFileByteIdentical) {
               Digest::HexOf(DigestKind::Sha256, doc));
 }
 
+// 2027-01-05 14:00:00 UTC as a FILETIME, and an hour later.
+constexpr uint64_t kMeetingStart = 116444736000000000ULL + 1799157600ULL * 10000000ULL;
+constexpr uint64_t kHour = 3600ULL * 10000000ULL;
+
+// attDateStart's structure: year, month, day, hour, minute, second, weekday.
+std::string TnefDate(uint16_t year, uint16_t month, uint16_t day, uint16_t hour) {
+    std::string date;
+    for (const uint16_t field : {year, month, day, hour, uint16_t{0}, uint16_t{0}, uint16_t{2}}) {
+        TnefWriter::U16(date, field);
+    }
+    return date;
+}
+
+// A meeting item in a winmail.dat is read into the calendar item a text/calendar part gives:
+// from its appointment properties (named, then the plain start and end dates), or from the
+// TNEF date attributes of the older message classes; a note with a start date is no meeting.
+TEST(TnefCalendar, MeetingItemsBecomeCalendarItems) {
+    TnefWriter::Properties request;
+    request.String(0x001A, "IPM.Schedule.Meeting.Request")
+        .Time(0, kMeetingStart, 0x820D)
+        .Time(0, kMeetingStart + kHour, 0x820E)
+        .String(0, "Room 4", 0x8208)
+        .String(0, "every Tuesday from 14:00 to 15:00", 0x8232)
+        .String(0x0042, "Olga Organizer")
+        .String(0x0065, "olga@example.org")
+        .String(0x0E04, "Bob Reader; Carol")
+        .String(0x0E03, "Dave");
+    TnefWriter named;
+    named.Attribute(1, 0x8004, 0x0001, std::string("Quarterly review") + '\0')
+        .MessageProperties(request);
+
+    TnefWriter::Properties plainDates;
+    plainDates.String(0x001A, "IPM.Schedule.Meeting.Canceled")
+        .Time(0x0060, kMeetingStart)
+        .Time(0x0061, kMeetingStart + kHour);
+    TnefWriter cancelled;
+    cancelled.MessageProperties(plainDates);
+
+    TnefWriter old;
+    old.Attribute(1, 0x8008, 0x0001, std::string("IPM.Microsoft Schedule.MtgRespP") + '\0')
+        .Attribute(1, 0x0006, 0x0003, TnefDate(2027, 1, 5, 14))
+        .Attribute(1, 0x0007, 0x0003, TnefDate(2027, 1, 5, 15));
+
+    TnefWriter::Properties noteDates;
+    noteDates.String(0x001A, "IPM.Note").Time(0x0060, kMeetingStart);
+    TnefWriter note;
+    note.MessageProperties(noteDates);
+
+    const struct {
+        const char* name;
+        const TnefWriter& writer;
+        const char* method;  // null: no calendar item
+    } cases[] = {{"named", named, "REQUEST"},
+                 {"plain dates", cancelled, "CANCEL"},
+                 {"date attributes", old, "REPLY"},
+                 {"note", note, nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TnefContent content = TnefReader::Read(c.writer.Bytes());
+        ASSERT_TRUE(content.valid);
+        EXPECT_FALSE(content.truncated);
+        if (c.method == nullptr) {
+            EXPECT_FALSE(content.calendar);
+            continue;
+        }
+        ASSERT_TRUE(content.calendar);
+        EXPECT_EQ(content.calendar->method, c.method);
+        EXPECT_EQ(content.calendar->start, "2027-01-05T14:00:00Z");
+        EXPECT_EQ(content.calendar->end, "2027-01-05T15:00:00Z");
+        EXPECT_FALSE(content.calendar->startLocal.empty());
+    }
+
+    const CalendarItem item = *TnefReader::Read(named.Bytes()).calendar;
+    EXPECT_EQ(item.summary, "Quarterly review");
+    EXPECT_EQ(item.location, "Room 4");
+    EXPECT_EQ(item.recurrence, "every Tuesday from 14:00 to 15:00");
+    EXPECT_EQ(item.organizer.Display(), "Olga Organizer <olga@example.org>");
+    ASSERT_EQ(item.attendees.size(), 3u);
+    EXPECT_EQ(item.attendees[1].name, "Carol");
+    EXPECT_EQ(item.attendees[2].role, "OPT-PARTICIPANT");
+
+    // Found in a message, it stands with the message's other invitations.
+    const SmimeReader reader;
+    const ContainerFindings findings = ContainerScan(reader).Scan(
+        "Content-Type: application/ms-tnef; name=winmail.dat\r\nContent-Transfer-Encoding: "
+        "base64\r\n\r\n" +
+        test::Base64Lines(named.Bytes()));
+    ASSERT_EQ(findings.calendars.size(), 1u);
+    EXPECT_EQ(findings.calendars[0].summary, "Quarterly review");
+}
+
 }  // namespace
 }  // namespace quorlen::containers

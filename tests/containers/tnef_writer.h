@@ -64,6 +64,55 @@ class TnefWriter {
         return Attribute(1, 0x9003, 0x0006, properties);
     }
 
+    // A MAPI property block built one property at a time, for the message (attMsgProps).
+    class Properties {
+      public:
+        // PT_SYSTIME of a FILETIME; `named`: the number of a PSETID_Appointment property.
+        Properties& Time(uint16_t id, uint64_t filetime, uint32_t named = 0) {
+            Tag(0x0040, id, named);
+            U32(block_, static_cast<uint32_t>(filetime));
+            U32(block_, static_cast<uint32_t>(filetime >> 32));
+            return Counted();
+        }
+        Properties& String(uint16_t id, std::string_view text, uint32_t named = 0) {
+            Tag(0x001E, id, named);
+            U32(block_, 1);
+            U32(block_, static_cast<uint32_t>(text.size() + 1));
+            block_.append(text);
+            block_.push_back('\0');
+            block_.append((4 - (text.size() + 1) % 4) % 4, '\0');
+            return Counted();
+        }
+        std::string Block() const {
+            std::string out;
+            U32(out, count_);
+            return out + block_;
+        }
+
+      private:
+        void Tag(uint16_t type, uint16_t id, uint32_t named) {
+            U16(block_, type);
+            U16(block_, named != 0 ? 0x8000 : id);
+            if (named != 0) {
+                static constexpr unsigned char kAppointment[16] = {
+                    0x02, 0x20, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00,
+                    0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+                block_.append(reinterpret_cast<const char*>(kAppointment), 16);
+                U32(block_, 0);  // named by number
+                U32(block_, named);
+            }
+        }
+        Properties& Counted() {
+            ++count_;
+            return *this;
+        }
+        std::string block_;
+        uint32_t count_ = 0;
+    };
+    TnefWriter& MessageProperties(const Properties& properties) {
+        return Attribute(1, 0x9003, 0x0006, properties.Block());
+    }
+
     const std::string& Bytes() const { return stream_; }
 
     static void U32(std::string& out, uint32_t value) {

@@ -263,4 +263,34 @@ TEST(DumpStatement, TextInfoAndJsonSayWhatTheMessageIs) {
     }
 }
 
+// A meeting request sent inside a winmail.dat gives the same "calendar" entry and statement
+// as a text/calendar part.
+TEST(DumpJsonContainers, MeetingInsideWinmailIsACalendarEntry) {
+    constexpr uint64_t kStart = 116444736000000000ULL + 1799157600ULL * 10000000ULL;
+    quorlen::test::TnefWriter::Properties properties;
+    properties.String(0x001A, "IPM.Schedule.Meeting.Request")
+        .String(0x0037, "Plan")
+        .Time(0, kStart, 0x820D)
+        .Time(0, kStart + 3600ULL * 10000000ULL, 0x820E)
+        .String(0, "Room 4", 0x8208)
+        .String(0x0042, "Olga")
+        .String(0x0065, "olga@example.org");
+    quorlen::test::TnefWriter winmail;
+    winmail.MessageProperties(properties);
+    quorlen::test::TempDir dir;
+    const auto path = dir.Write(
+        "meeting.eml", quorlen::test::MessageWithAttachment("Meeting", "application/ms-tnef",
+                                                            "winmail.dat", winmail.Bytes()));
+    const json report = Report({"--json", path.string()});
+    ASSERT_EQ(report["calendar"].size(), 1u);
+    const json& item = report["calendar"][0];
+    EXPECT_EQ(item["method"], "REQUEST");
+    EXPECT_EQ(item["summary"], "Plan");
+    EXPECT_EQ(item["start"], "2027-01-05T14:00:00Z");
+    EXPECT_EQ(item["end"], "2027-01-05T15:00:00Z");
+    EXPECT_EQ(item["location"], "Room 4");
+    EXPECT_EQ(item["organizer"], "Olga <olga@example.org>");
+    EXPECT_EQ(report["statement"], "An invitation: Plan, 2027-01-05T14:00:00Z.");
+}
+
 }  // namespace
