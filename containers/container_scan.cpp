@@ -159,14 +159,8 @@ void ContainerScan::VisitInlinePgp(const MimeEntity& entity, Walk& walk) const {
         Record(openPgp_->CheckClearSigned(block->armour), walk);
         inside = InlinePgp::SignedText(block->armour) + "\r\n";
     } else {
-        OpenPgpReader::Opened opened;
-        if (openPgp_->HoldsNoKey()) {
-            opened.report.kind = "openpgp";
-            opened.report.encrypted = true;
-            opened.report.decryptReason = "no secret key for it in your keyring";
-        } else {
-            opened = openPgp_->Decrypt(block->armour);
-        }
+        // Decrypt asks gpg only when the keyring holds a secret key for a recipient.
+        OpenPgpReader::Opened opened = openPgp_->Decrypt(block->armour);
         Record(opened.report, walk);
         if (!opened.content) {
             return;

@@ -263,6 +263,7 @@ TEST(OpenPgp, InlineBlocksCheckedAndDecryptedWithTheKeyring) {
     const ContainerFindings closed = ContainerScan(smime, &none).Scan(TextMessage(armored));
     ASSERT_TRUE(closed.security);
     EXPECT_FALSE(closed.security->decrypted);
+    EXPECT_EQ(closed.security->recipients.size(), 1u);  // read from the message itself
     EXPECT_FALSE(closed.content);
 }
 
