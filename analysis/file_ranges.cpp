@@ -123,6 +123,16 @@ FileRanges::FileRanges(std::string_view file, CKV_Msg& message) : file_(file), m
     std::sort(byAddress_.begin(), byAddress_.end());
 }
 
+std::optional<ByteRange> FileRanges::LineAt(const ByteRange& within, uint64_t from) const {
+    const uint64_t end = std::min<uint64_t>(within.End(), file_.size());
+    if (from < within.offset || from >= end) {
+        return std::nullopt;
+    }
+    const std::string_view rest = file_.substr(from, end - from);
+    const std::size_t lineFeed = rest.find('\n');
+    return ByteRange{from, lineFeed == std::string_view::npos ? rest.size() : lineFeed + 1};
+}
+
 std::optional<std::size_t> FileRanges::IndexOf(const HeaderField* record) const {
     const auto at = std::lower_bound(
         byAddress_.begin(), byAddress_.end(), record,

@@ -39,6 +39,9 @@ class FileRanges {
     // None for a record that no line of the file matches.
     const std::vector<std::optional<ByteRange>>& HeaderLines() const { return headerLines_; }
     const std::vector<std::optional<ByteRange>>& HeaderFields() const { return headerFields_; }
+    // The stored line that starts at `from` inside `within` (a field's bytes), its line end
+    // included; none past the end of `within`. A folded field's lines, one after another.
+    std::optional<ByteRange> LineAt(const ByteRange& within, uint64_t from) const;
     // The same for a record of the list, found by its address.
     std::optional<ByteRange> Record(const HeaderField* record) const;
     std::optional<ByteRange> Field(const HeaderField* record) const;

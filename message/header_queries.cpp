@@ -30,37 +30,58 @@ bool MatchesName(const HeaderField* field, const char* name) {
     return field->name != nullptr && SameNameIgnoringCase(field->name.get(), name);
 }
 
-// The record at which the count of records passing `matches` reaches index + 1, or null.
+// A stored line: a record and the line of it, from 0 its first.
+struct LinePlace {
+    HeaderField* field = nullptr;
+    std::size_t line = 0;
+};
+
+// The line at which the count of lines of records passing `matches` reaches index + 1, or
+// none. Every line of a record shares its name and type, so a record is passed or skipped
+// whole.
 template <typename Predicate>
-HeaderField* NthMatch(HeaderField* head, int32_t index, Predicate matches) {
+LinePlace NthMatch(HeaderField* head, int32_t index, Predicate matches) {
     if (index < 0) {
-        return nullptr;
+        return {};
     }
+    auto left = static_cast<std::size_t>(index);
     for (HeaderField* field = head; field != nullptr; field = field->next) {
-        if (matches(field) && index-- == 0) {
-            return field;
+        if (!matches(field)) {
+            continue;
         }
+        const std::size_t lines = field->LineCount();
+        if (left < lines) {
+            return {field, left};
+        }
+        left -= lines;
     }
-    return nullptr;
+    return {};
 }
 
-// The values of `first` and every later record of the type (or, with a name, of that name),
-// joined into `out`; 0 when they do not fit in `limit` bytes with the terminator.
+// The values of every line of `first` and of every later record of the type (or, with a
+// name, of that name), joined into `out`; 0 when they do not fit in `limit` bytes with the
+// terminator.
 int32_t JoinMatching(const HeaderField* first, FieldType type, const char* name, char* out,
                      std::size_t limit) {
     out[0] = '\0';
     std::size_t total = 0;
     for (const HeaderField* field = first; field != nullptr; field = field->next) {
         const bool matches = name != nullptr ? MatchesName(field, name) : field->type == type;
-        if (!matches || field->value == nullptr) {
+        if (!matches) {
             continue;
         }
-        const std::size_t length = std::strlen(field->value.get());
-        if (total + length >= limit) {
-            return 0;  // `out` keeps the values that fitted
+        for (std::size_t k = 0; k < field->LineCount(); ++k) {
+            const char* value = field->ValueAt(k);
+            if (value == nullptr) {
+                continue;
+            }
+            const std::size_t length = std::strlen(value);
+            if (total + length >= limit) {
+                return 0;  // `out` keeps the values that fitted
+            }
+            std::memcpy(out + total, value, length + 1);
+            total += length;
         }
-        std::memcpy(out + total, field->value.get(), length + 1);
-        total += length;
     }
     return 1;
 }
@@ -81,7 +102,7 @@ int32_t CKV_Msg::CopyBySize(const char* text, char* out, uint32_t size, uint32_t
 int32_t CKV_Msg::CountFields(FieldType type) {
     int32_t count = 0;
     for (const HeaderField* field = headerList; field != nullptr; field = field->next) {
-        count += MatchesType(field, type) ? 1 : 0;
+        count += MatchesType(field, type) ? static_cast<int32_t>(field->LineCount()) : 0;
     }
     return count;
 }
@@ -98,13 +119,15 @@ int32_t CKV_Msg::GetFieldName(FieldType type, char* out, uint32_t* length) {
 }
 
 const HeaderField* CKV_Msg::FindField(FieldType type, int32_t index) const {
-    return NthMatch(headerList, index,
-                    [type](const HeaderField* f) { return MatchesType(f, type); });
+    const LinePlace place =
+        NthMatch(headerList, index, [type](const HeaderField* f) { return MatchesType(f, type); });
+    return place.field != nullptr ? &place.field->LineRecord(place.line) : nullptr;
 }
 
 const char* CKV_Msg::FindFieldValue(FieldType type, int32_t index) {
-    const HeaderField* field = FindField(type, index);
-    return field != nullptr ? field->value.get() : nullptr;
+    const LinePlace place =
+        NthMatch(headerList, index, [type](const HeaderField* f) { return MatchesType(f, type); });
+    return place.field != nullptr ? place.field->ValueAt(place.line) : nullptr;
 }
 
 int32_t CKV_Msg::GetFieldValue(FieldType type, char* out, uint32_t* length, int32_t index) {
@@ -122,8 +145,9 @@ int32_t CKV_Msg::GetCustomFieldName(int32_t index, char* out, uint32_t* length) 
     if (out == nullptr || length == nullptr) {
         return quorlen::kNullBuffer;
     }
-    const HeaderField* field =
-        NthMatch(headerList, index, [](const HeaderField* f) { return f->type == kFieldCustom; });
+    const HeaderField* field = NthMatch(headerList, index, [](const HeaderField* f) {
+                                   return f->type == kFieldCustom;
+                               }).field;
     if (field == nullptr || field->name == nullptr) {
         return quorlen::kIndexOutOfRange;
     }
@@ -136,7 +160,7 @@ int32_t CKV_Msg::CountFieldsByName(const char* name) {
     }
     int32_t count = 0;
     for (const HeaderField* field = headerList; field != nullptr; field = field->next) {
-        count += MatchesName(field, name) ? 1 : 0;
+        count += MatchesName(field, name) ? static_cast<int32_t>(field->LineCount()) : 0;
     }
     return count;
 }
@@ -145,9 +169,9 @@ const char* CKV_Msg::FindValueByName(const char* name, int32_t index) {
     if (name == nullptr) {
         return nullptr;
     }
-    const HeaderField* field =
+    const LinePlace place =
         NthMatch(headerList, index, [name](const HeaderField* f) { return MatchesName(f, name); });
-    return field != nullptr ? field->value.get() : nullptr;
+    return place.field != nullptr ? place.field->ValueAt(place.line) : nullptr;
 }
 
 std::vector<const HeaderField*> CKV_Msg::RecordsNamed(const char* name) const {
@@ -169,8 +193,9 @@ int32_t CKV_Msg::JoinValuesByName(const char* name, char* out) {
         return 0;
     }
     // The join starts at the first record of the name; without one, `out` is left alone.
-    const HeaderField* first =
-        NthMatch(headerList, 0, [name](const HeaderField* f) { return MatchesName(f, name); });
+    const HeaderField* first = NthMatch(headerList, 0, [name](const HeaderField* f) {
+                                   return MatchesName(f, name);
+                               }).field;
     if (first == nullptr) {
         return 0;
     }

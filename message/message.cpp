@@ -167,9 +167,22 @@ int32_t CKV_Msg::AddField(const char* value, const char* name, FieldType type) {
     }
 }
 
+HeaderField& HeaderField::LineRecord(std::size_t k) const {
+    return k == 0 ? const_cast<HeaderField&>(*this) : folds->Record(k - 1, *this);
+}
+
 int32_t CKV_Msg::AddLine(std::string_view line, std::size_t valueStart, const char* name,
                          FieldType type, bool continuation) {
     try {
+        // A folded line is kept with its field's record; only a folded line that no field
+        // precedes is a record of its own.
+        if (HeaderField* last = continuation ? LastRecord() : nullptr) {
+            if (last->folds == nullptr) {
+                last->folds = std::make_unique<FoldedLines>();
+            }
+            last->folds->Append(line);
+            return 1;
+        }
         std::unique_ptr<HeaderField> record;
         if (type == kFieldCustom) {
             const std::string_view given(name != nullptr ? name : "");
@@ -259,14 +272,17 @@ void CKV_Msg::AppendValuesWide(std::span<const HeaderField* const> records,
         run = joined;
     };
     for (const HeaderField* field : records) {
-        if (field->value == nullptr) {
-            continue;
-        }
-        const uint32_t codePage = ValueCodePage(*field);
-        append(field->value.get(), codePage);
-        // A NUL byte is data: what follows it shows too.
-        if (const std::string_view rest = field->AfterNul(); !rest.empty()) {
-            append(rest, codePage);
+        for (std::size_t k = 0; k < field->LineCount(); ++k) {
+            const char* value = field->ValueAt(k);
+            if (value == nullptr) {
+                continue;
+            }
+            const uint32_t codePage = TextCodePage(value, field->ValueIsUtf8At(k));
+            append(value, codePage);
+            // A NUL byte is data: what follows it shows too.
+            if (const std::string_view rest = field->AfterNulAt(k); !rest.empty()) {
+                append(rest, codePage);
+            }
         }
     }
     if (!run.empty()) {

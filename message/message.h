@@ -14,6 +14,7 @@
 #include "foundation/t_string_list.h"
 #include "message/charset_table.h"
 #include "message/field_text.h"
+#include "message/folded_lines.h"
 
 // Field types: 1 to 20 the known fields, 21 custom fields, 0 any field in queries. The numbers
 // are those stored and passed by callers; each names the field of its table name.
@@ -49,23 +50,28 @@ struct HeaderField {
     FieldText name;   // never null once added
     FieldText value;  // never null once added
     FieldType type = kFieldCustom;
-    bool valueIsUtf8 = false;   // set once encoded words were decoded into the value as UTF-8
-    bool continuation = false;  // a folded line: it goes on with the field of the record before
+    bool valueIsUtf8 = false;  // set once encoded words were decoded into the value as UTF-8
+    // A line that goes on with a field before it: a folded line that no field precedes (the
+    // first line of the header), or the record of one folded line made for a per-line query.
+    bool continuation = false;
     // The record's line, kept in its block: `lineLength` bytes, the value as read from
     // `valueStart` on. 0 for a record not made by Make.
     uint32_t lineLength = 0;
     uint32_t valueStart = 0;
+    // The field's lines after its first, null for a field of one line: a folded field is one
+    // record, its continuation lines held here.
+    std::unique_ptr<FoldedLines> folds;
     HeaderField* next = nullptr;  // owned by the message's list
 
-    // The line as the message holds it, without its line end (for a record added by AddField,
-    // its name and value as one line); it stays as read when the value is decoded in place.
-    // Empty for a record not made by Make.
+    // The first line as the message holds it, without its line end (for a record added by
+    // AddField, its name and value as one line); it stays as read when the value is decoded in
+    // place. Empty for a record not made by Make.
     std::string_view Line() const {
         return lineLength == 0
                    ? std::string_view()
                    : std::string_view(reinterpret_cast<const char*>(this + 1), lineLength);
     }
-    // The value as read: the line from `valueStart` on.
+    // The first line's value as read: the line from `valueStart` on.
     std::string_view RawValue() const { return Line().substr(valueStart); }
     // The value as read from its first NUL byte on, which the text of `value` (read or decoded)
     // stops short of; empty without one.
@@ -74,6 +80,28 @@ struct HeaderField {
         const std::size_t nul = raw.find('\0');
         return nul == std::string_view::npos ? std::string_view() : raw.substr(nul);
     }
+
+    // The field's stored lines, from 0 its first: each is one record to the per-line queries,
+    // the lines after the first continuation lines, whose value is the whole line.
+    std::size_t LineCount() const { return 1 + (folds != nullptr ? folds->Count() : 0); }
+    std::string_view LineAt(std::size_t k) const { return k == 0 ? Line() : folds->Line(k - 1); }
+    // The value of line `k`, decoded when it was decoded in place.
+    const char* ValueAt(std::size_t k) const { return k == 0 ? value.get() : folds->Value(k - 1); }
+    bool ValueIsUtf8At(std::size_t k) const {
+        return k == 0 ? valueIsUtf8 : folds->ValueIsUtf8(k - 1);
+    }
+    // AfterNul for line `k`.
+    std::string_view AfterNulAt(std::size_t k) const {
+        if (k == 0) {
+            return AfterNul();
+        }
+        const std::string_view line = folds->Line(k - 1);
+        const std::size_t nul = line.find('\0');
+        return nul == std::string_view::npos ? std::string_view() : line.substr(nul);
+    }
+    // Line `k` as a record of its own: this record for the first line, else the record
+    // FoldedLines makes for it.
+    HeaderField& LineRecord(std::size_t k) const;
 
     // A record whose line, name and value are kept in one block with it: a message of many
     // short fields costs one allocation per field. The value is `line` from `valueStart` on. A
@@ -123,17 +151,20 @@ class CKV_Msg {
     // however long.
     int32_t LoadMessage(CKV_DataSource* source);
     // Adds a record; a value that begins with a blank after a record of the same type and name
-    // continues that record's field.
+    // continues that record's field as a line of it.
     int32_t AddField(const char* value, const char* name, FieldType type);
     int32_t JoinContentType(char* out);
 
-    // Header queries; the copying ones take a 260-byte buffer.
+    // Header queries; the copying ones take a 260-byte buffer. They count and index stored
+    // lines: each line of a folded field is a record to them, as it was read.
     int32_t CountFields(FieldType type);
     int32_t GetFieldName(FieldType type, char* out, uint32_t* length);
     const char* FindFieldValue(FieldType type, int32_t index);
-    // The record behind FindFieldValue, or null.
+    // The record behind FindFieldValue (for a continuation line, the record made for it), or
+    // null.
     const HeaderField* FindField(FieldType type, int32_t index) const;
-    // The records whose name equals `name` ignoring case, in list order.
+    // The fields whose name equals `name` ignoring case, in list order: each record stands for
+    // all its lines.
     std::vector<const HeaderField*> RecordsNamed(const char* name) const;
     int32_t GetFieldValue(FieldType type, char* out, uint32_t* length, int32_t index);
     int32_t GetCustomFieldName(int32_t index, char* out, uint32_t* length);
@@ -146,9 +177,10 @@ class CKV_Msg {
     int32_t DecodeFieldValues(FieldType type, char* charsetOut);
     int32_t DecodeValuesByName(const char* name, char* charsetOut);
     int32_t DecodeCustomValues(const char16_t* name, char* charsetOut);
-    // Decodes the encoded words of one record in place; the charset of a decoded word becomes
-    // headerCharsetName. True when the value was replaced by its decoded text (a text that
-    // failed to decode stays as it was, and fails again on a later call).
+    // Decodes the encoded words of one record's lines in place, each line on its own; the
+    // charset of a decoded word becomes headerCharsetName. True when a value was replaced by
+    // its decoded text (a text that failed to decode stays as it was, and fails again on a
+    // later call).
     bool DecodeRecord(HeaderField* field, char* charsetOut);
     int32_t GetFieldValueWide(FieldType type, int32_t index, char16_t* out, uint32_t* length);
     int32_t GetCustomValueWide(const char16_t* name, char16_t* out);
@@ -180,13 +212,13 @@ class CKV_Msg {
     // (UTF-16, UTF-32), all that was decoded into it. Empty when there is no buffer.
     std::string_view TextBodyBytes() const;
     std::string_view HtmlBodyBytes() const;
-    // The code page of one header record's value: UTF-8 once decoded, or for raw 8-bit bytes
-    // that are well-formed UTF-8; else HeaderCodePage.
+    // The code page of one header record's value (of its first line): UTF-8 once decoded, or
+    // for raw 8-bit bytes that are well-formed UTF-8; else HeaderCodePage.
     uint32_t ValueCodePage(const HeaderField& field) const;
     // The code page of raw header text: UTF-8 when `isUtf8` or when its 8-bit bytes are
     // well-formed UTF-8, else HeaderCodePage.
     uint32_t TextCodePage(std::string_view text, bool isUtf8) const;
-    // Appends the values of `records`, joined, each read with its own code page.
+    // Appends the values of every line of `records`, joined, each read with its own code page.
     void AppendValuesWide(std::span<const HeaderField* const> records, std::u16string& out) const;
 
   private:
@@ -207,6 +239,8 @@ class CKV_Msg {
             }
         }
     }
+    // DecodeRecord for the record's first line alone.
+    bool DecodeLine(HeaderField* field, char* charsetOut);
     static int32_t BodyNarrow(const char* body, char* out, uint32_t size, uint32_t* length);
     static int32_t BodyWide(const char* body, std::size_t decodedSize, uint32_t codePage,
                             uint32_t size, char16_t* out, uint32_t* length);

@@ -393,18 +393,13 @@ int32_t CKV_Msg::ReadPlainBody(CKV_DataSource* source, int32_t start) {
 }
 
 void CKV_Msg::TakeCharsetFromContentType() {
-    for (const HeaderField* field = headerList; field != nullptr;) {
+    for (const HeaderField* field = headerList; field != nullptr; field = field->next) {
         if (field->type != kFieldContentType) {
-            field = field->next;
             continue;
         }
-        // A folded field's lines are records of their own: the field is its first line and the
-        // continuation lines right after it.
-        std::string value = field->value.get();
-        for (field = field->next; field != nullptr && field->type == kFieldContentType &&
-                                  IsContinuation(field->value.get());
-             field = field->next) {
-            value += field->value.get();
+        std::string value;
+        for (std::size_t k = 0; k < field->LineCount(); ++k) {
+            value += field->ValueAt(k);
         }
         std::string charset;
         if (ContentField(value).Find("charset", charset) && !charset.empty()) {

@@ -94,25 +94,34 @@ void VisitWholeFields(const CKV_Msg& message, const std::function<void(const Who
                               : PiecesAsUtf8(message, {{std::string(unfolded), {}, false}}, false);
         visit(field);
     };
+    auto goOn = [&](std::string_view line) {
+        field.lines.push_back(line);
+        if (joined.empty()) {
+            joined.assign(unfolded);
+        }
+        joined += line;
+        unfolded = joined;
+    };
     for (const HeaderField* record = message.headerList; record != nullptr; record = record->next) {
         const std::string_view line = LineOf(*record);
         if (record->continuation && started) {
-            field.lines.push_back(line);
-            if (joined.empty()) {
-                joined.assign(unfolded);
-            }
-            joined += line;
-            unfolded = joined;
-            continue;
+            goOn(line);
+        } else {
+            finish();
+            started = true;
+            field.lines.assign(1, line);
+            const std::string_view name = NameOfLine(*record, line);
+            isField = !name.empty();
+            field.name = name;
+            joined.clear();
+            unfolded = isField ? line.substr(record->valueStart) : line;
         }
-        finish();
-        started = true;
-        field.lines.assign(1, line);
-        const std::string_view name = NameOfLine(*record, line);
-        isField = !name.empty();
-        field.name = name;
-        joined.clear();
-        unfolded = isField ? line.substr(record->valueStart) : line;
+        if (record->folds != nullptr) {
+            field.lines.reserve(record->LineCount());
+            for (std::size_t k = 0; k < record->folds->Count(); ++k) {
+                goOn(record->folds->Line(k));
+            }
+        }
     }
     finish();
 }

@@ -1,6 +1,6 @@
 // Header fields read whole: each field's lines unfolded and its encoded words decoded, for a
 // reader that shows a field as one value (a header summary, a JSON report, a mailbox list).
-// The header records themselves stay one per line.
+// A folded field is one header record too, its lines kept with it.
 #pragma once
 
 #include <functional>
@@ -24,8 +24,8 @@ struct WholeField {
     // that is no field: the whole line.
     std::string value;
     // The field's lines as the message holds them, without their line ends, first line first.
-    // They point into the message's header records: valid until its next load, RemoveFields
-    // or its destruction.
+    // They point into the message's header records: valid until its next load, AddField,
+    // RemoveFields or its destruction.
     std::vector<std::string_view> lines;
 };
 

@@ -73,8 +73,23 @@ int32_t CKV_Msg::DecodeCustomValues(const char16_t* name, char* charsetOut) {
 }
 
 bool CKV_Msg::DecodeRecord(HeaderField* field, char* charsetOut) {
+    if (field == nullptr) {
+        return false;
+    }
+    bool replaced = DecodeLine(field, charsetOut);
+    // A folded line is decoded in a record of its own, made only for a line that holds words.
     CKV_HeaderEncoding encoding;
-    if (field == nullptr || encoding.HoldsEncodedWords(field->value.get()) == 0) {
+    for (std::size_t k = 1; k < field->LineCount(); ++k) {
+        if (encoding.HoldsEncodedWords(field->ValueAt(k)) != 0) {
+            replaced = DecodeLine(&field->LineRecord(k), charsetOut) || replaced;
+        }
+    }
+    return replaced;
+}
+
+bool CKV_Msg::DecodeLine(HeaderField* field, char* charsetOut) {
+    CKV_HeaderEncoding encoding;
+    if (encoding.HoldsEncodedWords(field->value.get()) == 0) {
         return false;
     }
     char scratch[kCharsetNameSize] = {};

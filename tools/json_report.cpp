@@ -131,27 +131,40 @@ void AddRange(json& element, const std::optional<quorlen::analysis::ByteRange>& 
 
 void AppendHeaders(std::string& out, CKV_Msg& message, const std::vector<std::string>& rawValues,
                    uint32_t loadedCodePage, const quorlen::analysis::FileRanges& ranges) {
-    const HeaderField* field = message.headerList;
-    size_t count = 0;
-    for (const HeaderField* f = field; f != nullptr; f = f->next) {
-        ++count;
-    }
-    // Written member by member: the values are most of a header's bytes.
+    // Written member by member: the values are most of a header's bytes. One element for each
+    // stored line, a folded field's lines each under the field's name.
     static const std::string kEmpty;
     out.push_back('[');
-    for (size_t i = 0; i < count; ++i, field = field->next) {
-        const std::string& raw = i < rawValues.size() ? rawValues[i] : kEmpty;
-        out.append(i > 0 ? ",{\"name\":" : "{\"name\":");
-        AppendJsonString(FieldName(field->name.get()), out);
-        out.append(",\"type\":").append(std::to_string(field->type)).append(",\"raw\":");
-        AppendJsonString(AnsiText(raw.c_str()), out);
-        out.append(",\"decoded\":");
-        AppendJsonString(DecodedValue(raw, loadedCodePage), out);
-        if (i < ranges.HeaderLines().size()) {
-            AppendRange(out, "offset", "length", ranges.HeaderLines()[i]);
-            AppendRange(out, "field_offset", "field_length", ranges.HeaderFields()[i]);
+    size_t i = 0;
+    size_t r = 0;
+    for (const HeaderField* field = message.headerList; field != nullptr;
+         field = field->next, ++r) {
+        const bool located = r < ranges.HeaderLines().size();
+        // A record of one line has its line's bytes; a folded field's lines are found in its.
+        const std::optional<quorlen::analysis::ByteRange> whole =
+            located ? ranges.HeaderFields()[r] : std::nullopt;
+        std::optional<quorlen::analysis::ByteRange> line =
+            located ? ranges.HeaderLines()[r] : std::nullopt;
+        if (field->LineCount() > 1 && whole) {
+            line = ranges.LineAt(*whole, whole->offset);
         }
-        out.push_back('}');
+        for (size_t k = 0; k < field->LineCount(); ++k, ++i) {
+            const std::string& raw = i < rawValues.size() ? rawValues[i] : kEmpty;
+            out.append(i > 0 ? ",{\"name\":" : "{\"name\":");
+            AppendJsonString(FieldName(field->name.get()), out);
+            out.append(",\"type\":").append(std::to_string(field->type)).append(",\"raw\":");
+            AppendJsonString(AnsiText(raw.c_str()), out);
+            out.append(",\"decoded\":");
+            AppendJsonString(DecodedValue(raw, loadedCodePage), out);
+            if (located) {
+                AppendRange(out, "offset", "length", line);
+                AppendRange(out, "field_offset", "field_length", whole);
+            }
+            out.push_back('}');
+            if (k > 0 || field->LineCount() > 1) {
+                line = line && whole ? ranges.LineAt(*whole, line->End()) : std::nullopt;
+            }
+        }
     }
     out.push_back(']');
 }
@@ -217,7 +230,9 @@ JsonReport::JsonReport(const CKV_Msg& message, const quorlen::containers::SmimeR
                        const quorlen::containers::OpenPgpReader& openPgp)
     : loadedCodePage_(message.HeaderCodePage()), smime_(smime), openPgp_(openPgp) {
     for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
-        rawValues_.emplace_back(field->value.get());
+        for (size_t k = 0; k < field->LineCount(); ++k) {
+            rawValues_.emplace_back(field->ValueAt(k));
+        }
     }
 }
 

@@ -266,13 +266,21 @@ void Locate(TreeSink& tree, Item item, const std::optional<ByteRange>& range) {
     }
 }
 
-// One decoding pass over the records that may still change: a record drops out once its value
-// holds no encoded words, or failed to decode (it would fail again).
+bool HoldsEncodedWords(CKV_HeaderEncoding& encoding, const HeaderField& field) {
+    for (std::size_t k = 0; k < field.LineCount(); ++k) {
+        if (encoding.HoldsEncodedWords(field.ValueAt(k)) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// One decoding pass over the records that may still change: a record drops out once its
+// lines hold no encoded words, or failed to decode (they would fail again).
 void DecodePending(CKV_Msg& message, std::vector<HeaderField*>& pending, char* charset) {
     CKV_HeaderEncoding encoding;
     std::erase_if(pending, [&](HeaderField* field) {
-        return !message.DecodeRecord(field, charset) ||
-               encoding.HoldsEncodedWords(field->value.get()) == 0;
+        return !message.DecodeRecord(field, charset) || !HoldsEncodedWords(encoding, *field);
     });
 }
 
@@ -288,6 +296,7 @@ void AddKnownFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charse
             Locate(tree, typeItem, ranges->Fields(records));
         }
         std::vector<HeaderField*> pending = records;
+        // One item for each field, a folded one showing its lines joined.
         for (const HeaderField* record : records) {
             // Decoding runs before every value, so a decoded text that itself holds encoded
             // words is decoded again before the next value is read.

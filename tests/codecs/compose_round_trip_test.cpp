@@ -181,10 +181,12 @@ std::string FieldLines(const CKV_Msg& message) {
     std::string lines;
     for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
         const std::string_view name = field->name.get();
-        lines += name;
-        lines += name.ends_with(' ') ? "" : " ";
-        lines += field->value.get();
-        lines += "\r\n";
+        for (std::size_t k = 0; k < field->LineCount(); ++k) {
+            lines += name;
+            lines += name.ends_with(' ') ? "" : " ";
+            lines += field->ValueAt(k);
+            lines += "\r\n";
+        }
     }
     return lines;
 }

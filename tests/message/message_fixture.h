@@ -35,7 +35,8 @@ inline int32_t LoadBytes(CKV_Msg& message, const std::string& bytes) {
     return LoadFile(message, file.Path());
 }
 
-// The records of the header list as (type, name, value) triples, in list order.
+// The stored lines of the header records as (type, name, value) triples, in list order: a
+// folded field's lines each under its name, as the per-line queries see them.
 struct Record {
     FieldType type;
     std::string name;
@@ -46,7 +47,9 @@ struct Record {
 inline std::vector<Record> Records(const CKV_Msg& message) {
     std::vector<Record> records;
     for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
-        records.push_back({field->type, field->name.get(), field->value.get()});
+        for (std::size_t k = 0; k < field->LineCount(); ++k) {
+            records.push_back({field->type, field->name.get(), field->ValueAt(k)});
+        }
     }
     return records;
 }

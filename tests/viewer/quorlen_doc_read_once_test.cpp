@@ -22,7 +22,9 @@ using viewer_test::TempFile;
 std::vector<std::string> Reading(CKV_Msg& message) {
     std::vector<std::string> out;
     for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
-        out.push_back(std::string(field->name.get()) + "|" + field->value.get());
+        for (std::size_t k = 0; k < field->LineCount(); ++k) {
+            out.push_back(std::string(field->name.get()) + "|" + field->ValueAt(k));
+        }
     }
     out.push_back(std::string("text|") + message.textBody.get());
     out.push_back(std::string("html|") + (message.htmlBody ? message.htmlBody.get() : ""));

@@ -228,12 +228,14 @@ TEST(DocumentOpen, FileWithAnyCrLfIsLoadedAsItIs) {
     EXPECT_STREQ(document.message.FindValueByName("X-B: ", 0), "2");
 }
 
-// The records of a header list as "type name value" lines, in list order.
+// The stored lines of a header list as "type name value" lines, in list order.
 std::vector<std::string> RecordLines(const CKV_Msg& message) {
     std::vector<std::string> lines;
     for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
-        lines.push_back(std::to_string(field->type) + " " + field->name.get() + "|" +
-                        field->value.get());
+        for (std::size_t k = 0; k < field->LineCount(); ++k) {
+            lines.push_back(std::to_string(field->type) + " " + field->name.get() + "|" +
+                            field->ValueAt(k));
+        }
     }
     return lines;
 }

@@ -73,7 +73,11 @@ std::string CustomFieldName(CKV_Msg& message, int32_t index) {
     }
     int32_t seen = 0;
     for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
-        if (field->type == kFieldCustom && seen++ == index) {
+        if (field->type != kFieldCustom) {
+            continue;
+        }
+        seen += static_cast<int32_t>(field->LineCount());
+        if (index < seen) {
             return field->name ? std::string(field->name.get()) : std::string();
         }
     }
@@ -114,9 +118,15 @@ void Build(CKV_Msg& message, TreeSink& tree) {
             continue;
         }
         Item typeItem = tree.InsertItem(FieldName(message, type), headers, Position::Sort);
-        for (int32_t k = 0; k < count; ++k) {
+        // The queries count lines; a field's record stands for its lines, shown joined.
+        for (int32_t k = 0; k < count;) {
             message.DecodeFieldValues(type, charset);
-            tree.InsertItem(FieldValueText(message, type, k), typeItem, Position::Last);
+            const HeaderField* field = message.FindField(type, k);
+            const int32_t lines = static_cast<int32_t>(field->LineCount());
+            tree.InsertItem(
+                lines == 1 ? FieldValueText(message, type, k) : HeaderText(message, {field}),
+                typeItem, Position::Last);
+            k += lines;
         }
         tree.Expand(typeItem);
     }
@@ -154,12 +164,16 @@ void Build(CKV_Msg& message, TreeSink& tree) {
 
 }  // namespace plain
 
-// What a build leaves behind in the message: every record, and the header charset.
+// What a build leaves behind in the message: every stored line, and the header charset.
 std::string MessageState(const CKV_Msg& message) {
     std::string state = std::string("charset=") + message.headerCharsetName + "\n";
     for (const HeaderField* field = message.headerList; field != nullptr; field = field->next) {
-        state += std::to_string(field->type) + "|" + (field->name ? field->name.get() : "<null>") +
-                 "|" + (field->value ? field->value.get() : "<null>") + "\n";
+        for (std::size_t k = 0; k < field->LineCount(); ++k) {
+            const char* value = field->ValueAt(k);
+            state += std::to_string(field->type) + "|" +
+                     (field->name ? field->name.get() : "<null>") + "|" +
+                     (value != nullptr ? value : "<null>") + "\n";
+        }
     }
     return state;
 }

@@ -114,6 +114,20 @@ TEST(TreeBuilder, ValuesShowPastANulByte) {
     EXPECT_EQ(tree.At(tree.ChildrenOf(names[1])[0]).text, u"caf\u00e9\0tail"s);
 }
 
+// A folded field is one item, its lines joined; its lines' encoded words decoded line by line,
+// a NUL byte on a folded line shown as on a first one.
+TEST(TreeBuilder, FoldedKnownFieldIsOneItemOfItsLinesJoined) {
+    using namespace std::string_literals;
+    TreeRecorder tree = BuildTree(
+        "Subject: one\r\n =?utf-8?q?caf=C3=A9?=\r\n\tthree\0four\r\nSubject: two\r\n\r\nbody\r\n"s);
+    std::vector<TreeSink::Item> names = tree.ChildrenOf(kHeaders);
+    ASSERT_EQ(names.size(), 1u);
+    std::vector<TreeSink::Item> values = tree.ChildrenOf(names[0]);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(tree.At(values[0]).text, u"one caf\u00e9\tthree\0four"s);
+    EXPECT_EQ(tree.At(values[1]).text, u"two");
+}
+
 TEST(TreeBuilder, CustomNameOutsideLatin1KeepsItsOwnValues) {
     // 0x80 is the euro sign in the ANSI code page; the wide name does not go back to the same
     // bytes, and the values must still be those of this name, not of the nameless field.
