@@ -1,6 +1,7 @@
 #include "analysis/file_ranges.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "analysis/raw_header.h"
 #include "codecs/mime_encode.h"
@@ -77,17 +78,18 @@ FileRanges::FileRanges(std::string_view file, CKV_Msg& message) : file_(file), m
     // name a little ahead, past lines the loader dropped) or continues the field of the record
     // before it with the next stored line.
     std::size_t next = 0;
-    std::optional<std::size_t> openField;  // the field the last matched record belongs to
-    std::optional<std::size_t> head;       // that field's first record
-    std::vector<bool> continued;           // by record: folded lines follow as records of their own
+    // The field the last matched record belongs to, or kNoField.
+    constexpr std::size_t kNoField = SIZE_MAX;
+    std::size_t openField = kNoField;
+    std::optional<std::size_t> head;  // that field's first record
+    std::vector<bool> continued;      // by record: folded lines follow as records of their own
     for (const HeaderField* record = message.headerList; record != nullptr; record = record->next) {
         const std::size_t index = headerLines_.size();
         byAddress_.emplace_back(record, index);
         continued.push_back(false);
         std::optional<std::size_t> matched;
         if (record->continuation) {
-            if (openField && next < lines.size() && !lines[next].first &&
-                lines[next].field == *openField) {
+            if (next < lines.size() && !lines[next].first && openField == lines[next].field) {
                 matched = next;
                 continued[*head] = true;
             }
@@ -104,11 +106,18 @@ FileRanges::FileRanges(std::string_view file, CKV_Msg& message) : file_(file), m
         if (matched) {
             next = *matched + 1;
             openField = lines[*matched].field;
+            // A record that holds its folded lines takes its field's stored lines with it.
+            if (!record->continuation && record->LineCount() > 1) {
+                while (next < lines.size() && !lines[next].first &&
+                       lines[next].field == lines[*matched].field) {
+                    ++next;
+                }
+            }
             headerLines_.push_back(lines[*matched].line);
             headerFields_.push_back(fields[lines[*matched].field]);
         } else {
             if (!record->continuation) {
-                openField.reset();
+                openField = kNoField;
             }
             headerLines_.push_back(std::nullopt);
             headerFields_.push_back(std::nullopt);

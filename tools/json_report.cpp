@@ -161,7 +161,7 @@ void AppendHeaders(std::string& out, CKV_Msg& message, const std::vector<std::st
                 AppendRange(out, "field_offset", "field_length", whole);
             }
             out.push_back('}');
-            if (k > 0 || field->LineCount() > 1) {
+            if (field->LineCount() > 1) {
                 line = line && whole ? ranges.LineAt(*whole, line->End()) : std::nullopt;
             }
         }

@@ -254,4 +254,34 @@ TEST(DumpJsonRanges, EveryTreeItemHoldsTheBytesItShows) {
     }
 }
 
+// A field folded over more lines than the search for the next field looks ahead: each line of
+// it has its own bytes, the fields after it are found, and its tree value holds all its lines.
+TEST(DumpJsonRanges, LongFoldedFieldGivesEachLineAndTheFieldsAfterIt) {
+    std::string bytes = "From: a@example.org\r\nReceived: from x\r\n";
+    for (int i = 0; i < 20; ++i) {
+        bytes += "\tby host" + std::to_string(i) + "\r\n";
+    }
+    bytes += "Subject: after\r\n\r\nbody\r\n";
+    const quorlen::test::TempFile file(bytes);
+    const nlohmann::json line =
+        nlohmann::json::parse(RunDump({"--json", file.Path().string()}).out);
+    const nlohmann::json& headers = line["headers"];
+    ASSERT_EQ(headers.size(), 23u);
+    const std::size_t fieldStart = bytes.find("Received:");
+    const std::size_t fieldEnd = bytes.find("Subject:");
+    for (std::size_t i = 1; i < 22; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(headers[i]["offset"].is_null());
+        const std::string own = bytes.substr(headers[i]["offset"].get<uint64_t>(),
+                                             headers[i]["length"].get<uint64_t>());
+        EXPECT_EQ(own,
+                  i == 1 ? "Received: from x\r\n" : "\tby host" + std::to_string(i - 2) + "\r\n");
+        EXPECT_EQ(headers[i]["field_offset"], fieldStart);
+        EXPECT_EQ(headers[i]["field_length"], fieldEnd - fieldStart);
+    }
+    EXPECT_EQ(headers[22]["offset"], fieldEnd);
+    CheckRanges(file.Path().string());
+    TreeRangeCheck(bytes).Check(line["tree"]);
+}
+
 }  // namespace
