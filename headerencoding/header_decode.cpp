@@ -1,4 +1,5 @@
 // Decoding of RFC 2047 encoded words in header values, and the quick test for their presence.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "foundation/char_tables.h"
 #include "foundation/result_codes.h"
+#include "foundation/text_helpers.h"
 #include "headerencoding/header_encoding.h"
 
 namespace {
@@ -236,6 +238,24 @@ std::size_t SkipBlanksBeforeWord(std::string_view text, std::size_t pos) {
     return next > pos && next < text.size() && StartsWord(text, next) ? next : pos;
 }
 
+// Adds a decoded word: onto the word before it when both name one charset (letter case aside),
+// so that a character split between two words reads whole and a long run of words stays one
+// piece.
+void AddWord(std::vector<DecodedPiece>& pieces, std::string_view bytes, const char* charset) {
+    if (!pieces.empty() && pieces.back().word) {
+        const std::string& before = pieces.back().charset;
+        const std::string_view name(charset);
+        if (before.size() == name.size() &&
+            std::equal(before.begin(), before.end(), name.begin(), [](char a, char b) {
+                return quorlen::AsciiLower(a) == quorlen::AsciiLower(b);
+            })) {
+            pieces.back().bytes.append(bytes);
+            return;
+        }
+    }
+    pieces.push_back({std::string(bytes), std::string(charset), true});
+}
+
 }  // namespace
 
 const char* CKV_HeaderEncoding::DecodeWords(const char* text, char* charsetOut) {
@@ -298,7 +318,7 @@ bool CKV_HeaderEncoding::DecodePieces(const char* text, char* charsetOut,
             Fail(code);
             return false;
         }
-        pieces.push_back({std::string(bytes.data(), end), std::string(name.data()), true});
+        AddWord(pieces, std::string_view(bytes.data(), end - bytes.data()), name.data());
         pos = SkipBlanksBeforeWord(input, pos);
     }
     return true;
@@ -327,7 +347,7 @@ void CKV_HeaderEncoding::DecodeValuePieces(std::string_view text,
             std::size_t next = pos;
             if (DecodeWord(text, next, name, nullptr, end, true) == kSuccess) {
                 blanks.clear();  // between two words: no text
-                pieces.push_back({std::string(bytes.data(), end), std::string(name.data()), true});
+                AddWord(pieces, std::string_view(bytes.data(), end - bytes.data()), name.data());
                 pos = next;
                 continue;
             }

@@ -36,14 +36,15 @@ class CKV_HeaderEncoding {
     // The text with its encoded words decoded; `charsetOut` (41 bytes) receives the charset
     // name of the last word met. Null on failure, with the code in lastResult.
     virtual const char* DecodeWords(const char* text, char* charsetOut);
-    // DecodeWords with each word's bytes kept apart with its own charset name: the same walk,
-    // checks and failures (false, with the code in lastResult), and `charsetOut` alike.
-    // Leaves the decode and charset buffers alone.
+    // DecodeWords with each word's bytes kept apart with its own charset name (neighbouring
+    // words of one charset as one piece): the same walk, checks and failures (false, with the
+    // code in lastResult), and `charsetOut` alike. Leaves the decode and charset buffers alone.
     bool DecodePieces(const char* text, char* charsetOut, std::vector<DecodedPiece>& pieces);
     // The pieces of a whole field value, unfolded: every well-formed encoded word decoded with
     // its charset name (B as RFC 2045 reads base64, Q with hex digits of either case), anything
     // else as text, a "=?" that begins no word included. The blanks between two adjacent words
-    // are dropped (RFC 2047 section 6.2). Never fails; leaves the buffers and lastResult alone.
+    // are dropped (RFC 2047 section 6.2), and adjacent words of one charset are one piece.
+    // Never fails; leaves the buffers and lastResult alone.
     void DecodeValuePieces(std::string_view text, std::vector<DecodedPiece>& pieces);
     virtual int32_t LastResult();
     // 1 when the text holds something shaped like an encoded word.

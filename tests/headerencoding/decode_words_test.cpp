@@ -169,13 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BadSecondWord", "=?one?Q?a?= =?two?Q?b", kInvalidEncodingFormat, "two"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.label; });
 
+// Neighbouring words of one charset (letter case aside) are one piece: a character split
+// between them reads whole, and 200 000 words are not 200 000 pieces.
 TEST(DecodePieces, EachWordKeepsItsOwnCharset) {
     CKV_HeaderEncoding codec;
     std::vector<DecodedPiece> pieces;
-    ASSERT_TRUE(codec.DecodePieces("=?one?Q?a?= x=?two?B?Yg==?==?two?Q?c?=", nullptr, pieces));
+    ASSERT_TRUE(
+        codec.DecodePieces("=?one?Q?a?= x=?two?B?Yg==?==?TWO?Q?c?= =?one?Q?d?=", nullptr, pieces));
     ASSERT_EQ(pieces.size(), 4u);
     const DecodedPiece expected[] = {
-        {"a", "one", true}, {" x", "", false}, {"b", "two", true}, {"c", "two", true}};
+        {"a", "one", true}, {" x", "", false}, {"bc", "two", true}, {"d", "one", true}};
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         EXPECT_EQ(pieces[i].bytes, expected[i].bytes) << i;
         EXPECT_EQ(pieces[i].charset, expected[i].charset) << i;
