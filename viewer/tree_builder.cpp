@@ -142,7 +142,7 @@ class RecordGroups {
 
 // One item under "Message headers" for each custom name, told apart by its shown text.
 struct CustomName {
-    std::u16string_view wideName;
+    std::u16string wideName;
     std::span<HeaderField* const> sameName;  // the records of exactly this name, in list order
     std::span<HeaderField* const> join;      // of the name compared ignoring case
 };
@@ -190,22 +190,18 @@ class HeaderGroups {
     // ignoring case.
     CustomName Custom(size_t k) const {
         const CustomEntry& custom = customs_[k];
-        return {ShownName(custom.shown), exact_->Of(custom.exactGroup),
-                folded_->Of(custom.foldedGroup)};
+        const std::span<HeaderField* const> sameName = exact_->Of(custom.exactGroup);
+        // The first record of the name gives the shown text, converted when asked for: a
+        // message of many custom names keeps no second copy of them.
+        return {AnsiText(NameOf(sameName.front())), sameName, folded_->Of(custom.foldedGroup)};
     }
 
   private:
     // Kept as numbers: a message of many custom names keeps a few bytes for each.
     struct CustomEntry {
-        uint32_t shown;  // the shown name's index
         uint32_t exactGroup;
         uint32_t foldedGroup;
     };
-
-    std::u16string_view ShownName(size_t k) const {
-        const size_t begin = k == 0 ? 0 : shownEnds_[k - 1];
-        return {shownText_.data() + begin, shownEnds_[k] - begin};
-    }
 
     // Custom names in list order; exact comparison, so names that differ only in letter case
     // get items of their own, and a name whose shown text another one has gets none.
@@ -219,26 +215,18 @@ class HeaderGroups {
                 firstOfName.push_back(static_cast<uint32_t>(i));
             }
         }
-        // The shown names, converted into one text that the items' views point into.
-        shownEnds_.reserve(firstOfName.size());
-        size_t nameBytes = 0;
-        for (uint32_t i : firstOfName) {
-            nameBytes += NameOf(named[i]).size();
-        }
-        shownText_.reserve(nameBytes);  // a byte never widens to more than one unit
-        for (uint32_t i : firstOfName) {
-            platform::AppendMultiByteAsWide(platform::kCpAcp, NameOf(named[i]), shownText_);
-            shownEnds_.push_back(shownText_.size());
-        }
+        // Names whose bytes show as the same text share one item: compared as converted, one
+        // name at a time.
+        auto shownName = [&](size_t k) { return AnsiText(NameOf(named[firstOfName[k]])); };
         uint32_t distinctShown = 0;
         const std::vector<uint32_t> shown = NumberTexts(
             firstOfName.size(),
-            [this](size_t k) {
-                const std::u16string_view n = ShownName(k);
+            [&](size_t k) {
+                const std::u16string n = shownName(k);
                 return HashBytes(
                     {reinterpret_cast<const char*>(n.data()), n.size() * sizeof(char16_t)});
             },
-            [this](size_t k, size_t m) { return ShownName(k) == ShownName(m); }, distinctShown);
+            [&](size_t k, size_t m) { return shownName(k) == shownName(m); }, distinctShown);
         customs_.reserve(distinctShown);
         std::vector<bool> taken(distinctShown, false);
         for (size_t k = 0; k < firstOfName.size(); ++k) {
@@ -247,15 +235,13 @@ class HeaderGroups {
             }
             taken[shown[k]] = true;
             const uint32_t i = firstOfName[k];
-            customs_.push_back({static_cast<uint32_t>(k), exact[i], folded[i]});
+            customs_.push_back({exact[i], folded[i]});
         }
     }
 
     std::array<std::vector<HeaderField*>, kLastKnownField + 1> byType_;
     std::optional<RecordGroups> exact_;
     std::optional<RecordGroups> folded_;
-    std::u16string shownText_;
-    std::vector<size_t> shownEnds_;  // where each shown name ends in shownText_
     std::vector<CustomEntry> customs_;
 };
 
