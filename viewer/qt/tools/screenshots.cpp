@@ -1,10 +1,10 @@
 // Takes the pictures of docs/ the same way every time: the main window on the welcome message,
 // the rendered view with its blocked-content bar, the context menu of an attachment, the empty
 // window, the header pane and the attachment bar of a report message, its printed page, a tree
-// item's bytes selected in the Raw view, the Analysis tab of a phishing-shaped message and a
-// mailbox's message list with a search. The messages beyond the repository's examples are made
-// here. Runs on any Qt platform (offscreen
-// too), in a settings folder of its own; scripts/screenshots runs it in a fixed locale and zone.
+// item's bytes selected in the Raw view, the Analysis tab of a phishing-shaped message and of a
+// signed one, the files of a winmail.dat, and a mailbox's message list with a search. The messages
+// beyond the repository's examples are made here. Runs on any Qt platform (offscreen too), in a
+// settings folder of its own; scripts/screenshots runs it in a fixed locale and zone.
 //   quorlen_screenshots OUTDIR SOURCE_DIR
 #include <cstdio>
 
@@ -137,6 +137,15 @@ QByteArray PhishingMessage() {
            "<p><a href=\"https://evil.example/x\">https://bank.example.com@evil.example/x</a></p>"
            "<img src=\"https://track.example/o.gif?id=0123456789abcdef0123456789\" width=1 "
            "height=1></body></html>\r\n";
+}
+
+// A message from Outlook with its winmail.dat (`tnef`) attached.
+QByteArray WinmailMessage(const QByteArray& tnef) {
+    return "From: Outlook User <user@example.com>\r\nTo: you@example.com\r\nSubject: Figures\r\n"
+           "Date: Fri, 01 Jan 2027 10:00:00 +0000\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n"
+           "--m\r\nContent-Type: text/plain\r\n\r\nThe figures are attached.\r\n" +
+           Attachment("application/ms-tnef", "winmail.dat", tnef.toBase64() + "\r\n") + "--m--\r\n";
 }
 
 // An mbox of `count` messages among six senders and ten subjects, a quarter hour apart, every
@@ -338,6 +347,30 @@ int main(int argc, char* argv[]) {
     analysed->MessageTabs()->setCurrentIndex(analysed->MessageTabs()->count() - 1);
     ok = Save(frame, out + QStringLiteral("analysis-phishing.png")) && ok;
     analysed->close();
+    // A DKIM-signed message whose key is not at hand, its Analysis tab.
+    CChildFrame* signedMail =
+        open(source.filePath(QStringLiteral("tests/data/analysis/signed.eml")));
+    if (signedMail == nullptr) {
+        return 1;
+    }
+    signedMail->LeftView()->expandAll();
+    signedMail->MessageTabs()->setCurrentIndex(signedMail->MessageTabs()->count() - 1);
+    ok = Save(frame, out + QStringLiteral("analysis-signed.png")) && ok;
+    signedMail->close();
+
+    frame.setGeometry(40, 40, 1000, 700);
+    QFile tnef(source.filePath(QStringLiteral("tests/data/containers/winmail.dat")));
+    const QString winmail = home.filePath(QStringLiteral("winmail.eml"));
+    if (!tnef.open(QIODevice::ReadOnly) || !Write(winmail, WinmailMessage(tnef.readAll()))) {
+        return 1;
+    }
+    CChildFrame* outlook = open(winmail);
+    if (outlook == nullptr) {
+        return 1;
+    }
+    outlook->LeftView()->expandAll();
+    ok = Save(frame, out + QStringLiteral("winmail-files.png")) && ok;
+    outlook->close();
 
     ok = SaveMessageList(app, frame, mbox, out + QStringLiteral("message-list.png")) && ok;
     if (CChildFrame* found = frame.MDIGetActive()) {
