@@ -68,6 +68,11 @@ std::string RawField::Value() const {
 
 RawHeader::RawHeader(std::string_view message) : message_(message) {
     std::size_t at = 0;
+    // A file whose first line begins no header is all body, as the message reads it.
+    if (!quorlen::BeginsHeader(message.substr(0, LineEnd(message, 0)))) {
+        bodyOffset_ = 0;
+        return;
+    }
     // A message that starts with an mbox "From " line keeps it out of the fields.
     if (message.starts_with("From ")) {
         at = LineEnd(message, 0);

@@ -33,6 +33,27 @@ std::string_view TrimmedWhite(std::string_view text) {
     return text;
 }
 
+bool BeginsHeader(std::string_view line) {
+    if (line.starts_with("\xEF\xBB\xBF")) {
+        line.remove_prefix(3);
+    }
+    if (line.empty() || line[0] == ' ' || line[0] == '\t' || line[0] == '\r' || line[0] == '\n' ||
+        line.starts_with("From ")) {
+        return true;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    std::string_view name = line.substr(0, colon);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+        name.remove_suffix(1);
+    }
+    return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) <= ' ' || c == '\x7F';
+    });
+}
+
 std::size_t CopyCut(char* target, std::size_t size, std::string_view source) {
     if (target == nullptr || size == 0) {
         return 0;

@@ -23,6 +23,11 @@ std::string AsciiUppered(std::string_view text);
 // The text without the blanks, tabs, CRs and LFs at either end.
 std::string_view TrimmedWhite(std::string_view text);
 
+// Whether the first line of a file begins a header: a field (a name without blanks or control
+// characters, then a colon, blanks allowed before it), a folded line, or an mbox "From " line; a
+// UTF-8 byte order mark before it is passed over. A file whose first line begins none is text.
+bool BeginsHeader(std::string_view firstLine);
+
 // Copies `source` into the `size`-byte buffer `target`, cut so that it always fits with its
 // terminator: a longer text keeps its first size - 1 bytes. Nothing is written when size is 0.
 // The two may overlap. Answers the bytes copied.

@@ -74,29 +74,6 @@ bool IsContinuation(std::string_view line) {
     return !line.empty() && (line[0] == ' ' || line[0] == '\t');
 }
 
-// Whether the first line of a file begins a header: a field (a name without blanks or control
-// characters, then a colon, blanks allowed before it), a folded line, or an mbox "From " line;
-// a UTF-8 byte order mark before it is passed over.
-bool BeginsHeader(std::string_view line) {
-    if (line.starts_with("\xEF\xBB\xBF")) {
-        line.remove_prefix(3);
-    }
-    if (line.empty() || IsContinuation(line) || line.starts_with("From ")) {
-        return true;
-    }
-    const std::size_t colon = line.find(':');
-    if (colon == std::string_view::npos) {
-        return false;
-    }
-    std::string_view name = line.substr(0, colon);
-    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
-        name.remove_suffix(1);
-    }
-    return !name.empty() && std::none_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) <= ' ' || c == '\x7F';
-    });
-}
-
 std::unique_ptr<char[]> NewBodyBuffer(int32_t size) {
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(size)]);
     if (buffer != nullptr) {
@@ -250,7 +227,7 @@ int32_t CKV_Msg::ReadHeaderLines(CKV_DataSource* source) {
     char customName[kCustomNameLimit + 1] = {};
     while (reader.Next(read)) {
         const std::string_view line = read.text;
-        if (headerEnd == 0 && !BeginsHeader(line)) {
+        if (headerEnd == 0 && !quorlen::BeginsHeader(line)) {
             break;  // a file of text without a header: all of it is body, as readers show it
         }
         headerEnd = read.next;

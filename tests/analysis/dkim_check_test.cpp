@@ -43,6 +43,16 @@ TEST(DkimCanonicalHeader, RelaxedLowersTheNameAndUnfolds) {
               "SUBJect :  A  \r\n\t folded\t value \r\n");
 }
 
+// The stored header agrees with the message: a file whose first line begins no header is body.
+TEST(RawHeaderTest, AFileWhoseFirstLineIsNoFieldIsAllBody) {
+    const RawHeader text("A note: without a header\r\nSubject: no\r\n\r\nmore\r\n");
+    EXPECT_TRUE(text.Fields().empty());
+    EXPECT_EQ(text.BodyOffset(), 0u);
+    const RawHeader message("Subject: yes\r\n\r\nbody\r\n");
+    ASSERT_EQ(message.Fields().size(), 1u);
+    EXPECT_EQ(message.Body(), "body\r\n");
+}
+
 TEST(DkimSignature, AnswersForWhatCannotBeChecked) {
     struct Case {
         const char* signature;

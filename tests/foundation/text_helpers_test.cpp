@@ -211,4 +211,33 @@ TEST(CopyCut, OverlappingCopyMovesTheText) {
     EXPECT_STREQ(text, "abcdef");
 }
 
+// A file's first line begins a header when it is a field, a folded line or an mbox "From " line.
+TEST(BeginsHeaderTest, TellsAFieldFromText) {
+    struct Case {
+        std::string_view line;
+        bool begins;
+    };
+    const Case cases[] = {
+        {"Subject: hi", true},
+        {"X-Name : obsolete blank before the colon", true},
+        {"Subject:", true},
+        {"\xEF\xBB\xBFSubject: after a byte order mark", true},
+        {"From sender@example.com Mon Jan  1 00:00:00 2024", true},
+        {"\xEF\xBB\xBF"
+         "From -",
+         true},
+        {" folded", true},
+        {"", true},
+        {"\r\n", true},
+        {"A note without a header.", false},
+        {"This is: a sentence", false},
+        {": no name", false},
+        {"Na\x01me: a control in the name", false},
+        {"=ybegin line=name=size=2147483647", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quorlen::BeginsHeader(c.line), c.begins) << c.line;
+    }
+}
+
 }  // namespace
