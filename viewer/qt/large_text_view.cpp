@@ -443,6 +443,39 @@ void LargeTextView::mousePressEvent(QMouseEvent* event) {
     Select(event->modifiers() & Qt::ShiftModifier ? anchor_ : at, at);
 }
 
+// A double click selects the word under the pointer: the letters and digits around it as drawn.
+void LargeTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || LineCount() == 0) {
+        QAbstractScrollArea::mouseDoubleClickEvent(event);
+        return;
+    }
+    const size_t at = OffsetAt(event->position().toPoint());
+    const qsizetype line = static_cast<qsizetype>(text_.LineOf(at));
+    const LaidOutLine& laid = LaidOut(line);
+    const std::u16string& units = laid.shown.text;
+    const auto isWord = [&units](int unit) {
+        const QChar c(units[static_cast<size_t>(unit)]);
+        return c.isLetterOrNumber() || c == QLatin1Char('_') || c.isSurrogate() || c.isMark();
+    };
+    const size_t start = text_.LineStart(static_cast<size_t>(line));
+    int first = UnitAt(laid.shown, at - start);
+    if (first >= static_cast<int>(units.size()) || !isWord(first)) {
+        if (first == 0 || !isWord(first - 1)) {
+            return;
+        }
+        --first;
+    }
+    int last = first;
+    while (first > 0 && isWord(first - 1)) {
+        --first;
+    }
+    while (last < static_cast<int>(units.size()) && isWord(last)) {
+        ++last;
+    }
+    Select(start + laid.shown.offsets[static_cast<size_t>(first)],
+           start + laid.shown.offsets[static_cast<size_t>(last)]);
+}
+
 void LargeTextView::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) {
         Select(anchor_, OffsetAt(event->position().toPoint()));

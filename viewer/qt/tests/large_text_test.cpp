@@ -107,6 +107,9 @@ TEST_F(LargeTextTest, SelectionFollowsTheDrawnTabStops) {
     EXPECT_EQ(view.SelectedText(), QStringLiteral("b\tc"));
     EXPECT_EQ(view.SelectionStart(), 2u);
     EXPECT_EQ(view.SelectionEnd(), 5u);
+    // A double click on the drawn word after a tab selects that word.
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, shown.At(12, 1));
+    EXPECT_EQ(view.SelectedText(), QStringLiteral("indented"));
 }
 
 // The caret steps over characters as drawn: a tab is one step however wide it is drawn, a
