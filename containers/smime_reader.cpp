@@ -275,22 +275,66 @@ std::string RecipientText(CMS_RecipientInfo* recipient) {
     return "a recipient by key identifier";
 }
 
-Key ReadKey(const SmimeReader::DecryptionKey& key) {
-    Bio file(Crypto().BIO_new_file(key.keyFile.c_str(), "r"));
-    if (!file) {
-        return nullptr;
-    }
-    std::string password = key.password;
-    return Key(Crypto().PEM_read_bio_PrivateKey(file.get(), nullptr, nullptr, password.data()));
-}
-
 Certificate ReadCertificate(const std::string& path) {
     Bio file(Crypto().BIO_new_file(path.c_str(), "r"));
     return Certificate(file ? Crypto().PEM_read_bio_X509(file.get(), nullptr, nullptr, nullptr)
                             : nullptr);
 }
 
+// The copy of a password a read takes, overwritten when the read is done.
+class PasswordCopy {
+  public:
+    explicit PasswordCopy(const std::string& password) : text_(password) {}
+    PasswordCopy(const PasswordCopy&) = delete;
+    PasswordCopy& operator=(const PasswordCopy&) = delete;
+    ~PasswordCopy() { Crypto().OPENSSL_cleanse(text_.data(), text_.size()); }
+    char* Data() { return text_.data(); }
+
+  private:
+    std::string text_;
+};
+
+struct KeyPair {
+    Key key;
+    Certificate certificate;
+};
+
+// A PEM private key (its certificate in the same file or the one named), or a PKCS#12 file
+// that holds both.
+KeyPair ReadKeyPair(const SmimeReader::DecryptionKey& key) {
+    KeyPair pair;
+    PasswordCopy password(key.password);
+    if (Bio file{Crypto().BIO_new_file(key.keyFile.c_str(), "r")}) {
+        pair.key.reset(
+            Crypto().PEM_read_bio_PrivateKey(file.get(), nullptr, nullptr, password.Data()));
+    }
+    if (pair.key) {
+        pair.certificate =
+            ReadCertificate(key.certificateFile.empty() ? key.keyFile : key.certificateFile);
+        return pair;
+    }
+    Bio file(Crypto().BIO_new_file(key.keyFile.c_str(), "rb"));
+    PKCS12* bundle = file ? Crypto().d2i_PKCS12_bio(file.get(), nullptr) : nullptr;
+    if (bundle == nullptr) {
+        return pair;
+    }
+    EVP_PKEY* privateKey = nullptr;
+    X509* certificate = nullptr;
+    if (Crypto().PKCS12_parse(bundle, password.Data(), &privateKey, &certificate, nullptr) == 1) {
+        pair.key.reset(privateKey);
+        pair.certificate.reset(certificate);
+    }
+    Crypto().PKCS12_free(bundle);
+    return pair;
+}
+
 }  // namespace
+
+SmimeReader::~SmimeReader() {
+    if (key_ && !key_->password.empty()) {
+        Crypto().OPENSSL_cleanse(key_->password.data(), key_->password.size());
+    }
+}
 
 std::string CanonicalLineEnds(std::string_view text) {
     std::string out;
@@ -382,9 +426,9 @@ SmimeReader::Opened SmimeReader::Open(std::string_view structure) const {
         opened.report.decryptReason = "no key given";
         return opened;
     }
-    Key key = ReadKey(*key_);
-    Certificate certificate =
-        ReadCertificate(key_->certificateFile.empty() ? key_->keyFile : key_->certificateFile);
+    KeyPair pair = ReadKeyPair(*key_);
+    Key& key = pair.key;
+    Certificate& certificate = pair.certificate;
     Bio out(Crypto().BIO_new(Crypto().BIO_s_mem()));
     Crypto().ERR_clear_error();
     if (!key) {

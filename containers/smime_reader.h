@@ -18,8 +18,9 @@ class SmimeReader {
     // A CMS structure larger than this is not read.
     static constexpr size_t kMaxStructureSize = size_t{64} << 20;
 
-    // The user's key for enveloped data: a PEM private key (encrypted with `password` or not),
-    // and the PEM certificate that goes with it (may be the same file).
+    // The user's key for enveloped data: a PEM private key (encrypted with `password` or not)
+    // and the PEM certificate that goes with it (may be the same file), or a PKCS#12 file
+    // that holds both under `password`.
     struct DecryptionKey {
         std::string keyFile;
         std::string certificateFile;
@@ -29,6 +30,10 @@ class SmimeReader {
     // `trustFile`: a PEM file of trusted certificates in place of the system's store (tests,
     // or an organisation's own authority); empty for the system's store.
     explicit SmimeReader(std::string trustFile = {});
+    SmimeReader(const SmimeReader&) = default;
+    SmimeReader& operator=(const SmimeReader&) = default;
+    // The key's password is overwritten, never left in freed memory.
+    ~SmimeReader();
 
     void SetDecryptionKey(DecryptionKey key) { key_ = std::move(key); }
 

@@ -10,6 +10,7 @@
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
@@ -31,6 +32,10 @@ namespace quorlen {
     X(EVP_DigestFinal_ex) \
     X(EVP_EncodeBlock) \
     X(EVP_PKEY_free) \
+    X(d2i_PKCS12_bio) \
+    X(PKCS12_parse) \
+    X(PKCS12_free) \
+    X(OPENSSL_cleanse) \
     X(BIO_new_mem_buf) \
     X(BIO_free) \
     X(PEM_read_bio_PUBKEY) \

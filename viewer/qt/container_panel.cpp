@@ -1,9 +1,11 @@
 #include "viewer/qt/container_panel.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 
 #include "containers/contained_message.h"
 #include "containers/message_statement.h"
+#include "viewer/qt/smime_key_dialog.h"
 
 namespace {
 
@@ -98,6 +101,16 @@ const char* ToneStyle(ContainerPanel::Tone tone) {
 }  // namespace
 
 ContainerPanel::ContainerPanel(QWidget* parent) : QFrame(parent) {
+    askKey = [this]() -> std::optional<quorlen::containers::SmimeReader::DecryptionKey> {
+        SmimeKeyDialog dialog(this);
+        if (dialog.exec() != QDialog::Accepted || dialog.KeyFile()->text().isEmpty()) {
+            return std::nullopt;
+        }
+        quorlen::containers::SmimeReader::DecryptionKey key;
+        key.keyFile = QFile::encodeName(dialog.KeyFile()->text()).toStdString();
+        key.password = dialog.TakePassword();
+        return key;
+    };
     askSavePath = [this](const QString& suggested) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Save the file"), suggested);
     };
@@ -112,6 +125,11 @@ ContainerPanel::ContainerPanel(QWidget* parent) : QFrame(parent) {
     statement_->setTextFormat(Qt::PlainText);
     statement_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(statement_);
+    decrypt_ = new QPushButton(QStringLiteral("Decrypt with Key…"), this);
+    decrypt_->setObjectName(QStringLiteral("decryptWithKey"));
+    decrypt_->hide();
+    connect(decrypt_, &QPushButton::clicked, this, [this] { DecryptWithKey(); });
+    layout->addWidget(decrypt_, 0, Qt::AlignLeft);
     cards_ = new QVBoxLayout;
     cards_->setSpacing(4);
     layout->addLayout(cards_);
@@ -174,9 +192,25 @@ QString ContainerPanel::ContactHtml(const ContactCard& card) {
 }
 
 void ContainerPanel::Show(std::string_view messageBytes, bool outlookItem) {
+    bytes_ = messageBytes;
+    outlookItem_ = outlookItem;
     const quorlen::containers::SmimeReader reader;
     const quorlen::containers::OpenPgpReader openPgp;
     Show(quorlen::containers::ContainerScan(reader, &openPgp).Scan(messageBytes), outlookItem);
+}
+
+bool ContainerPanel::DecryptWithKey() {
+    std::optional<quorlen::containers::SmimeReader::DecryptionKey> key = askKey();
+    if (!key) {
+        return false;
+    }
+    quorlen::containers::SmimeReader reader;
+    reader.SetDecryptionKey(std::move(*key));  // overwritten when the reader goes
+    const quorlen::containers::OpenPgpReader openPgp;
+    const quorlen::containers::ContainerFindings findings =
+        quorlen::containers::ContainerScan(reader, &openPgp).Scan(bytes_);
+    Show(findings, outlookItem_);
+    return findings.security && findings.security->decrypted;
 }
 
 void ContainerPanel::Show(const quorlen::containers::ContainerFindings& findings,
@@ -243,6 +277,9 @@ void ContainerPanel::Show(const quorlen::containers::ContainerFindings& findings
             contained_->show();
         }
     }
+    // Only S/MIME takes a key from a file; OpenPGP keys live in the user's keyring.
+    decrypt_->setVisible(findings.security && findings.security->kind == "smime" &&
+                         findings.security->encrypted && !findings.security->decrypted);
     setVisible(outlookItem || findings.security || !findings.calendars.empty() ||
                !findings.cards.empty() || !findings.tnef.empty() || !findings.outlook.empty());
 }

@@ -8,11 +8,14 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "containers/container_scan.h"
 
 class QLabel;
+class QPushButton;
 class QPlainTextEdit;
 class QVBoxLayout;
 
@@ -44,6 +47,14 @@ class ContainerPanel : public QFrame {
     // dialog unless replaced (the tests replace it).
     std::function<QString(const QString& suggested)> askSavePath;
 
+    // Asks for the key of an encrypted message (key file, password); none for "cancelled".
+    // The key dialog unless replaced (the tests replace it).
+    std::function<std::optional<quorlen::containers::SmimeReader::DecryptionKey>()> askKey;
+    // Asks for the key and opens the encrypted message with it in place: the statement and the
+    // text inside are shown as decrypted. False when it was cancelled or did not open.
+    bool DecryptWithKey();
+    QPushButton* DecryptButton() const { return decrypt_; }
+
     // Saves inner file `file` of container `container` (winmail.dat and attached Outlook items
     // in message order); false when it was not written whole.
     bool SaveInnerFile(size_t container, size_t file);
@@ -69,6 +80,11 @@ class ContainerPanel : public QFrame {
     QLabel* AddCard(const QString& html);
 
     QLabel* statement_ = nullptr;
+    QPushButton* decrypt_ = nullptr;
+    // The message last shown from its bytes (the document's, which outlive the panel) and
+    // whether it was an Outlook item: what a decryption scans again.
+    std::string_view bytes_;
+    bool outlookItem_ = false;
     QVBoxLayout* cards_ = nullptr;
     QPlainTextEdit* contained_ = nullptr;
     std::vector<FileList> fileLists_;

@@ -3,6 +3,7 @@
 // winmail.dat to save.
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -11,6 +12,7 @@
 #include "viewer/qt/child_frame.h"
 #include "viewer/qt/container_panel.h"
 #include "viewer/qt/header_pane.h"
+#include "viewer/qt/smime_key_dialog.h"
 #include "viewer/qt/tests/shell_fixture.h"
 
 namespace shell_test {
@@ -97,6 +99,74 @@ TEST_F(ContainerPanelTest, TheOpaqueMessagesTextShowsAndAPlainMessageHasNoPanel)
     Start({TempPath("plain.eml")});
     ASSERT_NE(Active(), nullptr);
     EXPECT_TRUE(Active()->Containers()->isHidden());
+}
+
+// An encrypted message offers its key to be given: a PEM key and its password, or a PKCS#12
+// file, opens it in place; a wrong password leaves it closed and the offer standing.
+TEST_F(ContainerPanelTest, EncryptedMessageOpensWithTheKeyGivenInPlace) {
+    const quorlen::test::SmimeSigner recipient;
+    WriteBytes(TempPath("enveloped.eml"), QByteArray::fromStdString(quorlen::test::WrappedMessage(
+                                              recipient.EncryptTo(kPart), "enveloped-data")));
+    WriteBytes(TempPath("key.pem"),
+               QByteArray::fromStdString(recipient.KeyPem("pw") + recipient.CertificatePem()));
+    const std::string p12 = TempPath("key.p12").toStdString();
+    const std::string pem = TempPath("key.pem").toStdString();
+    const bool bundled =
+        std::system(("openssl pkcs12 -export -in '" + pem + "' -inkey '" + pem +
+                     "' -passin pass:pw -passout pass:secret -out '" + p12 + "' 2>/dev/null")
+                        .c_str()) == 0;
+    Start({TempPath("enveloped.eml")});
+    ASSERT_NE(Active(), nullptr);
+    ContainerPanel* panel = Active()->Containers();
+    EXPECT_FALSE(panel->DecryptButton()->isHidden());
+    EXPECT_TRUE(panel->ContainedText()->isHidden());
+
+    const struct {
+        std::string file;
+        std::string password;
+        bool opens;
+    } cases[] = {{pem, "wrong", false}, {pem, "pw", true}, {p12, "secret", true}};
+    for (const auto& c : cases) {
+        if (c.file == p12 && !bundled) {
+            continue;
+        }
+        SCOPED_TRACE(c.file + " " + c.password);
+        Start({TempPath("enveloped.eml")});
+        panel = Active()->Containers();
+        panel->askKey = [&] {
+            return std::optional<quorlen::containers::SmimeReader::DecryptionKey>(
+                {c.file, "", c.password});
+        };
+        EXPECT_EQ(panel->DecryptWithKey(), c.opens);
+        EXPECT_EQ(panel->DecryptButton()->isHidden(), c.opens);
+        EXPECT_EQ(panel->ContainedText()->isHidden(), !c.opens);
+        if (c.opens) {
+            EXPECT_EQ(AsShown(panel->ContainedText()->toPlainText()).trimmed(),
+                      QStringLiteral("The signed text."));
+            EXPECT_TRUE(panel->Statement()->text().contains(QStringLiteral("decrypted here")));
+        }
+        app_.reset();
+    }
+    // Cancelled, nothing changes.
+    Start({TempPath("enveloped.eml")});
+    panel = Active()->Containers();
+    panel->askKey = [] { return std::optional<quorlen::containers::SmimeReader::DecryptionKey>(); };
+    EXPECT_FALSE(panel->DecryptWithKey());
+    EXPECT_FALSE(panel->DecryptButton()->isHidden());
+}
+
+// The dialog gives its password once and keeps no copy in its field.
+TEST(SmimeKeyDialogPassword, IsTakenOutOfTheField) {
+    SmimeKeyDialog dialog;
+    dialog.Password()->setText(QString::fromUtf8("p\u00E4ss"));
+    EXPECT_EQ(dialog.Password()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.TakePassword(), "p\xC3\xA4ss");
+    EXPECT_TRUE(dialog.Password()->text().isEmpty());
+    QString text = QStringLiteral("secret");
+    const QString shared = text;  // a second owner keeps its own units
+    SmimeKeyDialog::Wipe(text);
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_EQ(shared, QStringLiteral("secret"));
 }
 
 // The files inside a winmail.dat save byte for byte under their long names, made safe.
