@@ -290,27 +290,75 @@ int32_t CKV_FileDataSource::Seek(int32_t offset, int32_t origin) {
 
 int32_t CKV_FileDataSource::Find(const char* pattern, int32_t start, int32_t caseSensitive,
                                  uint32_t limit) {
-    // An image read where needed is searched by windows, as a file is.
-    if (pattern == nullptr || !file.ImageOpen() || !file.Image()->Held() || start < 0) {
+    if (pattern == nullptr || !file.ImageOpen() || start < 0) {
         return CKV_DataSource::Find(pattern, start, caseSensitive, limit);
     }
-    const std::string_view bytes = file.Image()->Bytes();
     const size_t length = strnlen(pattern, kFindWindow + 1);
     if (length == 0 || length > static_cast<size_t>(kFindWindow) ||
-        (limit != 0 && limit < length) || static_cast<size_t>(start) > bytes.size()) {
+        (limit != 0 && limit < length) || static_cast<size_t>(start) > file.Image()->Size()) {
         return CKV_DataSource::Find(pattern, start, caseSensitive, limit);
     }
     const std::string_view wanted(pattern, length);
     const auto from = static_cast<size_t>(start);
-    const size_t match =
-        caseSensitive == 0 ? FindFolded(bytes, from, wanted) : FindExact(bytes, from, wanted);
+    bool sawNul = false;
+    const size_t match = file.Image()->Held()
+                             ? FindHeld(wanted, from, caseSensitive != 0, sawNul)
+                             : FindByBlocks(wanted, from, caseSensitive != 0, limit, sawNul);
     // A NUL byte ends the text of the window it lies in, which can hide a match: there the
     // windows are read one by one.
-    const size_t searchedEnd = match == kNoMatch ? bytes.size() : match + length;
-    if (std::memchr(bytes.data() + from, '\0', searchedEnd - from) != nullptr) {
+    if (sawNul) {
         return CKV_DataSource::Find(pattern, start, caseSensitive, limit);
     }
     return FinishWindowedFind(match, length, start, limit);
+}
+
+size_t CKV_FileDataSource::FindHeld(std::string_view wanted, size_t from, bool caseSensitive,
+                                    bool& sawNul) const {
+    const std::string_view bytes = file.Image()->Bytes();
+    const size_t match =
+        caseSensitive ? FindExact(bytes, from, wanted) : FindFolded(bytes, from, wanted);
+    const size_t searchedEnd = match == kNoMatch ? bytes.size() : match + wanted.size();
+    sawNul = std::memchr(bytes.data() + from, '\0', searchedEnd - from) != nullptr;
+    return match;
+}
+
+size_t CKV_FileDataSource::FindByBlocks(std::string_view wanted, size_t from, bool caseSensitive,
+                                        uint32_t limit, bool& sawNul) {
+    const FileImage& image = *file.Image();
+    // The search by windows stops in the first window that starts past the limit, so a match
+    // ending further on than that window could is never its answer.
+    size_t end = image.Size();
+    if (limit != 0) {
+        end = std::min<size_t>(end, from + limit + 2 * static_cast<size_t>(kFindWindow));
+    }
+    if (!findBlock_) {
+        findBlock_ = std::make_unique_for_overwrite<char[]>(kFindBlockSize);
+    }
+    // Each block repeats the last bytes of the one before but one, so that a match across two
+    // blocks lies whole in the second.
+    for (size_t blockStart = from; blockStart < end;) {
+        const size_t count =
+            image.Copy(blockStart, findBlock_.get(), std::min(kFindBlockSize, end - blockStart));
+        if (count == 0) {
+            return kNoMatch;  // the file changed: nothing more is read
+        }
+        const std::string_view block(findBlock_.get(), count);
+        const size_t at =
+            caseSensitive ? FindExact(block, 0, wanted) : FindFolded(block, 0, wanted);
+        const size_t searchedEnd = at == kNoMatch ? count : at + wanted.size();
+        if (std::memchr(block.data(), '\0', searchedEnd) != nullptr) {
+            sawNul = true;
+            return kNoMatch;
+        }
+        if (at != kNoMatch) {
+            return blockStart + at;
+        }
+        if (blockStart + count >= end) {
+            break;
+        }
+        blockStart += count - (wanted.size() - 1);
+    }
+    return kNoMatch;
 }
 
 int32_t CKV_FileDataSource::FinishWindowedFind(size_t match, size_t patternLength, int32_t start,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "datasource/data_source.h"
 #include "datasource/file.h"
@@ -51,6 +52,16 @@ class CKV_FileDataSource : public CKV_DataSource {
     void MarkWidenedFromBareLf() { widenedFromBareLf_ = true; }
 
   private:
+    // The bytes a search over an image read where needed reads at a time.
+    static constexpr size_t kFindBlockSize = 256 * 1024;
+
+    // The first match at or after `from` in the image's bytes, for Find; `sawNul` is set when a
+    // NUL byte lies before the match's end (or before the end searched, without one).
+    size_t FindHeld(std::string_view wanted, size_t from, bool caseSensitive, bool& sawNul) const;
+    // The same over an image read where needed, a block at a time, up to where a `limit` lets
+    // the answer lie.
+    size_t FindByBlocks(std::string_view wanted, size_t from, bool caseSensitive, uint32_t limit,
+                        bool& sawNul);
     void DropReadAhead();
     // Answers as Find and leaves the stream where the search by windows would, given the first
     // match at or after `start` (npos for none) in bytes that hold no NUL byte up to its end.
@@ -65,4 +76,5 @@ class CKV_FileDataSource : public CKV_DataSource {
     int32_t crlfScanned_ = 0;  // leading text bytes known to start no CR LF
     std::size_t storeSize_ = 0;
     bool widenedFromBareLf_ = false;
+    std::unique_ptr<char[]> findBlock_;  // made at the first search by blocks
 };

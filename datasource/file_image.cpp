@@ -74,10 +74,10 @@ std::shared_ptr<const FileImage> FileImage::Read(platform::FileHandle handle) {
     }
 }
 
-std::shared_ptr<const FileImage> FileImage::Open(platform::FileHandle handle) {
+std::shared_ptr<const FileImage> FileImage::Open(platform::FileHandle handle, size_t heldSize) {
     platform::FileStamp stamp;
-    if (!platform::StampFile(handle, stamp) || stamp.size < 0 ||
-        static_cast<uint64_t>(stamp.size) <= kHeldSize ||
+    if (!platform::StampFile(handle, stamp) || stamp.size <= 0 ||
+        static_cast<uint64_t>(stamp.size) <= heldSize ||
         static_cast<uint64_t>(stamp.size) > kMaxImageSize) {
         if (platform::SeekFile(handle, 0, platform::kFileBegin) != 0) {
             return nullptr;

@@ -23,10 +23,12 @@ class FileImage {
     // Reads from the handle's position to the end of the file. Null when a read fails or memory
     // runs out.
     static std::shared_ptr<const FileImage> Read(platform::FileHandle handle);
-    // The whole file open on `handle`, a regular file: read at once when it is small or not
-    // stamped, else through a duplicate of the handle wherever it is read, its size and time of
-    // change noted now. Null when the handle cannot be duplicated or a read fails.
-    static std::shared_ptr<const FileImage> Open(platform::FileHandle handle);
+    // The whole file open on `handle`, a regular file: read at once when it is `heldSize` bytes
+    // or smaller, or not stamped, else through a duplicate of the handle wherever it is read,
+    // its size and time of change noted now. Null when the handle cannot be duplicated or a
+    // read fails.
+    static std::shared_ptr<const FileImage> Open(platform::FileHandle handle,
+                                                 size_t heldSize = kHeldSize);
     // An image of the given bytes; null when memory runs out.
     static std::shared_ptr<const FileImage> Of(const char* bytes, size_t count);
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -106,6 +107,38 @@ TEST(FileImageWindowed, ReadsGiveTheFileWhateverTheirOrderAndSize) {
     EXPECT_FALSE(image->Changed());
     EXPECT_EQ(image->Bytes(), data) << "the whole bytes, read once asked for";
     EXPECT_TRUE(image->Held());
+}
+
+// Searches across the blocks a search by blocks reads give the answers, and leave the source
+// where, a search over the bytes held in memory does.
+TEST(FileImageWindowed, SearchesAnswerAsOverTheBytesHeld) {
+    TempDir dir;
+    std::string data = LargeBytes(FileImage::kHeldSize + 600 * 1024, 6);
+    // No NUL bytes, which send both searches to the window-by-window reading.
+    std::replace(data.begin(), data.end(), '\0', 'd');
+    dir.Write("m.eml", data);
+    const auto windowed = OpenImage(dir.Path("m.eml"));
+    ASSERT_TRUE(windowed);
+    ASSERT_FALSE(windowed->Held());
+    CKV_FileDataSource overFile(u"m.eml", 4096, windowed);
+    CKV_FileDataSource overMemory(u"m.eml", 4096, FileImage::Of(data.data(), data.size()));
+    ASSERT_EQ(overFile.Open(ReadMode), 0);
+    ASSERT_EQ(overMemory.Open(ReadMode), 0);
+    std::mt19937 random(11);
+    for (int query = 0; query < 300; ++query) {
+        // Patterns taken around the blocks' seams, and some found nowhere.
+        const size_t seam = (1 + random() % 4) * 256 * 1024;
+        const size_t length = 1 + random() % 12;
+        const size_t at = seam - length + random() % (2 * length);
+        std::string pattern = query % 5 == 0 ? "\x7f\x7f" : data.substr(at, length);
+        const auto start = static_cast<int32_t>(random() % (at + 1));
+        const auto caseSensitive = static_cast<int32_t>(random() % 2);
+        const uint32_t limit = random() % 3 == 0 ? static_cast<uint32_t>(random() % 600000) : 0;
+        SCOPED_TRACE(testing::Message() << query << " start " << start << " limit " << limit);
+        ASSERT_EQ(overFile.Find(pattern.c_str(), start, caseSensitive, limit),
+                  overMemory.Find(pattern.c_str(), start, caseSensitive, limit));
+        ASSERT_EQ(overFile.Seek(0, SeekFromCurrent), overMemory.Seek(0, SeekFromCurrent));
+    }
 }
 
 // Each way the file can change after the image was opened.

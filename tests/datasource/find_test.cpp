@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <memory>
 #include <random>
 #include <string>
@@ -54,6 +57,25 @@ class ImageSourceUnderTest : public SourceUnderTest {
     std::unique_ptr<CKV_FileDataSource> source_;
 };
 
+// The image of a file read where needed, a block at a time, however small the file.
+class WindowedImageSourceUnderTest : public SourceUnderTest {
+  public:
+    CKV_DataSource& Over(const std::string& data) override {
+        dir_.Write("find.bin", data);
+        const int fd = ::open(dir_.Path("find.bin").c_str(), O_RDONLY | O_CLOEXEC);
+        auto image = FileImage::Open(fd, 0);
+        ::close(fd);
+        source_ = std::make_unique<CKV_FileDataSource>(u"image.eml", 4096, std::move(image));
+        source_->Open(ReadMode);
+        return *source_;
+    }
+    bool SeeksPastEnd() const override { return true; }
+
+  private:
+    TempDir dir_;
+    std::unique_ptr<CKV_FileDataSource> source_;
+};
+
 class BufferSourceUnderTest : public SourceUnderTest {
   public:
     CKV_DataSource& Over(const std::string& data) override {
@@ -76,6 +98,8 @@ class FindTest : public testing::TestWithParam<std::string> {
             under_ = std::make_unique<FileSourceUnderTest>();
         } else if (GetParam() == "Image") {
             under_ = std::make_unique<ImageSourceUnderTest>();
+        } else if (GetParam() == "WindowedImage") {
+            under_ = std::make_unique<WindowedImageSourceUnderTest>();
         } else {
             under_ = std::make_unique<BufferSourceUnderTest>();
         }
@@ -196,7 +220,8 @@ TEST_P(FindTest, MatchesThePlainAlgorithmOnRandomData) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sources, FindTest, testing::Values("File", "Buffer", "Image"),
+INSTANTIATE_TEST_SUITE_P(Sources, FindTest,
+                         testing::Values("File", "Buffer", "Image", "WindowedImage"),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });
