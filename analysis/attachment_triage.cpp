@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "analysis/magic_library.h"
 #include "analysis/raw_header.h"
@@ -313,6 +318,177 @@ std::vector<Finding> AttachmentTriage::TypeWarnings(const AttachmentReport& repo
     return out;
 }
 
+namespace {
+
+// An attachment read from the codec, waiting to be sniffed and searched for links.
+struct ReadAttachment {
+    AttachmentReport report;
+    std::string kept;
+    bool text = false;
+};
+
+// Attachments are read one at a time (the codec serves one caller) and sniffed and searched on
+// up to kMaxTriageThreads threads as they come: libmagic spends a quarter of a millisecond on
+// each call however small the part, so a message of hundreds of small parts would otherwise
+// hold a parallel batch alone. The parts read and not yet triaged hold at most this many kept
+// bytes beyond the last one, so that a message of many large text parts stays small.
+constexpr std::size_t kBytesInFlight = 8 << 20;
+// Below this many parts to a thread, starting a thread (and loading libmagic's database in
+// it) costs more than it saves.
+constexpr std::size_t kPartsPerThread = 16;
+constexpr unsigned kMaxTriageThreads = 4;
+
+ReadAttachment ReadOne(CKV_Msg& message, CKV_Encode& codec, int32_t index) {
+    ReadAttachment read;
+    AttachmentReport& report = read.report;
+    report.index = index;
+    char16_t name[CKV_Msg::kQueryBufferSize] = {};
+    char16_t type[CKV_Msg::kQueryBufferSize] = {};
+    message.GetAttachmentInfoWide(index, name, type, nullptr);
+    report.name = quorlen::ToUtf8(name);
+    report.declaredType = quorlen::ToUtf8(type);
+    read.text = BareType(report.declaredType).starts_with("text/");
+    TriageDestination destination(read.text ? kTextBytes : kSniffBytes);
+    report.extractResult = codec.ExtractAttachment(index, &destination, 0);
+    report.size = destination.Size();
+    report.md5 = destination.Md5();
+    report.sha1 = destination.Sha1();
+    report.sha256 = destination.Sha256();
+    report.extensionType = AttachmentTriage::ExtensionType(LastExtension(report.name));
+    read.kept = destination.TakeKept();
+    return read;
+}
+
+// The sniffed type, the warnings and the links of a part read.
+void Triage(ReadAttachment& read) {
+    AttachmentReport& report = read.report;
+    report.sniffedType =
+        AttachmentTriage::Sniff(std::string_view(read.kept).substr(0, kSniffBytes));
+    report.warnings = AttachmentTriage::NameWarnings(report.name);
+    for (Finding& warning : AttachmentTriage::TypeWarnings(report)) {
+        report.warnings.push_back(std::move(warning));
+    }
+    const std::string where = "attachment:" + report.name;
+    if (read.text || report.sniffedType.starts_with("text/")) {
+        const bool html =
+            BareType(report.declaredType) == "text/html" || report.sniffedType == "text/html";
+        report.links =
+            html ? LinkFinder::FromHtml(read.kept, where) : LinkFinder::FromText(read.kept, where);
+    }
+}
+
+// The parts of a message read on this thread and triaged on `threads` threads, this one among
+// them once every part is read.
+class TriageQueue {
+  public:
+    TriageQueue(CKV_Msg& message, CKV_Encode& codec, int32_t count)
+        : message_(message), codec_(codec), parts_(static_cast<std::size_t>(count)) {}
+
+    std::vector<AttachmentReport> Run(unsigned threads) {
+        std::vector<std::thread> helpers;
+        try {
+            for (unsigned i = 1; i < threads; ++i) {
+                helpers.emplace_back([this] { Work(); });
+            }
+        } catch (const std::system_error&) {
+            // Fewer threads than hoped: the ones started and this one share the parts.
+        }
+        try {
+            ReadAll(helpers.empty());
+        } catch (...) {
+            Fail(std::current_exception());
+        }
+        Work();
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+        if (failed_) {
+            std::rethrow_exception(failed_);
+        }
+        std::vector<AttachmentReport> reports;
+        reports.reserve(parts_.size());
+        for (ReadAttachment& part : parts_) {
+            reports.push_back(std::move(part.report));
+        }
+        return reports;
+    }
+
+  private:
+    void ReadAll(bool alone) {
+        for (std::size_t i = 0; i < parts_.size(); ++i) {
+            ReadAttachment part = ReadOne(message_, codec_, static_cast<int32_t>(i));
+            if (alone) {
+                Triage(part);
+                parts_[i].report = std::move(part.report);
+                continue;
+            }
+            std::unique_lock lock(mutex_);
+            room_.wait(lock, [&] { return stop_ || bytes_ < kBytesInFlight; });
+            if (stop_) {
+                return;
+            }
+            bytes_ += part.kept.size();
+            parts_[i] = std::move(part);
+            ++read_;
+            ready_.notify_one();
+        }
+        const std::lock_guard lock(mutex_);
+        allRead_ = true;
+        ready_.notify_all();
+    }
+
+    void Work() {
+        for (;;) {
+            std::size_t index = 0;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return stop_ || allRead_ || taken_ < read_; });
+                if (stop_ || taken_ >= read_) {
+                    return;
+                }
+                index = taken_++;
+            }
+            ReadAttachment& part = parts_[index];
+            try {
+                Triage(part);
+            } catch (...) {
+                Fail(std::current_exception());
+                return;
+            }
+            const std::size_t kept = part.kept.size();
+            std::string().swap(part.kept);
+            const std::lock_guard lock(mutex_);
+            bytes_ -= kept;
+            room_.notify_one();
+        }
+    }
+
+    void Fail(std::exception_ptr failure) {
+        const std::lock_guard lock(mutex_);
+        if (!failed_) {
+            failed_ = std::move(failure);
+        }
+        stop_ = true;
+        ready_.notify_all();
+        room_.notify_all();
+    }
+
+    CKV_Msg& message_;
+    CKV_Encode& codec_;
+    std::vector<ReadAttachment> parts_;
+    std::mutex mutex_;
+    std::condition_variable ready_;  // a part is read, or all are
+    std::condition_variable room_;   // a part's kept bytes are released
+    std::size_t read_ = 0;           // parts read, in order
+    std::size_t taken_ = 0;          // parts taken by a thread to triage
+    std::size_t bytes_ = 0;          // kept bytes of the parts read and not yet triaged
+    bool allRead_ = false;
+    bool stop_ = false;
+    std::exception_ptr failed_;
+};
+
+}  // namespace
+
 std::vector<AttachmentReport> AttachmentTriage::Run(CKV_Msg& message, int32_t& omitted) {
     std::vector<AttachmentReport> reports;
     omitted = 0;
@@ -323,37 +499,10 @@ std::vector<AttachmentReport> AttachmentTriage::Run(CKV_Msg& message, int32_t& o
     const int32_t all = std::max(codec->AttachmentCount(), 0);
     const int32_t count = std::min(all, kMaxAttachments);
     omitted = all - count;
-    for (int32_t i = 0; i < count; ++i) {
-        AttachmentReport report;
-        report.index = i;
-        char16_t name[CKV_Msg::kQueryBufferSize] = {};
-        char16_t type[CKV_Msg::kQueryBufferSize] = {};
-        message.GetAttachmentInfoWide(i, name, type, nullptr);
-        report.name = quorlen::ToUtf8(name);
-        report.declaredType = quorlen::ToUtf8(type);
-        const bool text = BareType(report.declaredType).starts_with("text/");
-        TriageDestination destination(text ? kTextBytes : kSniffBytes);
-        report.extractResult = codec->ExtractAttachment(i, &destination, 0);
-        report.size = destination.Size();
-        report.md5 = destination.Md5();
-        report.sha1 = destination.Sha1();
-        report.sha256 = destination.Sha256();
-        report.extensionType = ExtensionType(LastExtension(report.name));
-        const std::string& kept = destination.Kept();
-        report.sniffedType = Sniff(std::string_view(kept).substr(0, kSniffBytes));
-        report.warnings = NameWarnings(report.name);
-        for (Finding& warning : TypeWarnings(report)) {
-            report.warnings.push_back(std::move(warning));
-        }
-        const std::string where = "attachment:" + report.name;
-        if (text || report.sniffedType.starts_with("text/")) {
-            const bool html =
-                BareType(report.declaredType) == "text/html" || report.sniffedType == "text/html";
-            report.links =
-                html ? LinkFinder::FromHtml(kept, where) : LinkFinder::FromText(kept, where);
-        }
-        reports.push_back(std::move(report));
-    }
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
+        {kMaxTriageThreads, std::max(std::thread::hardware_concurrency(), 1u),
+         std::max<std::size_t>(static_cast<std::size_t>(count) / kPartsPerThread, 1)}));
+    reports = TriageQueue(message, *codec, count).Run(threads);
     return reports;
 }
 

@@ -37,12 +37,14 @@ std::string_view WireForm(std::string_view file, std::string& copy) {
     }
     std::string& out = copy;
     out.reserve(file.size() + file.size() / 32);
-    for (const char c : file) {
-        if (c == '\n') {
-            out.push_back('\r');
-        }
-        out.push_back(c);
+    std::size_t start = 0;
+    for (std::size_t lf = file.find('\n'); lf != std::string_view::npos;
+         lf = file.find('\n', start)) {
+        out.append(file.substr(start, lf - start));
+        out.append("\r\n");
+        start = lf + 1;
     }
+    out.append(file.substr(start));
     return out;
 }
 

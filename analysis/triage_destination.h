@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "datasource/write_only_destination.h"
 #include "foundation/digest.h"
@@ -26,6 +27,8 @@ class TriageDestination : public WriteOnlyDestination {
     uint64_t Size() const { return size_; }
     // The first bytes written, up to the size given at construction.
     const std::string& Kept() const { return kept_; }
+    // The bytes kept, handed over: the destination keeps none after.
+    std::string TakeKept() { return std::move(kept_); }
     // The digests of what was written since the last Open (once each).
     std::string Md5() { return md5_.HexDigest(); }
     std::string Sha1() { return sha1_.HexDigest(); }

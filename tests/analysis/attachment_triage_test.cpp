@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+
+#include "datasource/buffer_data_source.h"
+#include "foundation/result_codes.h"
+#include "message/message.h"
 
 namespace {
 
@@ -84,6 +89,56 @@ TEST(AttachmentSniff, LibmagicKnowsAProgramAndAPdf) {
     EXPECT_EQ(sniffed, "application/x-dosexec");
     EXPECT_EQ(AttachmentTriage::Sniff("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n"), "application/pdf");
     EXPECT_EQ(AttachmentTriage::Sniff(""), "");
+}
+
+// Enough parts for them to be triaged on several threads: each report stays the one of its own
+// part, in the order of the parts, with the type and links of its own bytes.
+TEST(AttachmentTriageRun, ManyPartsComeBackInOrderWithTheirOwnTypesAndLinks) {
+    constexpr int kParts = 70;
+    const std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n";
+    std::string bytes =
+        "From: a@example.com\r\nSubject: parts\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+    for (int i = 0; i < kParts; ++i) {
+        const std::string n = std::to_string(i);
+        bytes += "--b\r\n";
+        if (i % 2 == 0) {
+            bytes +=
+                "Content-Type: text/plain\r\nContent-Disposition: attachment; filename=\"note-" +
+                n + ".txt\"\r\n\r\nsee https://host-" + n + ".example/page\r\n";
+        } else {
+            bytes +=
+                "Content-Type: application/pdf\r\nContent-Disposition: attachment; "
+                "filename=\"doc-" +
+                n + ".pdf\"\r\n\r\n" + pdf + "\r\n";
+        }
+    }
+    bytes += "--b--\r\n";
+    CKV_Msg message;
+    CKV_BufferDataSource source(bytes.data(), static_cast<int32_t>(bytes.size()));
+    ASSERT_EQ(message.LoadMessage(&source), quorlen::kSuccess);
+    int32_t omitted = -1;
+    const std::vector<AttachmentReport> reports = AttachmentTriage::Run(message, omitted);
+    EXPECT_EQ(omitted, 0);
+    ASSERT_EQ(reports.size(), static_cast<std::size_t>(kParts));
+    const bool sniffs = !AttachmentTriage::Sniff(pdf).empty();
+    for (int i = 0; i < kParts; ++i) {
+        const AttachmentReport& report = reports[static_cast<std::size_t>(i)];
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(report.index, i);
+        if (i % 2 == 0) {
+            EXPECT_EQ(report.name, "note-" + n + ".txt");
+            ASSERT_EQ(report.links.size(), 1u) << report.name;
+            EXPECT_EQ(report.links[0].href, "https://host-" + n + ".example/page");
+            EXPECT_EQ(report.links[0].where, "attachment:" + report.name);
+        } else {
+            EXPECT_EQ(report.name, "doc-" + n + ".pdf");
+            EXPECT_TRUE(report.links.empty()) << report.name;
+            if (sniffs) {
+                EXPECT_EQ(report.sniffedType, "application/pdf") << report.name;
+            }
+        }
+    }
 }
 
 }  // namespace
