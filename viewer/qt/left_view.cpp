@@ -206,6 +206,16 @@ void CLeftView::MarkFile(Item item, uint32_t file) {
     }
 }
 
+QString CLeftView::ContainerOf(const QTreeWidgetItem* item) {
+    for (const QTreeWidgetItem* above = item != nullptr ? item->parent() : nullptr;
+         above != nullptr; above = above->parent()) {
+        if (AttachmentIndex(above) >= 0 || InnerFileIndex(above) >= 0) {
+            return FullText(above);
+        }
+    }
+    return {};
+}
+
 int CLeftView::InnerFileIndex(const QTreeWidgetItem* item) {
     if (item == nullptr) {
         return -1;

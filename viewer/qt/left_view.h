@@ -57,6 +57,9 @@ class CLeftView : public QTreeWidget, public TreeSink {
     // The inner file of `item`, or -1 for an item that is not one.
     static int InnerFileIndex(const QTreeWidgetItem* item);
     int CurrentInnerFile() const { return InnerFileIndex(currentItem()); }
+    // The name of the container `item` lies inside (the nearest attachment or inner file above
+    // it), whose bytes are not the file's as they stand; empty for an item in no container.
+    static QString ContainerOf(const QTreeWidgetItem* item);
     // The whole text of `item`, which shows it cut where it is long.
     static QString FullText(const QTreeWidgetItem* item);
     // True for the item that stands for the children of a group not shown yet.

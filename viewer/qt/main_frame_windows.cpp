@@ -194,6 +194,11 @@ void CMainFrame::ConnectBodyView(CChildFrame* frame) {
 void CMainFrame::ShowTreeItemInRaw(CChildFrame& frame, bool switchToRaw) {
     const std::optional<quorlen::analysis::ByteRange> range = frame.LeftView()->CurrentFileRange();
     if (!range) {
+        // What a container holds was decoded from it: no bytes of the file stand for it.
+        const QString container = CLeftView::ContainerOf(frame.LeftView()->currentItem());
+        if (!container.isEmpty() && &frame == MDIGetActive()) {
+            SetMessageText(QStringLiteral("Inside %1").arg(container));
+        }
         return;
     }
     const bool showsRaw = frame.BodyView()->Logic().ShowsRaw() && !frame.Body()->ShowsRendered();

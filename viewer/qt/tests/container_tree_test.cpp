@@ -105,6 +105,11 @@ TEST_F(ContainerTreeTest, InnerFilesOpenAndOfferTheMenuOfAnAttachment) {
     EXPECT_EQ(CLeftView::InnerFileIndex(type), CLeftView::InnerFileIndex(item));
     // A fact about a container is no file.
     EXPECT_EQ(CLeftView::InnerFileIndex(Select(QStringLiteral("Subject: Inner"))), -1);
+    // Every item inside says which container it lies in; the file's own items lie in none.
+    EXPECT_EQ(CLeftView::ContainerOf(item), "winmail.dat");
+    EXPECT_EQ(CLeftView::ContainerOf(Select(QStringLiteral("Subject: Inner"))), "Inner.eml");
+    EXPECT_EQ(CLeftView::ContainerOf(item->parent()), "Inner.eml");
+    EXPECT_TRUE(CLeftView::ContainerOf(Select(QStringLiteral("Subject:"))).isEmpty());
 
     emit tree->itemActivated(item, 0);
     ASSERT_EQ(opened_.size(), 1);
