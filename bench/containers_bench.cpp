@@ -6,8 +6,12 @@
 #include <string>
 
 #include "containers/container_scan.h"
+#include "datasource/buffer_data_source.h"
+#include "tests/containers/container_messages.h"
 #include "tests/containers/smime_fixture.h"
 #include "tests/containers/tnef_writer.h"
+#include "tests/support/recording_views.h"
+#include "viewer/tree_builder.h"
 
 namespace {
 
@@ -86,6 +90,30 @@ void BM_ScanInvitation(benchmark::State& state) {
     Scan(state, message);
 }
 
+// The structure tree of the 5 MB winmail.dat forwarded three deep: with its containers opened
+// (every inner file decoded and kept, as the viewer and --tree build it) and without.
+void BM_TreeOfForwardedWinmail(benchmark::State& state) {
+    // The source reads the bytes in place, a terminator after them.
+    static std::string message = quorlen::test::Forwarded(WinmailMessage(), 3) + '\0';
+    const auto length = static_cast<int32_t>(message.size() - 1);
+    TreeBuilder::Options options;
+    options.containers = state.range(0) != 0;
+    std::vector<InnerFile> files;
+    options.files = &files;
+    for (auto _ : state) {
+        CKV_Msg parsed;
+        CKV_BufferDataSource source(message.data(), length);
+        parsed.LoadMessage(&source);
+        quorlen::test::TreeRecorder tree;
+        files.clear();
+        TreeBuilder::Build(parsed, tree, options);
+        benchmark::DoNotOptimize(tree.inserts.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(message.size()));
+}
+
+BENCHMARK(BM_TreeOfForwardedWinmail)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanPlainMultipart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanSmimeDetached)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanWinmailDat)->Unit(benchmark::kMillisecond);
