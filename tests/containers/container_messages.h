@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "tests/containers/smime_fixture.h"
 
@@ -28,12 +29,17 @@ inline std::string MessageWithAttachment(std::string_view subject, std::string_v
 // message/rfc822 part; the outermost is "Fwd 1", the one inside it "Fwd 2", and so on.
 inline std::string Forwarded(std::string message, int levels) {
     for (int level = levels; level >= 1; --level) {
-        const std::string boundary = "f" + std::to_string(level);
-        message = "Subject: Fwd " + std::to_string(level) +
-                  "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=" + boundary +
-                  "\r\n\r\n--" + boundary + "\r\n\r\nForwarded.\r\n--" + boundary +
-                  "\r\nContent-Type: message/rfc822\r\n\r\n" + message + "\r\n--" + boundary +
-                  "--\r\n";
+        std::string boundary(1, 'f');
+        boundary += std::to_string(level);
+        std::string outer;
+        outer.reserve(message.size() + 256);
+        outer.append("Subject: Fwd ").append(std::to_string(level));
+        outer.append("\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=");
+        outer.append(boundary).append("\r\n\r\n--").append(boundary);
+        outer.append("\r\n\r\nForwarded.\r\n--").append(boundary);
+        outer.append("\r\nContent-Type: message/rfc822\r\n\r\n").append(message);
+        outer.append("\r\n--").append(boundary).append("--\r\n");
+        message = std::move(outer);
     }
     return message;
 }
