@@ -1,7 +1,6 @@
 #include "tools/message_containers.h"
 
 #include "containers/container_scan.h"
-#include "containers/message_statement.h"
 #include "tools/json_containers.h"
 #include "viewer/quorlen_doc.h"
 
@@ -12,7 +11,6 @@ MessageContainers::MessageContainers(const CQuorlenDoc& document,
                                      const quorlen::containers::OpenPgpReader& openPgp) {
     const quorlen::containers::ContainerFindings findings =
         quorlen::containers::ContainerScan(smime, &openPgp).Scan(document.FileBytes());
-    statement_ = quorlen::containers::MessageStatement::Of(findings, document.OpenedOutlookItem());
     containedText_ = dump::ContainedText(findings);
 }
 

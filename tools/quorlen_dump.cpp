@@ -225,11 +225,9 @@ bool PrintSections(const dump::DumpCommandLine& commandLine, Extractors& extract
                 break;
             case Section::Text:
                 body.ShowTextBody();
-                // What the viewer says above the body comes first, a blank line after it; a
-                // message wrapped whole reads as the text of the message inside.
-                if (!containers.Statement().empty()) {
-                    WriteBody(Wide(containers.Statement() + "\n\n"), output);
-                }
+                // The body pane's text alone, as scripts and the other sections expect it (what
+                // the viewer says above the body is --json's "statement"); a message wrapped
+                // whole reads as the text of the message inside.
                 if (const std::optional<std::string>& inside = containers.ContainedText()) {
                     WriteBody(Wide(*inside), output);
                 } else {
@@ -246,13 +244,6 @@ bool PrintSections(const dump::DumpCommandLine& commandLine, Extractors& extract
                 break;
             case Section::Info:
                 output.Write(dump::MessageInfo(document.message).Lines());
-                // Said only of a message that has something to say, so that the attributes of
-                // every other message read as they always have.
-                if (!containers.Statement().empty()) {
-                    std::string line = "statement: ";
-                    dump::AppendEscapedUtf8(Wide(containers.Statement()), line);
-                    output.Write(line + "\n");
-                }
                 break;
             case Section::Extract:
                 output.Flush();
@@ -524,14 +515,13 @@ int Batch::DumpDocument(const std::u16string& documentPath, const std::string& n
     body.OnActivateView(true);
 
     output_.Write(Heading(name));
-    bool statesContainers = false;
+    bool printsText = false;
     for (const dump::Request& request : commandLine_.Requests()) {
-        statesContainers = statesContainers || request.section == dump::Section::Text ||
-                           request.section == dump::Section::Info;
+        printsText = printsText || request.section == dump::Section::Text;
     }
     const dump::MessageContainers containers =
-        statesContainers ? dump::MessageContainers(*document, smime_, openPgp_)
-                         : dump::MessageContainers();
+        printsText ? dump::MessageContainers(*document, smime_, openPgp_)
+                   : dump::MessageContainers();
     const bool extracted =
         PrintSections(commandLine_, extractors_, *document, tree, body, pane, containers, output_);
     if (!output_.Flush()) {

@@ -214,10 +214,10 @@ TEST(DumpTreeContainers, InnerFilesAndOpenedEnvelopesAreInTheTree) {
     EXPECT_NE(std::find(inside.begin(), inside.end(), "    - plans.txt"), inside.end());
 }
 
-// What the viewer says above the body, --text says above it too, --info as a line of its own
-// and --json as "statement", the same words in all three; a message with nothing to say keeps
-// its text and attributes as they are. An opaque signed message's text is the text inside.
-TEST(DumpStatement, TextInfoAndJsonSayWhatTheMessageIs) {
+// What the viewer says above the body is --json's "statement"; --text stays the body's text and
+// --info its attributes, whatever the message brings. An opaque signed message's text is the
+// text inside.
+TEST(DumpStatement, JsonSaysWhatTheMessageIsAndTextStaysTheBody) {
     const quorlen::test::SmimeSigner signer;
     quorlen::test::MsgWriter::Node item;
     item.Unicode(0x001A, "IPM.Note").Unicode(0x0037, "Item").Unicode(0x1000, "Item text.\r\n");
@@ -250,16 +250,14 @@ TEST(DumpStatement, TextInfoAndJsonSayWhatTheMessageIs) {
         const quorlen::test::DumpResult text = quorlen::test::RunDump({"--text", path});
         const quorlen::test::DumpResult info = quorlen::test::RunDump({"--info", path});
         const json report = Report({"--json", path});
+        EXPECT_EQ(text.out, c.text);
+        EXPECT_EQ(info.out.find("statement"), std::string::npos) << info.out;
         if (c.statement.empty()) {
-            EXPECT_EQ(text.out, c.text);
-            EXPECT_EQ(info.out.find("statement:"), std::string::npos) << info.out;
             EXPECT_EQ(report["statement"], nullptr);
             continue;
         }
         const std::string statement = report["statement"].get<std::string>();
         EXPECT_EQ(statement.substr(0, c.statement.size()), c.statement);
-        EXPECT_EQ(text.out, statement + "\n\n" + c.text);
-        EXPECT_NE(info.out.find("\nstatement: " + statement + "\n"), std::string::npos) << info.out;
     }
 }
 
