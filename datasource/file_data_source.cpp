@@ -335,10 +335,13 @@ size_t CKV_FileDataSource::FindByBlocks(std::string_view wanted, size_t from, bo
         findBlock_ = std::make_unique_for_overwrite<char[]>(kFindBlockSize);
     }
     // Each block repeats the last bytes of the one before but one, so that a match across two
-    // blocks lies whole in the second.
+    // blocks lies whole in the second. The first block is small and each one after twice the
+    // one before: most searches (the next boundary, the next begin line) end close by.
+    size_t blockSize = kFirstFindBlockSize;
     for (size_t blockStart = from; blockStart < end;) {
         const size_t count =
-            image.Copy(blockStart, findBlock_.get(), std::min(kFindBlockSize, end - blockStart));
+            image.Copy(blockStart, findBlock_.get(), std::min(blockSize, end - blockStart));
+        blockSize = std::min(2 * blockSize, kFindBlockSize);
         if (count == 0) {
             return kNoMatch;  // the file changed: nothing more is read
         }

@@ -54,6 +54,7 @@ class CKV_FileDataSource : public CKV_DataSource {
   private:
     // The bytes a search over an image read where needed reads at a time.
     static constexpr size_t kFindBlockSize = 256 * 1024;
+    static constexpr size_t kFirstFindBlockSize = 16 * 1024;
 
     // The first match at or after `from` in the image's bytes, for Find; `sawNul` is set when a
     // NUL byte lies before the match's end (or before the end searched, without one).

@@ -123,7 +123,7 @@ std::string_view FileImage::Bytes() const {
     if (const char* whole = whole_.load(std::memory_order_acquire)) {
         return {whole, size_};
     }
-    if (Changed()) {
+    if (changed_.load(std::memory_order_acquire)) {
         return {};
     }
     std::unique_ptr<char[]> store(new (std::nothrow) char[std::max<size_t>(size_, 1)]);
@@ -160,16 +160,28 @@ size_t FileImage::Copy(size_t offset, char* buffer, size_t count) const {
         std::memcpy(buffer, whole + offset, take);
         return take;
     }
-    if (Changed()) {
+    if (changed_.load(std::memory_order_acquire)) {
         return 0;
     }
-    // A read of the bytes as they are now counts only while the file is as it was opened:
-    // checked after the read, so that a change before or during it is seen.
-    const int32_t got = platform::ReadFileAt(handle_, static_cast<int64_t>(offset), buffer,
-                                             static_cast<uint32_t>(std::min(take, kMaxImageSize)));
-    if (got < 0 || static_cast<size_t>(got) != std::min(take, kMaxImageSize) || !StillAsOpened()) {
+    // A cut file shows in the read itself; one grown or written at the same size only in its
+    // stamp, which Changed looks at, so that each read costs one call to the system.
+    const auto want = static_cast<uint32_t>(std::min(take, kMaxImageSize));
+    const int32_t got = platform::ReadFileAt(handle_, static_cast<int64_t>(offset), buffer, want);
+    if (got < 0 || static_cast<uint32_t>(got) != want) {
         MarkChanged();
         return 0;
     }
     return static_cast<size_t>(got);
+}
+
+bool FileImage::Changed() const {
+    if (changed_.load(std::memory_order_acquire)) {
+        return true;
+    }
+    // Bytes held are the file as it was, whatever it has become.
+    if (Held() || StillAsOpened()) {
+        return false;
+    }
+    MarkChanged();
+    return true;
 }

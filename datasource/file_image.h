@@ -17,8 +17,9 @@
 class FileImage {
   public:
     // Files up to this size are read whole at once: one read costs less than reading them again
-    // for every view, and they take little memory.
-    static constexpr size_t kHeldSize = size_t{1} << 20;
+    // for every view (the structure scan reads every byte, and the decoders read the parts
+    // again), and they take little memory.
+    static constexpr size_t kHeldSize = size_t{8} << 20;
 
     // Reads from the handle's position to the end of the file. Null when a read fails or memory
     // runs out.
@@ -44,11 +45,13 @@ class FileImage {
     // out.
     std::string_view Bytes() const;
     // Copies up to `count` bytes from `offset` on; the number copied (0 at or past the end, and
-    // 0 once the file is found changed).
+    // 0 once the file is found changed: a read that finds it cut tells so at once).
     size_t Copy(size_t offset, char* buffer, size_t count) const;
-    // True once a reading found that the file no longer holds the bytes it held when the image
-    // was opened (cut, grown or written since): every reading after it answered nothing.
-    bool Changed() const { return changed_.load(std::memory_order_acquire); }
+    // True when the file no longer holds the bytes it held when the image was opened (cut,
+    // grown or written since) and they are not held: what was read from it may be of the file
+    // as it is now, and every reading from now on answers nothing. Asks the system for the
+    // file's stamp: for after a reading, not inside one.
+    bool Changed() const;
 
   private:
     FileImage() = default;

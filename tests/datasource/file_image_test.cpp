@@ -145,6 +145,7 @@ TEST(FileImageWindowed, SearchesAnswerAsOverTheBytesHeld) {
 struct Change {
     const char* what;
     void (*apply)(const std::filesystem::path& path, size_t size);
+    bool seenByARead;  // a read past the new end finds it; other changes show in the stamp
 };
 
 void Cut(const std::filesystem::path& path, size_t size) {
@@ -164,10 +165,10 @@ void Rewrite(const std::filesystem::path& path, size_t size) {
 }
 
 const Change kChanges[] = {
-    {"cut to half", Cut},
-    {"cut to nothing", Empty},
-    {"grown", Grow},
-    {"rewritten at the same size", Rewrite},
+    {"cut to half", Cut, true},
+    {"cut to nothing", Empty, true},
+    {"grown", Grow, false},
+    {"rewritten at the same size", Rewrite, false},
 };
 
 TEST(FileImageWindowed, AFileChangedSinceItsOpeningGivesNothingMore) {
@@ -185,11 +186,15 @@ TEST(FileImageWindowed, AFileChangedSinceItsOpeningGivesNothingMore) {
         EXPECT_FALSE(image->Changed());
 
         change.apply(dir.Path("m.eml"), data.size());
-        // Past the window read before the change, every reading ends at once.
         ASSERT_EQ(source.Seek(static_cast<int32_t>(data.size() / 2 + 10), SeekFromStart),
                   static_cast<int32_t>(data.size() / 2 + 10));
-        EXPECT_EQ(source.Read(buffer, sizeof buffer), 0);
+        if (change.seenByARead) {
+            // Past the window read before the change, the reading ends at once.
+            EXPECT_EQ(source.Read(buffer, sizeof buffer), 0);
+        }
         EXPECT_TRUE(image->Changed());
+        // From now on every reading answers nothing.
+        EXPECT_EQ(source.Read(buffer, sizeof buffer), 0);
         EXPECT_EQ(source.ReadInPlace(100), std::string_view());
         EXPECT_EQ(source.ReadLine(buffer, sizeof buffer), 0);
         EXPECT_EQ(source.Find("abc", 0, 1, 0), -1);

@@ -48,10 +48,11 @@ std::string Multipart(const std::string& firstBody, const std::string& base64 = 
            base64 + "--b--\r\n";
 }
 
-// Over two megabytes of base64 lines.
+// Base64 lines of more than a file that is held in memory, so that a file holding them is read
+// where each view needs its bytes.
 std::string BigBase64() {
     std::string lines;
-    while (lines.size() < (2u << 20) + 5000) {
+    while (lines.size() < FileImage::kHeldSize + 5000) {
         lines += std::string(76, 'Q') + "\r\n";
     }
     return lines;
@@ -118,7 +119,8 @@ TEST(DocumentReadOnce, AFileChangedBetweenOpeningAndExtractingIsAnError) {
     const struct {
         const char* what;
         int64_t sizeChange;
-    } cases[] = {{"cut after its headers", -(int64_t{1} << 20)}, {"grown", 100}};
+    } cases[] = {{"cut in the attachment", -static_cast<int64_t>(FileImage::kHeldSize / 2)},
+                 {"grown", 100}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string bytes = Multipart("x", BigBase64());
