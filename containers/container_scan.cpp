@@ -83,6 +83,60 @@ struct ContainerScan::Walk {
     std::vector<std::unique_ptr<std::string>> held;
 };
 
+namespace {
+
+// The media type of a Content-Type value in lower case, without its parameters.
+std::string BareType(std::string_view value) {
+    value = value.substr(0, value.find(';'));
+    const size_t first = value.find_first_not_of(" \t");
+    const size_t last = value.find_last_not_of(" \t");
+    return first == std::string_view::npos ? std::string()
+                                           : AsciiLowered(value.substr(first, last - first + 1));
+}
+
+// An attachment Scan passes over: it is none of the kinds it reads, by type or by name.
+bool IsPlainAttachment(const std::string& type, const std::string& name) {
+    if (name.ends_with(".p7m") || name.ends_with(".p7s") || name.ends_with(".msg") ||
+        name == "winmail.dat" || name.ends_with(".ics") || name.ends_with(".vcf") ||
+        name.ends_with(".eml")) {
+        return false;
+    }
+    for (const std::string_view plain : {"image/", "audio/", "video/"}) {
+        if (type.starts_with(plain)) {
+            return true;
+        }
+    }
+    return type.empty() || type == "application/pdf" || type == "application/zip" ||
+           type == "application/octet-stream" || type == "text/plain" || type == "text/html";
+}
+
+}  // namespace
+
+bool ContainerScan::MayFindAnyIn(CKV_Msg& message) {
+    constexpr int32_t kTextSize = 260;
+    char value[kTextSize] = {};
+    message.JoinContentType(value);
+    const std::string top = BareType(value);
+    if (!top.empty() && top != "text/plain" && top != "text/html" && top != "multipart/mixed" &&
+        top != "multipart/alternative" && top != "multipart/related") {
+        return true;
+    }
+    if (message.TextBodyBytes().find("-----BEGIN PGP") != std::string_view::npos) {
+        return true;
+    }
+    CKV_Encode* codec = message.AttachmentCodec();
+    const int32_t count = codec != nullptr ? codec->AttachmentCount() : 0;
+    for (int32_t i = 0; i < count; ++i) {
+        char name[kTextSize] = {};
+        char type[kTextSize] = {};
+        codec->AttachmentInfo(i, name, kTextSize, type, kTextSize, nullptr);
+        if (!IsPlainAttachment(BareType(type), AsciiLowered(name))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 ContainerFindings ContainerScan::Scan(std::string_view message) const {
     Walk walk;
     Visit(message, 0, true, walk);

@@ -16,6 +16,7 @@
 #include "containers/security_report.h"
 #include "containers/smime_reader.h"
 #include "containers/tnef_reader.h"
+#include "message/message.h"
 
 namespace quorlen::containers {
 
@@ -54,6 +55,11 @@ class ContainerScan {
         : smime_(smime), openPgp_(openPgp) {}
 
     ContainerFindings Scan(std::string_view message) const;
+    // False only when the loaded `message` plainly holds nothing Scan looks for: a plain or
+    // mixed message whose text has no OpenPGP block and whose parts are all pictures, sound,
+    // video, PDF, archives, text or octet streams under ordinary names. A front end may then
+    // leave a large file unread rather than read it whole for a scan that finds nothing.
+    static bool MayFindAnyIn(CKV_Msg& message);
 
   private:
     struct Walk;

@@ -6,9 +6,16 @@
 
 namespace dump {
 
-MessageContainers::MessageContainers(const CQuorlenDoc& document,
+MessageContainers::MessageContainers(CQuorlenDoc& document,
                                      const quorlen::containers::SmimeReader& smime,
                                      const quorlen::containers::OpenPgpReader& openPgp) {
+    // A large file is read where each view needs it: it is read whole for the scan only when
+    // the message may hold something the scan finds.
+    if (!document.FileBytesHeld() &&
+        !quorlen::containers::ContainerScan::MayFindAnyIn(document.message)) {
+        statement_ = quorlen::containers::MessageStatement::Of({}, document.OpenedOutlookItem());
+        return;
+    }
     const quorlen::containers::ContainerFindings findings =
         quorlen::containers::ContainerScan(smime, &openPgp).Scan(document.FileBytes());
     containedText_ = dump::ContainedText(findings);

@@ -16,7 +16,7 @@ class MessageContainers {
   public:
     // Nothing is read: for a run that does not print --text.
     MessageContainers() = default;
-    MessageContainers(const CQuorlenDoc& document, const quorlen::containers::SmimeReader& smime,
+    MessageContainers(CQuorlenDoc& document, const quorlen::containers::SmimeReader& smime,
                       const quorlen::containers::OpenPgpReader& openPgp);
 
     // UTF-8; none when the message is not wrapped whole.

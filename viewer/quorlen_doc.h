@@ -61,6 +61,9 @@ class CQuorlenDoc {
     // What a front end says when FileChanged.
     static constexpr const char16_t* kChangedText =
         u"The file changed while it was read; open it again to read it as it is now";
+    // True when the file's bytes are in memory, so that FileBytes costs nothing (a small file,
+    // or a large one whose bytes were asked for), or there is no file.
+    bool FileBytesHeld() const { return !fileBytes_ || fileBytes_->Held(); }
     // True when the file was an Outlook item (.msg), read as the MIME message it holds.
     bool OpenedOutlookItem() const { return openedOutlookItem_; }
     // At least the length of the raw text, without widening it.
