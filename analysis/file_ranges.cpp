@@ -203,22 +203,10 @@ std::optional<ByteRange> FileRanges::FromRead(int64_t from, int64_t to) const {
     return ByteRange{start, end - start};
 }
 
-namespace {
-
-template <typename Record>
-const Record* RecordAt(const Record* record, int32_t index) {
-    for (int32_t i = 0; record != nullptr && i < index; ++i) {
-        record = record->next;
-    }
-    return index < 0 ? nullptr : record;
-}
-
-}  // namespace
-
 std::optional<ByteRange> FileRanges::Attachment(int32_t index) const {
     CKV_Encode* codec = message_.AttachmentCodec();
     if (const auto* mime = dynamic_cast<const CKV_MimeEncode*>(codec)) {
-        const MimePart* record = RecordAt(mime->parts, index);
+        const MimePart* record = partCursor_.At(mime->parts, index);
         if (record == nullptr || record->source != nullptr || record->length < 0) {
             return std::nullopt;
         }
@@ -226,7 +214,7 @@ std::optional<ByteRange> FileRanges::Attachment(int32_t index) const {
         return FromRead(start, int64_t{record->offset} + record->length);
     }
     if (const auto* uu = dynamic_cast<const CKV_UUEncode*>(codec)) {
-        const UUAttachment* record = RecordAt(uu->attachments, index);
+        const UUAttachment* record = uuCursor_.At(uu->attachments, index);
         // The recorded length runs two bytes past the block's "end" line.
         constexpr int64_t kPastEndLine = 2;
         if (record == nullptr || record->source != nullptr || record->blockLength <= kPastEndLine) {
@@ -243,7 +231,7 @@ std::optional<ByteRange> FileRanges::AttachmentHeader(int32_t index) const {
     if (mime == nullptr) {
         return std::nullopt;
     }
-    const MimePart* record = RecordAt(mime->parts, index);
+    const MimePart* record = partCursor_.At(mime->parts, index);
     if (record == nullptr || record->source != nullptr || record->headerOffset <= 0 ||
         record->offset <= record->headerOffset) {
         return std::nullopt;

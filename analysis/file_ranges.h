@@ -10,8 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "codecs/record_cursor.h"
+
 class CKV_Msg;
 struct HeaderField;
+struct MimePart;
+struct UUAttachment;
 
 namespace quorlen::analysis {
 
@@ -71,6 +75,10 @@ class FileRanges {
     // The index of a record of the list, or none.
     std::optional<std::size_t> IndexOf(const HeaderField* record) const;
 
+    // The attachment lookups go on from the last record asked for: the tree asks for every
+    // attachment in turn, and a message may list hundreds of thousands.
+    mutable quorlen::codecs::RecordCursor<const MimePart> partCursor_;
+    mutable quorlen::codecs::RecordCursor<const UUAttachment> uuCursor_;
     std::string_view file_;
     CKV_Msg& message_;
     bool widened_ = false;             // the library read a CR LF copy of an LF-only file
