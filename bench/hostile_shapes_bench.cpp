@@ -2,7 +2,8 @@
 // without a line end (with a body and without), many folded lines, header fields, parts, encoded
 // words and uuencoded files, deep nesting. Each run is a process of its own, so that its peak is
 // its own, with every section and extraction; the budget for the peak is 4 times the file and
-// 32 MB. The viewer's offscreen rows measure the same files in the viewer.
+// 32 MB. The viewer's offscreen rows measure the same files in the viewer, their budget read
+// over the viewer's own peak on a message of one line (Qt and an empty window).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -268,6 +269,17 @@ long ViewerPeakKb(const fs::path& file) {
     return peak >= 0 ? peak : usage.ru_maxrss;
 }
 
+std::string OneLineMessage() {
+    return "From: a@b\r\nSubject: s\r\n\r\nbody\r\n";
+}
+
+// The viewer's own peak showing a message of one line: Qt, its fonts and an empty window, which
+// quorlen-dump does not carry. The viewer's budget is read over it.
+long ViewerBaselineKb() {
+    static const long baseline = ViewerPeakKb(Written({"OneLineMessage", OneLineMessage}));
+    return baseline;
+}
+
 void RunViewerShape(benchmark::State& state, const Shape& shape) {
     const fs::path file = Written(shape);
     long peak = 0;
@@ -281,10 +293,13 @@ void RunViewerShape(benchmark::State& state, const Shape& shape) {
     const double fileMb = static_cast<double>(fs::file_size(file)) / (1 << 20);
     const double budgetMb = 4 * fileMb + 32;
     const double peakMb = static_cast<double>(peak) / 1024.0;
+    const double baselineMb = static_cast<double>(std::max(ViewerBaselineKb(), 0L)) / 1024.0;
     state.counters["file_MB"] = fileMb;
     state.counters["peak_RSS_MB"] = peakMb;
+    state.counters["baseline_MB"] = baselineMb;
+    state.counters["over_baseline_MB"] = peakMb - baselineMb;
     state.counters["budget_MB"] = budgetMb;
-    state.counters["within"] = peakMb <= budgetMb ? 1 : 0;
+    state.counters["within"] = peakMb - baselineMb <= budgetMb ? 1 : 0;
 }
 #endif
 
