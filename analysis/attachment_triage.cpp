@@ -7,6 +7,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include "analysis/magic_library.h"
 #include "analysis/raw_header.h"
@@ -359,11 +360,48 @@ ReadAttachment ReadOne(CKV_Msg& message, CKV_Encode& codec, int32_t index) {
     return read;
 }
 
+// libmagic's answers by the SHA-256 of the part they came from, whose first bytes are the ones
+// sniffed: the same logo or signature part comes in message after message of a mailbox, and an
+// answer costs about a quarter of a millisecond. Shared by the threads of a batch; forgotten
+// whole when full.
+class SniffMemo {
+  public:
+    static SniffMemo& OfProcess() {
+        static SniffMemo memo;
+        return memo;
+    }
+
+    std::string Sniff(const std::string& sha256, std::string_view bytes) {
+        if (sha256.empty()) {
+            return AttachmentTriage::Sniff(bytes);
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            const auto found = types_.find(sha256);
+            if (found != types_.end()) {
+                return found->second;
+            }
+        }
+        std::string type = AttachmentTriage::Sniff(bytes);
+        const std::lock_guard lock(mutex_);
+        if (types_.size() >= kMaxTypes) {
+            types_.clear();
+        }
+        types_.emplace(sha256, type);
+        return type;
+    }
+
+  private:
+    static constexpr std::size_t kMaxTypes = 4096;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::string> types_;
+};
+
 // The sniffed type, the warnings and the links of a part read.
 void Triage(ReadAttachment& read) {
     AttachmentReport& report = read.report;
-    report.sniffedType =
-        AttachmentTriage::Sniff(std::string_view(read.kept).substr(0, kSniffBytes));
+    report.sniffedType = SniffMemo::OfProcess().Sniff(
+        report.sha256, std::string_view(read.kept).substr(0, kSniffBytes));
     report.warnings = AttachmentTriage::NameWarnings(report.name);
     for (Finding& warning : AttachmentTriage::TypeWarnings(report)) {
         report.warnings.push_back(std::move(warning));

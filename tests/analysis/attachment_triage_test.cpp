@@ -91,6 +91,44 @@ TEST(AttachmentSniff, LibmagicKnowsAProgramAndAPdf) {
     EXPECT_EQ(AttachmentTriage::Sniff(""), "");
 }
 
+std::vector<AttachmentReport> TriageOf(std::string bytes) {
+    CKV_Msg message;
+    CKV_BufferDataSource source(bytes.data(), static_cast<int32_t>(bytes.size()));
+    EXPECT_EQ(message.LoadMessage(&source), quorlen::kSuccess);
+    int32_t omitted = -1;
+    std::vector<AttachmentReport> reports = AttachmentTriage::Run(message, omitted);
+    EXPECT_EQ(omitted, 0);
+    return reports;
+}
+
+// Parts of one name and size whose bytes differ each get their own type, when they come again
+// in a later message too (answers are remembered by content, never by name or size).
+TEST(AttachmentTriageRun, PartsAlikeButForTheirBytesKeepTheirOwnTypes) {
+    const std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n";
+    std::string gif = "GIF89a\x01\x00\x01\x00\x80\x00\x00";
+    gif.resize(pdf.size(), 'A');
+    if (AttachmentTriage::Sniff(pdf).empty()) {
+        GTEST_SKIP() << "no libmagic database";
+    }
+    const auto part = [](const std::string& body) {
+        return "--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: "
+               "binary\r\nContent-Disposition: attachment; filename=\"same.bin\"\r\n\r\n" +
+               body + "\r\n";
+    };
+    const std::string head =
+        "From: a@example.com\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
+    for (int message = 0; message < 2; ++message) {
+        const std::vector<AttachmentReport> reports =
+            TriageOf(head + part(pdf) + part(gif) + part(pdf) + "--b--\r\n");
+        ASSERT_EQ(reports.size(), 3u);
+        EXPECT_EQ(reports[0].sniffedType, "application/pdf");
+        EXPECT_EQ(reports[1].sniffedType, "image/gif");
+        EXPECT_EQ(reports[2].sniffedType, "application/pdf");
+        EXPECT_EQ(reports[0].size, reports[1].size);
+    }
+}
+
 // Enough parts for them to be triaged on several threads: each report stays the one of its own
 // part, in the order of the parts, with the type and links of its own bytes.
 TEST(AttachmentTriageRun, ManyPartsComeBackInOrderWithTheirOwnTypesAndLinks) {
@@ -114,12 +152,7 @@ TEST(AttachmentTriageRun, ManyPartsComeBackInOrderWithTheirOwnTypesAndLinks) {
         }
     }
     bytes += "--b--\r\n";
-    CKV_Msg message;
-    CKV_BufferDataSource source(bytes.data(), static_cast<int32_t>(bytes.size()));
-    ASSERT_EQ(message.LoadMessage(&source), quorlen::kSuccess);
-    int32_t omitted = -1;
-    const std::vector<AttachmentReport> reports = AttachmentTriage::Run(message, omitted);
-    EXPECT_EQ(omitted, 0);
+    const std::vector<AttachmentReport> reports = TriageOf(bytes);
     ASSERT_EQ(reports.size(), static_cast<std::size_t>(kParts));
     const bool sniffs = !AttachmentTriage::Sniff(pdf).empty();
     for (int i = 0; i < kParts; ++i) {
