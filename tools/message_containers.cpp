@@ -13,7 +13,6 @@ MessageContainers::MessageContainers(CQuorlenDoc& document,
     // the message may hold something the scan finds.
     if (!document.FileBytesHeld() &&
         !quorlen::containers::ContainerScan::MayFindAnyIn(document.message)) {
-        statement_ = quorlen::containers::MessageStatement::Of({}, document.OpenedOutlookItem());
         return;
     }
     const quorlen::containers::ContainerFindings findings =
