@@ -109,6 +109,29 @@ int OpenRetrying(const std::string& path, int flags, mode_t mode) {
     return fd;
 }
 
+// Reads until `count` bytes have come, the file ends or a read fails (an interrupted read is
+// asked again): the count read, or -1. `readOnce(at, wanted, done)` reads once at `at`.
+template <typename ReadOnce>
+int32_t ReadUntilFull(void* buffer, uint32_t count, ReadOnce readOnce) {
+    const std::size_t wanted = count > kMaxPosition ? kMaxPosition : count;
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < wanted) {
+        const ssize_t got = readOnce(bytes + done, wanted - done, done);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<int32_t>(done);
+}
+
 }  // namespace
 
 FileHandle OpenFile(std::u16string_view path, uint32_t access, uint32_t disposition) {
@@ -175,23 +198,9 @@ int32_t ReadFile(FileHandle handle, void* buffer, uint32_t count) {
     if (handle == kInvalidFileHandle || (buffer == nullptr && count > 0)) {
         return -1;
     }
-    const std::size_t wanted = count > kMaxPosition ? kMaxPosition : count;
-    auto* bytes = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < wanted) {
-        const ssize_t got = ::read(handle, bytes + done, wanted - done);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<int32_t>(done);
+    return ReadUntilFull(buffer, count, [handle](char* at, std::size_t wanted, std::size_t) {
+        return ::read(handle, at, wanted);
+    });
 }
 
 int32_t WriteFile(FileHandle handle, const void* buffer, uint32_t count) {
@@ -262,24 +271,11 @@ int32_t ReadFileAt(FileHandle handle, int64_t offset, void* buffer, uint32_t cou
     if (handle == kInvalidFileHandle || offset < 0 || (buffer == nullptr && count > 0)) {
         return -1;
     }
-    const std::size_t wanted = count > kMaxPosition ? kMaxPosition : count;
-    auto* bytes = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < wanted) {
-        const ssize_t got = ::pread(handle, bytes + done, wanted - done,
-                                    static_cast<off_t>(offset + static_cast<int64_t>(done)));
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<int32_t>(done);
+    return ReadUntilFull(
+        buffer, count, [handle, offset](char* at, std::size_t wanted, std::size_t done) {
+            return ::pread(handle, at, wanted,
+                           static_cast<off_t>(offset + static_cast<int64_t>(done)));
+        });
 }
 
 FileHandle DuplicateFile(FileHandle handle) {

@@ -341,7 +341,7 @@ class Batch {
     const dump::DumpCommandLine& commandLine_;
     // What the JSON form reads signed and encrypted messages with, shared by every message.
     const quorlen::containers::SmimeReader smime_;
-    // The user's own keyring (GNUPGHOME when set), also for what --text and --info say.
+    // The user's own keyring (GNUPGHOME when set), also for the text inside an encrypted message.
     const quorlen::containers::OpenPgpReader openPgp_;
     Output output_;
     Extractors extractors_;
