@@ -282,6 +282,9 @@ Opened OpenFile(const std::string& argument, dump::MessageSource::Format format,
 
 struct MessageJob;
 
+// How a walk through an mbox ended.
+enum class MboxWalk { Done, Failed, Stopped };
+
 // A run over every message the command line names: message files, mboxes, Maildirs and, with
 // -r, folder trees. A message that cannot be read does not stop the others; the progress line
 // (on a terminal) is cleared before anything else goes to standard error.
@@ -300,6 +303,9 @@ class Batch {
     int DumpFile(const std::string& argument, dump::MessageSource::Format format,
                  const std::string& flags);
     int DumpMbox(const std::string& path);
+    // The exit status of an mbox walk: a walk that could not read the mbox is reported and
+    // counted; `stopped` says the output refused a line after a finished walk.
+    int EndOfMbox(MboxWalk walk, bool stopped, const std::string& name, const std::string& reason);
     // The JSON or analysis lines of a large mbox's messages, made on `jobs` threads a batch of
     // messages at a time and written in their order.
     int DumpMboxParallel(const std::string& path, unsigned jobs);
@@ -643,8 +649,6 @@ MessageJob JsonMessageJob(const JsonSetting& setting, const std::u16string& docu
     return job;
 }
 
-enum class MboxWalk { Done, Failed, Stopped };
-
 // Every message of the mbox at `path` in turn, each in `bytes`, with whether it is the file's
 // only message; `nextBytes` holds the one read ahead, so that a file of a single message (a
 // message saved with its envelope line) is shown as that file would be. `each(message,
@@ -849,6 +853,11 @@ int Batch::DumpMboxParallel(const std::string& path, unsigned jobs) {
     if (walk != MboxWalk::Stopped && !batch.empty() && !makeLines()) {
         return kExitCannotWrite;
     }
+    return EndOfMbox(walk, stopped, name, reason);
+}
+
+int Batch::EndOfMbox(MboxWalk walk, bool stopped, const std::string& name,
+                     const std::string& reason) {
     switch (walk) {
         case MboxWalk::Done:
             return stopped ? kExitCannotWrite : kExitOk;
@@ -887,17 +896,7 @@ int Batch::DumpMbox(const std::string& path) {
                      }
                      return Counted(messageStatus);
                  });
-    switch (walk) {
-        case MboxWalk::Done:
-            return kExitOk;
-        case MboxWalk::Stopped:
-            return kExitCannotWrite;
-        case MboxWalk::Failed:
-            break;
-    }
-    Report(name, reason);
-    Counted(kExitCannotOpen);
-    return kExitCannotOpen;
+    return EndOfMbox(walk, false, name, reason);
 }
 
 int Batch::DumpSource(const quorlen::mailbox::MailboxSource& source) {
