@@ -33,6 +33,21 @@ bool IsEightBitUtf8(std::string_view text) {
     return ascii < text.size() && quorlen::IsValidUtf8(text.substr(ascii));
 }
 
+// True when UTF-8 `text` holds a character beyond Latin-1 (a lead byte above 0xC3): text whose
+// characters all lie within Latin-1 is more often legacy text encoded twice than UTF-8 mislabelled.
+bool HoldsBeyondLatin1(std::string_view utf8) {
+    return std::any_of(utf8.begin(), utf8.end(),
+                       [](char c) { return static_cast<unsigned char>(c) > 0xC3; });
+}
+
+// True when `text` reads in the multi-byte `codePage` without an invalid sequence. Only asked of
+// text that is also well-formed 8-bit UTF-8, so the conversion runs for mislabelled text alone.
+bool ReadsCleanlyIn(uint32_t codePage, std::string_view text) {
+    std::u16string wide;
+    return platform::AppendMultiByteAsWide(codePage, text, wide) &&
+           wide.find(u'\uFFFD') == std::u16string::npos;
+}
+
 // A charset name that says US-ASCII, by any of its names (RFC 2046 section 4.1.2, the IANA
 // aliases).
 bool NamesAscii(const char* name) {
@@ -291,24 +306,35 @@ void CKV_Msg::AppendValuesWide(std::span<const HeaderField* const> records,
 }
 
 uint32_t CKV_Msg::BodyCodePage(const char* body, const char* partCharset) const {
-    if (const CharsetInfo* part = FindCharset(partCharset)) {
+    const CharsetInfo* part = FindCharset(partCharset);
+    const bool eightBitUtf8 = body != nullptr && IsEightBitUtf8(body);
+    if (part != nullptr) {
         // US-ASCII has no 8-bit bytes: well-formed UTF-8 under that label is what it says
         // nothing of.
-        if (NamesAscii(partCharset) && body != nullptr && IsEightBitUtf8(body)) {
+        if (NamesAscii(partCharset) && eightBitUtf8) {
             return platform::kCpUtf8;
         }
-        return static_cast<uint32_t>(part->codePage);
+    } else {
+        // The reader's choice goes before any guess: it is what they know of the sender.
+        if (!namesCharset_ && unnamedTextCodePage != 0) {
+            return unnamedTextCodePage;
+        }
+        // Text that names no charset anybody knows, here or for the message, and is
+        // well-formed 8-bit UTF-8 was written in UTF-8.
+        if ((!namesCharset_ || NamesAscii(charsetName)) && eightBitUtf8) {
+            return platform::kCpUtf8;
+        }
     }
-    // The reader's choice goes before any guess: it is what they know of the sender.
-    if (!namesCharset_ && unnamedTextCodePage != 0) {
-        return unnamedTextCodePage;
-    }
-    // Text that names no charset anybody knows, here or for the message, and is well-formed
-    // 8-bit UTF-8 was written in UTF-8.
-    if ((!namesCharset_ || NamesAscii(charsetName)) && body != nullptr && IsEightBitUtf8(body)) {
+    const auto codePage =
+        static_cast<uint32_t>(part != nullptr ? part->codePage : MessageRow(charsetInfo)->codePage);
+    // Well-formed 8-bit UTF-8 beyond Latin-1 that the named multi-byte set cannot read was
+    // written in UTF-8 under a wrong label (a GB2312 label on UTF-8 Chinese).
+    if (eightBitUtf8 && codePage != platform::kCpUtf8 && codePage != platform::kCpAcp &&
+        platform::CodePageKeepsAscii(codePage) && !platform::CodePageIsSingleByte(codePage) &&
+        HoldsBeyondLatin1(body) && !ReadsCleanlyIn(codePage, body)) {
         return platform::kCpUtf8;
     }
-    return static_cast<uint32_t>(MessageRow(charsetInfo)->codePage);
+    return codePage;
 }
 
 uint32_t CKV_Msg::TextBodyCodePage() const {

@@ -98,6 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                      kPlain + "\"US-ASCII\"\r\n\r\nMobilit\xc3\xa9\r\n--b--\r\n",
                  u"Mobilité"},
         BodyCase{"UsAsciiHoldingOther8Bit", kPlain + "us-ascii\r\n\r\ncaf\xe9", u"café\r\n"},
+        // Well-formed UTF-8 that a named multi-byte set cannot read is UTF-8 under a wrong label;
+        // UTF-8 that the named set also reads, and single-byte sets, keep the label.
+        BodyCase{"Gb2312LabelOnUtf8", kPlain + "gb2312\r\n\r\n\xe4\xb8\xad x", u"中 x\r\n"},
+        BodyCase{"ShiftJisLabelOnUtf8",
+                 kPlain + "shift_jis\r\n\r\n\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", u"日本語\r\n"},
+        BodyCase{"Gb2312ReadsItsOwnBytes", kPlain + "gb2312\r\n\r\n\xc4\xe3\xba\xc3", u"你好\r\n"},
+        BodyCase{"Big5LabelOnLatin1InUtf8", kPlain + "big5\r\n\r\n\xc3\x85", u"\ufffd\ufffd\r\n"},
+        BodyCase{"GbkReadsUtf8ThatItAlsoReads", kPlain + "gbk\r\n\r\n\xc3\xa9", u"\u8305\r\n"},
         // ISO-2022-JP as Windows reads it: NEC row 13 and the CP932 extensions included.
         BodyCase{"Iso2022Jp", kPlain + "iso-2022-jp\r\n\r\n\x1b$B$3$s$K$A$O\x1b(B",
                  u"こんにちは\r\n"},
