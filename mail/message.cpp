@@ -204,12 +204,14 @@ std::optional<Attachment> AttachmentAt(const CKV_Msg& message, int32_t index,
     if (codec == nullptr || index < 0 || index >= codec->AttachmentCount()) {
         return std::nullopt;
     }
-    std::string name;
-    std::string type;
-    AttachmentTexts(*codec, index, name, type);
-    name = Widened(CKV_Msg::AttachmentNameCodePage(name), name);
-    type = Widened(platform::kCpAcp, type);
-    return Attachment(&message, messageFile, index, std::move(name), std::move(type));
+    std::string rawName;
+    std::string rawType;
+    AttachmentTexts(*codec, index, rawName, rawType);
+    // New strings rather than the room the codec was asked with: a short name copied into it
+    // would keep a kilobyte or more of it, for every attachment of a list.
+    return Attachment(&message, messageFile, index,
+                      Widened(CKV_Msg::AttachmentNameCodePage(rawName), rawName),
+                      Widened(platform::kCpAcp, rawType));
 }
 
 std::vector<Attachment> AttachmentsOf(const CKV_Msg& message,

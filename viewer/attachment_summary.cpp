@@ -1,8 +1,10 @@
 #include "viewer/attachment_summary.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
+#include "codecs/encode.h"
 #include "datasource/write_only_destination.h"
 #include "foundation/digest.h"
 #include "foundation/result_codes.h"
@@ -55,19 +57,33 @@ class CountingDestination : public WriteOnlyDestination {
 
 std::vector<AttachmentSummary> AttachmentSummary::Read(CKV_Msg& message, bool digests) {
     std::vector<AttachmentSummary> entries;
-    for (const quorlen::Attachment& attachment : quorlen::AttachmentsOf(message)) {
-        AttachmentSummary entry;
-        entry.index = attachment.Index();
-        entry.name = attachment.WideName();
-        quorlen::FromUtf8(attachment.Type(), entry.type);
-        CountingDestination destination(digests);
-        if (attachment.WriteTo(destination) == quorlen::kSuccess) {
-            entry.size = destination.Size();
-            entry.sha256 = destination.HexDigest();
-        }
-        entries.push_back(std::move(entry));
+    for (int32_t i = 0; std::optional<AttachmentSummary> entry = At(message, i, digests); ++i) {
+        entries.push_back(std::move(*entry));
     }
     return entries;
+}
+
+int32_t AttachmentSummary::Count(const CKV_Msg& message) {
+    CKV_Encode* codec = message.AttachmentCodec();
+    return codec != nullptr ? std::max<int32_t>(0, codec->AttachmentCount()) : 0;
+}
+
+std::optional<AttachmentSummary> AttachmentSummary::At(CKV_Msg& message, int32_t index,
+                                                       bool digests) {
+    const std::optional<quorlen::Attachment> attachment = quorlen::AttachmentAt(message, index);
+    if (!attachment) {
+        return std::nullopt;
+    }
+    AttachmentSummary entry;
+    entry.index = attachment->Index();
+    entry.name = attachment->WideName();
+    quorlen::FromUtf8(attachment->Type(), entry.type);
+    CountingDestination destination(digests);
+    if (attachment->WriteTo(destination) == quorlen::kSuccess) {
+        entry.size = destination.Size();
+        entry.sha256 = destination.HexDigest();
+    }
+    return entry;
 }
 
 std::string AttachmentSummary::ReadableSize(int64_t bytes) {

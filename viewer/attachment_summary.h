@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct AttachmentSummary {
     // One entry per attachment of the message, in the tree's order. Each attachment is decoded
     // once, into no buffer: only its length and (with `digests`) its digest are kept.
     static std::vector<AttachmentSummary> Read(CKV_Msg& message, bool digests);
+    // How many attachments the message lists, and the entry of one of them (nothing for an
+    // index outside the list), so that a long list can be read as far as it is shown.
+    static int32_t Count(const CKV_Msg& message);
+    static std::optional<AttachmentSummary> At(CKV_Msg& message, int32_t index, bool digests);
     // "0 bytes", "512 bytes", "1.5 KB", "12 MB": a size for people, in powers of 1024.
     static std::string ReadableSize(int64_t bytes);
 };

@@ -104,8 +104,12 @@ QIcon AttachmentBar::TypeIcon(const QString& type, const QString& name) {
     return icon.isNull() ? QApplication::style()->standardIcon(QStyle::SP_FileIcon) : icon;
 }
 
-QWidget* AttachmentBar::MakeEntry(const AttachmentSummary& attachment) {
-    const int index = attachment.index;
+QWidget* AttachmentBar::MakeEntry(int32_t index) {
+    AttachmentSummary attachment;
+    attachment.index = index;
+    if (std::optional<AttachmentSummary> read = AttachmentSummary::At(*message_, index, false)) {
+        attachment = std::move(*read);
+    }
     auto* entry = new EntryWidget(index, this);
     const QString type = QString::fromStdU16String(attachment.type);
     // A nameless part shows the name a save gives it.
@@ -136,29 +140,29 @@ QWidget* AttachmentBar::MakeEntry(const AttachmentSummary& attachment) {
     return entry;
 }
 
-void AttachmentBar::Show(const std::vector<AttachmentSummary>& attachments) {
+void AttachmentBar::Show(CKV_Msg& message) {
     for (QWidget* entry : entries_) {
         delete entry;
     }
     entries_.clear();
-    attachments_ = attachments;
+    message_ = &message;
+    count_ = static_cast<size_t>(AttachmentSummary::Count(message));
     ShowMore();
-    title_->setText(attachments.size() == 1
-                        ? QStringLiteral("1 attachment")
-                        : QStringLiteral("%1 attachments").arg(attachments.size()));
-    saveAll_->setVisible(!attachments.empty());
-    setVisible(!attachments.empty());
+    title_->setText(count_ == 1 ? QStringLiteral("1 attachment")
+                                : QStringLiteral("%1 attachments").arg(count_));
+    saveAll_->setVisible(count_ > 0);
+    setVisible(count_ > 0);
 }
 
 void AttachmentBar::ShowMore() {
     auto* row = static_cast<QHBoxLayout*>(list_->layout());
-    const size_t end = std::min(attachments_.size(), entries_.size() + kEntriesPerPage);
+    const size_t end = std::min(count_, entries_.size() + kEntriesPerPage);
     for (size_t i = entries_.size(); i < end; ++i) {
-        QWidget* entry = MakeEntry(attachments_[i]);
+        QWidget* entry = MakeEntry(static_cast<int32_t>(i));
         row->insertWidget(row->indexOf(more_), entry);
         entries_.push_back(entry);
     }
-    const size_t rest = attachments_.size() - entries_.size();
+    const size_t rest = count_ - entries_.size();
     more_->setText(QStringLiteral("%1 more…").arg(rest));
     more_->setVisible(rest > 0);
 }

@@ -18,8 +18,9 @@ class AttachmentBar : public QWidget {
   public:
     explicit AttachmentBar(QWidget* parent = nullptr);
 
-    // The bar hides itself for a message without attachments.
-    void Show(const std::vector<AttachmentSummary>& attachments);
+    // The bar hides itself for a message without attachments. The entries are read from
+    // `message` as they are shown, so it must outlive the bar's entries.
+    void Show(CKV_Msg& message);
     int EntryCount() const { return static_cast<int>(entries_.size()); }
     QWidget* Entry(int index) const { return entries_.at(static_cast<size_t>(index)); }
 
@@ -34,7 +35,7 @@ class AttachmentBar : public QWidget {
     void dragRequested(int index, QWidget* source);
 
   private:
-    QWidget* MakeEntry(const AttachmentSummary& attachment);
+    QWidget* MakeEntry(int32_t index);
     // Adds the next page of entries; the rest wait behind the "more" button.
     void ShowMore();
 
@@ -46,6 +47,7 @@ class AttachmentBar : public QWidget {
     QWidget* list_ = nullptr;
     QPushButton* saveAll_ = nullptr;
     QPushButton* more_ = nullptr;
-    std::vector<AttachmentSummary> attachments_;
+    CKV_Msg* message_ = nullptr;
+    size_t count_ = 0;
     std::vector<QWidget*> entries_;
 };

@@ -161,8 +161,7 @@ void CChildFrame::InitialUpdateFrame() {
     bodyView_->OnInitialUpdate();
     UpdateHeaderPane();
     containerPanel_->Show(document_->document.FileBytes(), document_->document.OpenedOutlookItem());
-    // Sizes only: the digests are for printing.
-    attachmentBar_->Show(AttachmentSummary::Read(document_->document.message, false));
+    attachmentBar_->Show(document_->document.message);
     ShowHtmlOnlyRendered();
     SetActiveView(leftView_);
 }
@@ -180,7 +179,8 @@ void CChildFrame::ShowHtmlOnlyRendered() {
 
 void CChildFrame::UpdateHeaderPane() {
     headerPane_->Show(HeaderSummary::FromFields(
-        MessageFields::Read(document_->document.message, bodyView_->Logic().CodePageOverride())));
+        MessageFields::Read(document_->document.message, bodyView_->Logic().CodePageOverride(),
+                            HeaderSummary::kFieldNames)));
 }
 
 void CChildFrame::SetActiveView(QWidget* view) {
