@@ -33,6 +33,16 @@ void CQuorlenView::SetText(std::u16string_view text) {
     setPlainText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
 }
 
+void CQuorlenView::TakeText(std::u16string&& text) {
+    if (large_ == nullptr || text.size() <= kLargeText) {
+        SetText(text);
+        return;
+    }
+    rawLines_ = LongText();
+    ownedText_ = std::move(text);
+    ShowLarge(LongText::OfWide(ownedText_));
+}
+
 void CQuorlenView::SetStableText(std::u16string_view text) {
     if (large_ != nullptr && text.size() > kLargeText) {
         rawLines_ = LongText();

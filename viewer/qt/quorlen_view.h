@@ -28,6 +28,8 @@ class CQuorlenView : public QPlainTextEdit, public TextPane {
 
     void SetText(std::u16string_view text) override;
     void SetStableText(std::u16string_view text) override;
+    // A large text handed over is kept as it is for the large-text view, not copied.
+    void TakeText(std::u16string&& text) override;
     // The raw file: above kLargeText bytes in the large-text view, else decoded here line by
     // line as that view would, so that a range of its bytes can be selected in either.
     bool SetStableBytes(std::string_view bytes, uint32_t codePage) override;
