@@ -79,7 +79,7 @@ std::string Decoded(const CKV_Msg& message, std::string_view unfolded) {
 
 }  // namespace
 
-void VisitWholeFields(const CKV_Msg& message, const std::function<void(const WholeField&)>& visit) {
+void VisitWholeFields(const CKV_Msg& message, const std::function<void(WholeField&)>& visit) {
     WholeField field;
     // The value as read: a one-line field's stays in its record, a folded one is joined.
     std::string_view unfolded;
@@ -128,7 +128,7 @@ void VisitWholeFields(const CKV_Msg& message, const std::function<void(const Who
 
 std::vector<WholeField> WholeFields(const CKV_Msg& message) {
     std::vector<WholeField> fields;
-    VisitWholeFields(message, [&fields](const WholeField& field) { fields.push_back(field); });
+    VisitWholeFields(message, [&fields](WholeField& field) { fields.push_back(std::move(field)); });
     return fields;
 }
 

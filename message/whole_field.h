@@ -33,8 +33,9 @@ struct WholeField {
 // answer is the same before and after the tree decodes values in place.
 std::vector<WholeField> WholeFields(const CKV_Msg& message);
 // The same fields handed to `visit` one at a time, without keeping them: memory stays that of
-// one field, for a caller that writes them out as it goes.
-void VisitWholeFields(const CKV_Msg& message, const std::function<void(const WholeField&)>& visit);
+// one field, for a caller that writes them out as it goes. The visitor may take the field's
+// texts over (a value of megabytes is then never copied).
+void VisitWholeFields(const CKV_Msg& message, const std::function<void(WholeField&)>& visit);
 
 // The first of `fields` named `name` (ASCII case ignored), or null.
 const WholeField* FindWholeField(const std::vector<WholeField>& fields, std::string_view name);

@@ -150,14 +150,18 @@ std::vector<Mailbox> HeaderSummary::ParseAddresses(std::string_view value) {
     return mailboxes;
 }
 
-HeaderSummary HeaderSummary::FromFields(const FieldList& fields) {
+HeaderSummary HeaderSummary::FromFields(FieldList fields) {
     HeaderSummary summary;
     bool haveSubject = false;
     bool haveFrom = false;
     bool haveDate = false;
-    for (const auto& [name, value] : fields) {
+    for (auto& [name, value] : fields) {
         if (!haveSubject && SameName(name, "Subject")) {
-            summary.subject = Trim(value);
+            const std::string_view trimmed = quorlen::TrimmedWhite(value);
+            const auto from = static_cast<size_t>(trimmed.data() - value.data());
+            value.resize(from + trimmed.size());
+            value.erase(0, from);
+            summary.subject = std::move(value);
             haveSubject = true;
         } else if (!haveFrom && SameName(name, "From")) {
             summary.from = ParseAddresses(value);

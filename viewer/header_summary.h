@@ -21,9 +21,13 @@ struct HeaderSummary {
     std::vector<Mailbox> cc;
     std::string date;  // as written
 
+    // The fields a summary is made of; a reader may read only these.
+    static constexpr std::string_view kFieldNames[] = {"Subject", "From", "To", "Cc", "Date"};
+
     // From whole field values (name without the colon, value in UTF-8), in message order; the
-    // first Subject, From and Date count, every To and Cc field adds its mailboxes.
-    static HeaderSummary FromFields(const FieldList& fields);
+    // first Subject, From and Date count, every To and Cc field adds its mailboxes. The values
+    // are taken over, so that a subject of megabytes is not copied.
+    static HeaderSummary FromFields(FieldList fields);
 
     // The mailboxes of an address list (RFC 5322 section 3.4): commas inside quoted strings,
     // comments and angle brackets do not split; a group's name is dropped and its members kept;

@@ -5,6 +5,7 @@
 #include "foundation/utf8.h"
 #include "message/whole_field.h"
 #include "platform/code_page.h"
+#include "platform/crt.h"
 
 namespace {
 
@@ -32,11 +33,17 @@ std::string StoredValue(const quorlen::message::WholeField& field) {
 }  // namespace
 
 HeaderSummary::FieldList MessageFields::Read(const CKV_Msg& message,
-                                             std::optional<uint32_t> codePage) {
+                                             std::optional<uint32_t> codePage,
+                                             std::span<const std::string_view> names) {
     HeaderSummary::FieldList fields;
-    for (quorlen::message::WholeField& field : quorlen::message::WholeFields(message)) {
-        if (field.name.empty()) {
-            continue;
+    const auto wanted = [names](std::string_view name) {
+        return names.empty() || std::any_of(names.begin(), names.end(), [name](auto kept) {
+                   return platform::EqualsIgnoreCase(name, kept);
+               });
+    };
+    quorlen::message::VisitWholeFields(message, [&](quorlen::message::WholeField& field) {
+        if (field.name.empty() || !wanted(field.name)) {
+            return;
         }
         std::string value = std::move(field.value);
         if (codePage) {
@@ -49,6 +56,6 @@ HeaderSummary::FieldList MessageFields::Read(const CKV_Msg& message,
             }
         }
         fields.emplace_back(std::move(field.name), std::move(value));
-    }
+    });
     return fields;
 }

@@ -4,6 +4,10 @@
 
 #include "viewer/header_summary.h"
 
+#include "viewer/message_fields.h"
+#include "viewer/quorlen_doc.h"
+#include "viewer_test_support.h"
+
 namespace {
 
 struct Case {
@@ -58,6 +62,31 @@ TEST(HeaderSummaryTest, FirstSubjectFromAndDateEveryToAndCc) {
     EXPECT_EQ(summary.to.size(), 3u);
     EXPECT_EQ(summary.cc.size(), 1u);
     EXPECT_EQ(summary.date, "Fri, 01 Jan 2027 10:00:00 +0100");
+}
+
+// The header pane reads only the fields of its summary: the others (a header of thousands of
+// custom fields) are not kept, and the summary is the same as from every field.
+TEST(HeaderSummaryTest, SummaryFieldsAreReadAloneInMessageOrder) {
+    viewer_test::TempFile file(
+        "X-A: 1\r\nSUBJECT: =?utf-8?q?caf=C3=A9?=\r\nX-B: 2\r\nfrom: A <a@example.org>\r\n"
+        "To: b@example.org\r\nReceived: r\r\ncc: c@example.org\r\nTo: d@example.org\r\n"
+        "Date: Fri, 01 Jan 2027 10:00:00 +0100\r\n\r\nbody\r\n");
+    CQuorlenDoc document;
+    ASSERT_TRUE(document.OnOpenDocument(file.WidePath().c_str(), nullptr));
+    const HeaderSummary::FieldList kept =
+        MessageFields::Read(document.message, std::nullopt, HeaderSummary::kFieldNames);
+    const HeaderSummary::FieldList expected = {
+        {"SUBJECT", "café"},     {"from", "A <a@example.org>"},
+        {"To", "b@example.org"}, {"cc", "c@example.org"},
+        {"To", "d@example.org"}, {"Date", "Fri, 01 Jan 2027 10:00:00 +0100"}};
+    EXPECT_EQ(kept, expected);
+    const HeaderSummary all = HeaderSummary::FromFields(MessageFields::Read(document.message));
+    const HeaderSummary some = HeaderSummary::FromFields(kept);
+    EXPECT_EQ(some.subject, all.subject);
+    EXPECT_EQ(some.to.size(), 2u);
+    EXPECT_EQ(some.cc.size(), all.cc.size());
+    EXPECT_EQ(some.date, all.date);
+    EXPECT_EQ(MessageFields::Read(document.message).size(), 9u);
 }
 
 }  // namespace

@@ -136,19 +136,24 @@ QString HeaderPane::RecipientsHtml(const std::vector<Mailbox>& list, int shown) 
     return html;
 }
 
-void HeaderPane::Show(const HeaderSummary& summary) {
-    summary_ = summary;
+void HeaderPane::Show(HeaderSummary summary) {
+    summary_ = std::move(summary);
+    // One byte past what the tooltip shows keeps its "…".
+    if (summary_.subject.size() > kTooltipBytes + 1) {
+        summary_.subject.resize(kTooltipBytes + 1);
+        summary_.subject.shrink_to_fit();
+    }
     ElideSubject();
-    subject_->setToolTip(Text(summary.subject, kTooltipBytes));
+    subject_->setToolTip(Text(summary_.subject, kTooltipBytes));
     const auto fill = [](QLabel* caption, QLabel* value, const QString& html) {
         caption->setVisible(!html.isEmpty());
         value->setVisible(!html.isEmpty());
         value->setText(html);
     };
-    fill(fromCaption_, from_, RecipientsHtml(summary.from, kFoldedRecipients));
-    fill(toCaption_, to_, RecipientsHtml(summary.to, kFoldedRecipients));
-    fill(ccCaption_, cc_, RecipientsHtml(summary.cc, kFoldedRecipients));
-    const QString written = Text(summary.date);
+    fill(fromCaption_, from_, RecipientsHtml(summary_.from, kFoldedRecipients));
+    fill(toCaption_, to_, RecipientsHtml(summary_.to, kFoldedRecipients));
+    fill(ccCaption_, cc_, RecipientsHtml(summary_.cc, kFoldedRecipients));
+    const QString written = Text(summary_.date);
     const QString local = LocalDate(written);
     fill(dateCaption_, date_, local.isEmpty() ? written : local);
     date_->setText(local.isEmpty() ? written : local);

@@ -20,7 +20,8 @@ class HeaderPane : public QWidget {
 
     explicit HeaderPane(QWidget* parent = nullptr);
 
-    void Show(const HeaderSummary& summary);
+    // Keeps the subject as far as the pane and its tooltip show it.
+    void Show(HeaderSummary summary);
 
     // The date as the pane shows it: local time, the locale's long form; empty for a date that
     // cannot be read (the pane then shows it as written).
