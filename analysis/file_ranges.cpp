@@ -214,10 +214,10 @@ std::optional<ByteRange> FileRanges::Attachment(int32_t index) const {
         return FromRead(start, int64_t{record->offset} + record->length);
     }
     if (const auto* uu = dynamic_cast<const CKV_UUEncode*>(codec)) {
-        const UUAttachment* record = uuCursor_.At(uu->attachments, index);
+        const std::optional<UUAttachment> record = uu->Record(index);
         // The recorded length runs two bytes past the block's "end" line.
         constexpr int64_t kPastEndLine = 2;
-        if (record == nullptr || record->source != nullptr || record->blockLength <= kPastEndLine) {
+        if (!record || record->source != nullptr || record->blockLength <= kPastEndLine) {
             return std::nullopt;
         }
         return FromRead(record->blockStart,

@@ -15,7 +15,6 @@
 class CKV_Msg;
 struct HeaderField;
 struct MimePart;
-struct UUAttachment;
 
 namespace quorlen::analysis {
 
@@ -78,7 +77,6 @@ class FileRanges {
     // The attachment lookups go on from the last record asked for: the tree asks for every
     // attachment in turn, and a message may list hundreds of thousands.
     mutable quorlen::codecs::RecordCursor<const MimePart> partCursor_;
-    mutable quorlen::codecs::RecordCursor<const UUAttachment> uuCursor_;
     std::string_view file_;
     CKV_Msg& message_;
     bool widened_ = false;             // the library read a CR LF copy of an LF-only file

@@ -151,7 +151,7 @@ int32_t CKV_UUEncode::EncodeMessage(CKV_DataSource* text, CKV_DataSource* destin
     if (decodeSource == nullptr) {
         textComplete = CopyText(*text, *destination);
     }
-    if (attachments == nullptr) {
+    if (AttachmentCount() == 0) {
         return codec_io::CloseAfterCopy(*text, *destination, textComplete);
     }
 
@@ -159,10 +159,10 @@ int32_t CKV_UUEncode::EncodeMessage(CKV_DataSource* text, CKV_DataSource* destin
         textComplete = false;
     }
     int32_t result = textComplete ? kSuccess : kFailedToWriteDataSource;
-    for (const UUAttachment* record = attachments; record != nullptr && result == kSuccess;
-         record = record->next) {
-        result = record->source != nullptr ? EncodeAppendedRecord(*record, destination)
-                                           : CopyFoundRecord(*record, destination);
+    for (int32_t i = 0; i < AttachmentCount() && result == kSuccess; ++i) {
+        const UUAttachment record = *Record(i);
+        result = record.source != nullptr ? EncodeAppendedRecord(record, destination)
+                                          : CopyFoundRecord(record, destination);
     }
     destination->Close();
     text->Close();

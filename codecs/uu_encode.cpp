@@ -22,27 +22,11 @@ const char* CKV_UUEncode::EncodingName() {
 }
 
 int32_t CKV_UUEncode::AttachmentCount() {
-    return cursor_.Count(attachments);
+    return records_.Count();
 }
 
 void CKV_UUEncode::ClearAttachments() {
-    // One record at a time, so a long list never recurses.
-    while (attachments != nullptr) {
-        std::unique_ptr<UUAttachment> record(attachments);
-        attachments = record->next;
-    }
-    lastAttachment_ = nullptr;
-    cursor_.Forget();
-}
-
-void CKV_UUEncode::AppendRecord(std::unique_ptr<UUAttachment> record) {
-    UUAttachment* added = record.release();
-    if (lastAttachment_ == nullptr) {
-        attachments = added;
-    } else {
-        lastAttachment_->next = added;
-    }
-    lastAttachment_ = added;
+    records_.Clear();
 }
 
 int32_t CKV_UUEncode::AppendAttachment(CKV_DataSource* source, const char* name, CKV_StringList*,
@@ -53,19 +37,15 @@ int32_t CKV_UUEncode::AppendAttachment(CKV_DataSource* source, const char* name,
     const int32_t size = source->Seek(0, SeekFromEnd);
     source->Close();
 
-    std::unique_ptr<UUAttachment> record(new (std::nothrow) UUAttachment);
-    if (record == nullptr) {
+    std::unique_ptr<CKV_DataSource> clone = source->Clone();
+    if (clone == nullptr) {
         return kOutOfMemory;
     }
-    record->source = source->Clone();
-    if (record->source == nullptr) {
+    try {
+        records_.AddAppended(std::move(clone), size, name != nullptr ? name : "");
+    } catch (const std::bad_alloc&) {
         return kOutOfMemory;
     }
-    record->size = size;
-    if (name != nullptr) {
-        record->SetName(name);
-    }
-    AppendRecord(std::move(record));
     return kSuccess;
 }
 
@@ -99,12 +79,12 @@ int32_t CKV_UUEncode::AttachmentSize(int32_t index) {
         }
         return record.size;
     };
-    if (const UUAttachment* record = RecordAt(index)) {
+    if (const std::optional<UUAttachment> record = Record(index)) {
         return static_cast<int32_t>(value(*record));
     }
     int64_t sum = 0;
-    for (const UUAttachment* record = attachments; record != nullptr; record = record->next) {
-        sum += value(*record);
+    for (int32_t i = 0; i < records_.Count(); ++i) {
+        sum += value(*records_.At(i));
     }
     return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(),
                                                     std::numeric_limits<int32_t>::max()));
@@ -112,12 +92,12 @@ int32_t CKV_UUEncode::AttachmentSize(int32_t index) {
 
 int32_t CKV_UUEncode::AttachmentInfo(int32_t index, char* name, int32_t nameSize, char* type,
                                      int32_t typeSize, CKV_StringList*) {
-    const UUAttachment* record = RecordAt(index);
-    if (name == nullptr || record == nullptr) {
+    const std::optional<UUAttachment> record = Record(index);
+    if (name == nullptr || !record) {
         return kOperationFailed;
     }
     if (nameSize > 0) {
-        CopyCut(name, static_cast<size_t>(nameSize), std::string_view(record->name));
+        CopyCut(name, static_cast<size_t>(nameSize), record->name);
     }
     // This codec knows no content types.
     if (type != nullptr && typeSize > 0) {

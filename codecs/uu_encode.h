@@ -1,37 +1,16 @@
 // The uuencode codec: files carried as "begin" ... "end" blocks inside the body text.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <string_view>
+#include <optional>
 
 #include "codecs/encode.h"
-#include "codecs/record_cursor.h"
-
-struct UUAttachment {
-    static constexpr size_t kMaxNameLength = 260;
-
-    std::unique_ptr<CKV_DataSource> source;  // appended records only
-    // Kept at its own length: a message may list hundreds of thousands of short names.
-    std::string name;
-    int32_t size = 0;
-    int32_t blockStart = 0;
-    int32_t blockLength = 0;
-    UUAttachment* next = nullptr;  // owned by the codec's list
-
-    // Takes `text` up to its first NUL byte, cut to kMaxNameLength bytes.
-    void SetName(std::string_view text) {
-        text = text.substr(0, std::min(text.find('\0'), kMaxNameLength));
-        name.assign(text);
-    }
-};
+#include "codecs/uu_record_list.h"
 
 class CKV_UUEncode : public CKV_Encode {
   public:
     std::unique_ptr<CKV_DataSource> decodeSource;
-    UUAttachment* attachments = nullptr;  // owned list
     int32_t bodyStart = -1;
     int32_t firstBegin = -1;
 
@@ -60,11 +39,10 @@ class CKV_UUEncode : public CKV_Encode {
     int32_t ExtractAttachment(int32_t index, CKV_DataSource* destination, int32_t append) override;
     int32_t RecognizesSource() override;
 
+    // The record at a 0-based index, or nothing.
+    std::optional<UUAttachment> Record(int32_t index) const { return records_.At(index); }
+
   private:
-    // The record at a 0-based index, or null; asking for every index in turn walks the list
-    // once.
-    UUAttachment* RecordAt(int32_t index) const { return cursor_.At(attachments, index); }
-    void AppendRecord(std::unique_ptr<UUAttachment> record);
     // The position of the "end\r\n" that closes a block whose "begin" is at `blockStart`.
     int32_t FindBlockEnd(int32_t blockStart);
     // Where the text after the block at `blockStart` goes on: past its end line; -1 without one.
@@ -75,8 +53,7 @@ class CKV_UUEncode : public CKV_Encode {
     int32_t CopyFoundRecord(const UUAttachment& record, CKV_DataSource* destination);
     int32_t FindCopyStart(int32_t blockStart);
 
-    UUAttachment* lastAttachment_ = nullptr;
-    quorlen::codecs::RecordCursor<UUAttachment> cursor_;
+    quorlen::codecs::UuRecordList records_;
     // Answers of the last "end\r\n" search of a scan, reused while no NUL byte can make the
     // search window layout matter (see FindBlockEnd).
     int32_t lastSearchStart_ = -1;

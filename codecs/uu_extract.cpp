@@ -118,8 +118,8 @@ int32_t CKV_UUEncode::ExtractBody(CKV_DataSource* destination, int32_t append) {
     int32_t from = bodyStart;
     const int32_t count = AttachmentCount();
     for (int32_t i = 0; i < count && from >= 0 && result == kSuccess; ++i) {
-        const UUAttachment* record = RecordAt(i);
-        if (record == nullptr || record->blockStart < from) {
+        const std::optional<UUAttachment> record = Record(i);
+        if (!record || record->source != nullptr || record->blockStart < from) {
             continue;  // a record not found in the source, or a begin line inside a block
         }
         result = CopyBodyText(from, record->blockStart, *destination);
@@ -137,8 +137,8 @@ int32_t CKV_UUEncode::ExtractAttachment(int32_t index, CKV_DataSource* destinati
     if (decodeSource == nullptr) {
         return kFailedToOpenDataSource;
     }
-    const UUAttachment* record = RecordAt(index);
-    if (record == nullptr) {
+    const std::optional<UUAttachment> record = Record(index);
+    if (!record) {
         return kIndexOutOfRange;
     }
     if (destination == nullptr || destination->Open(append != 0 ? AppendMode : WriteMode) != 0) {

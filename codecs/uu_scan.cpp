@@ -142,14 +142,12 @@ int32_t CKV_UUEncode::ScanSource(CKV_DataSource* source) {
             return kOperationFailed;  // the blocks found so far stay listed
         }
 
-        std::unique_ptr<UUAttachment> record(new (std::nothrow) UUAttachment);
-        if (record == nullptr) {
+        try {
+            records_.AddFound(name, begin,
+                              ClampToPosition(int64_t{end} - begin + kBlockLengthExtra));
+        } catch (const std::bad_alloc&) {
             return kOutOfMemory;
         }
-        record->SetName(name);
-        record->blockStart = begin;
-        record->blockLength = ClampToPosition(int64_t{end} - begin + kBlockLengthExtra);
-        AppendRecord(std::move(record));
 
         const int64_t next = int64_t{begin} + kBeginSkip;
         if (next > std::numeric_limits<int32_t>::max()) {

@@ -1,5 +1,5 @@
-// The cursor the codecs' attachment lists are looked up through: every lookup order, appends and
-// replaced heads answer what a walk from the head answers.
+// The cursor the MIME codec's attachment list are looked up through: every lookup order, appends
+// and replaced heads answer what a walk from the head answers.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,9 +7,6 @@
 #include <vector>
 
 #include "codecs/record_cursor.h"
-#include "codecs/uu_encode.h"
-#include "foundation/result_codes.h"
-#include "uu_test_support.h"
 
 namespace {
 
@@ -100,34 +97,6 @@ TEST(RecordCursor, ForgetStartsOverFromTheHead) {
     EXPECT_EQ(cursor.Count(list.head), 3);
     EXPECT_EQ(cursor.At(list.head, 2)->value, 3);
     EXPECT_EQ(cursor.At(list.head, 3), nullptr);
-}
-
-// The uuencode codec looks its records up through the cursor: a list cleared and scanned again
-// (whose first record may reuse the old one's memory) answers for the new scan.
-TEST(RecordCursor, UuCodecAnswersForTheScanAfterAClear) {
-    std::string blocks;
-    for (int i = 0; i < 5; ++i) {
-        blocks += "begin 644 f" + std::to_string(i) + "\r\n!80``\r\n`\r\nend\r\n";
-    }
-    uutest::TextSource source(uutest::Message(blocks));
-    CKV_UUEncode codec;
-    ASSERT_EQ(codec.ScanSource(source.get()), quorlen::kSuccess);
-    char name[16] = {};
-    for (int32_t index : {4, 0, 3, 1}) {
-        ASSERT_EQ(codec.AttachmentInfo(index, name, sizeof name, nullptr, 0, nullptr), 0);
-        EXPECT_EQ(std::string(name), "f" + std::to_string(index));
-    }
-    ASSERT_EQ(codec.AttachmentCount(), 5);
-
-    codec.ClearAttachments();
-    EXPECT_EQ(codec.AttachmentCount(), 0);
-    uutest::TextSource other(uutest::Message("begin 644 only\r\n!80``\r\n`\r\nend\r\n"));
-    ASSERT_EQ(codec.ScanSource(other.get()), quorlen::kSuccess);
-    EXPECT_EQ(codec.AttachmentCount(), 1);
-    ASSERT_EQ(codec.AttachmentInfo(0, name, sizeof name, nullptr, 0, nullptr), 0);
-    EXPECT_STREQ(name, "only");
-    EXPECT_EQ(codec.AttachmentInfo(3, name, sizeof name, nullptr, 0, nullptr),
-              quorlen::kOperationFailed);
 }
 
 }  // namespace

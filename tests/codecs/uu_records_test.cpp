@@ -1,6 +1,7 @@
 // The record list of the uuencode codec: sizes, names and the constant answers.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "codecs/uu_encode.h"
@@ -25,7 +26,7 @@ TEST(UuRecords, SizeOfAFoundBlockIsThreeQuartersOfItsLength) {
     CKV_UUEncode codec;
     ASSERT_EQ(codec.ScanSource(source.get()), quorlen::kSuccess);
     ASSERT_EQ(codec.AttachmentCount(), 2);
-    EXPECT_EQ(codec.attachments->blockLength, 1001);
+    EXPECT_EQ(codec.Record(0)->blockLength, 1001);
     EXPECT_EQ(codec.AttachmentSize(0), 750);
     EXPECT_EQ(codec.AttachmentSize(1), 75);
 
@@ -46,16 +47,16 @@ TEST(UuRecords, AppendedRecordKeepsAnIndependentCloneAndACutName) {
                   quorlen::kSuccess);
         ASSERT_EQ(codec.AppendAttachment(file.get(), nullptr, nullptr, 1), quorlen::kSuccess);
     }
-    const UUAttachment* first = codec.attachments;
-    ASSERT_NE(first, nullptr);
+    const std::optional<UUAttachment> first = codec.Record(0);
+    ASSERT_TRUE(first);
     EXPECT_EQ(std::string(first->name), std::string(260, 'n'));
     EXPECT_EQ(first->size, 5);
     EXPECT_EQ(first->blockStart, 0);
     EXPECT_EQ(first->blockLength, 0);
     ASSERT_NE(first->source, nullptr);
     // The front flag is ignored: the second record comes last.
-    ASSERT_NE(first->next, nullptr);
-    EXPECT_EQ(first->next->name, "");
+    ASSERT_EQ(codec.AttachmentCount(), 2);
+    EXPECT_EQ(codec.Record(1)->name, "");
 
     // The clone outlives the caller's source.
     uutest::LimitedDestination out;
@@ -102,8 +103,59 @@ TEST(UuRecords, UnsupportedOperationsAnswerConstantsAndChangeNothing) {
     EXPECT_EQ(codec.EncodeAttachmentName(0, 1, "utf-8"), 1);
     EXPECT_EQ(codec.DecodeAttachmentName(0, charset), 1);
     EXPECT_STREQ(charset, "keep");
-    EXPECT_EQ(codec.attachments->name, "a.txt");
+    EXPECT_EQ(codec.Record(0)->name, "a.txt");
     EXPECT_EQ(codec.AttachmentCount(), 1);
+}
+
+// Records are looked up by index in any order; a list cleared and scanned again answers for the
+// new scan only.
+TEST(UuRecords, AnyLookupOrderAndAScanAfterAClear) {
+    std::string blocks;
+    for (int i = 0; i < 5; ++i) {
+        blocks += "begin 644 f" + std::to_string(i) + "\r\n!80``\r\n`\r\nend\r\n";
+    }
+    TextSource source(Message(blocks));
+    CKV_UUEncode codec;
+    ASSERT_EQ(codec.ScanSource(source.get()), quorlen::kSuccess);
+    char name[16] = {};
+    for (int32_t index : {4, 0, 3, 1}) {
+        ASSERT_EQ(codec.AttachmentInfo(index, name, sizeof name, nullptr, 0, nullptr), 0);
+        EXPECT_EQ(std::string(name), "f" + std::to_string(index));
+    }
+    ASSERT_EQ(codec.AttachmentCount(), 5);
+
+    codec.ClearAttachments();
+    EXPECT_EQ(codec.AttachmentCount(), 0);
+    TextSource other(Message("begin 644 only\r\n!80``\r\n`\r\nend\r\n"));
+    ASSERT_EQ(codec.ScanSource(other.get()), quorlen::kSuccess);
+    EXPECT_EQ(codec.AttachmentCount(), 1);
+    ASSERT_EQ(codec.AttachmentInfo(0, name, sizeof name, nullptr, 0, nullptr), 0);
+    EXPECT_STREQ(name, "only");
+    EXPECT_EQ(codec.AttachmentInfo(3, name, sizeof name, nullptr, 0, nullptr),
+              quorlen::kOperationFailed);
+}
+
+// Names of found and appended records share one text: each reads back as given, whatever was
+// added after it.
+TEST(UuRecords, NamesOfFoundAndAppendedRecordsReadBackWhole) {
+    TextSource source(
+        Message("begin 644 first.txt\r\nend\r\nbegin 644 \r\nend\r\n"
+                "begin 644 third\r\nend\r\n"));
+    CKV_UUEncode codec;
+    ASSERT_EQ(codec.ScanSource(source.get()), quorlen::kSuccess);
+    TextSource file("xyz");
+    ASSERT_EQ(codec.AppendAttachment(file.get(), "appended", nullptr, 0), quorlen::kSuccess);
+    ASSERT_EQ(codec.AppendAttachment(file.get(), "last", nullptr, 0), quorlen::kSuccess);
+    const char* expected[] = {"first.txt", "", "third", "appended", "last"};
+    ASSERT_EQ(codec.AttachmentCount(), 5);
+    for (int32_t i = 0; i < 5; ++i) {
+        const UUAttachment record = *codec.Record(i);
+        EXPECT_EQ(record.name, expected[i]) << i;
+        EXPECT_EQ(record.source != nullptr, i >= 3) << i;
+        EXPECT_EQ(record.size, i >= 3 ? 3 : 0) << i;
+    }
+    EXPECT_FALSE(codec.Record(5));
+    EXPECT_FALSE(codec.Record(-1));
 }
 
 TEST(UuRecords, ClearingAVeryLongListDoesNotRecurse) {

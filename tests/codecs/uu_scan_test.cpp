@@ -32,8 +32,8 @@ Scanned Scan(const std::string& text) {
     scanned.keepsSource = codec.decodeSource != nullptr;
     scanned.firstBegin = codec.firstBegin;
     scanned.bodyStart = codec.bodyStart;
-    for (const UUAttachment* r = codec.attachments; r != nullptr; r = r->next) {
-        scanned.names.emplace_back(r->name);
+    for (int32_t i = 0; i < codec.AttachmentCount(); ++i) {
+        scanned.names.emplace_back(codec.Record(i)->name);
     }
     return scanned;
 }
@@ -91,18 +91,18 @@ TEST(UuScan, IndexesBlocksWithPositions) {
     EXPECT_EQ(codec.firstBegin, first);
     ASSERT_EQ(codec.AttachmentCount(), 2);
 
-    const UUAttachment* one = codec.attachments;
-    EXPECT_EQ(one->name, "one.txt");
-    EXPECT_EQ(one->size, 0);
-    EXPECT_EQ(one->source, nullptr);
-    EXPECT_EQ(one->blockStart, first);
-    EXPECT_EQ(one->blockLength, static_cast<int32_t>(text.find("end\r\n", first)) - first + 7);
+    const UUAttachment one = *codec.Record(0);
+    EXPECT_EQ(one.name, "one.txt");
+    EXPECT_EQ(one.size, 0);
+    EXPECT_EQ(one.source, nullptr);
+    EXPECT_EQ(one.blockStart, first);
+    EXPECT_EQ(one.blockLength, static_cast<int32_t>(text.find("end\r\n", first)) - first + 7);
 
-    const UUAttachment* two = one->next;
-    EXPECT_EQ(two->name, "two words.bin");
-    EXPECT_EQ(two->blockStart, second);
-    EXPECT_EQ(two->blockLength, static_cast<int32_t>(text.find("end\r\n", second)) - second + 7);
-    EXPECT_EQ(two->next, nullptr);
+    const UUAttachment two = *codec.Record(1);
+    EXPECT_EQ(two.name, "two words.bin");
+    EXPECT_EQ(two.blockStart, second);
+    EXPECT_EQ(two.blockLength, static_cast<int32_t>(text.find("end\r\n", second)) - second + 7);
+    EXPECT_FALSE(codec.Record(2));
 }
 
 TEST(UuScan, CountsEveryBeginLineOnceRecognised) {
@@ -222,8 +222,8 @@ TEST(UuScan, ManyBeginLinesBeforeOneEndLineAllCount) {
     ASSERT_EQ(codec.ScanSource(source.get()), quorlen::kSuccess);
     const int32_t end = static_cast<int32_t>(text.rfind("end\r\n"));
     int32_t count = 0;
-    for (const UUAttachment* r = codec.attachments; r != nullptr; r = r->next, ++count) {
-        ASSERT_EQ(r->blockStart + r->blockLength, end + 7);
+    for (; codec.Record(count); ++count) {
+        ASSERT_EQ(codec.Record(count)->blockStart + codec.Record(count)->blockLength, end + 7);
     }
     EXPECT_EQ(count, 1 + 10000);  // every other line a begin line
 }
@@ -246,12 +246,12 @@ TEST(UuScan, NulByteKeepsTheWindowedSearchOfEachBlockEnd) {
     ASSERT_EQ(codec.AttachmentCount(), 2);
     auto probe = file->Clone();
     probe->Open(ReadMode);
-    for (const UUAttachment* r = codec.attachments; r != nullptr; r = r->next) {
-        EXPECT_EQ(r->blockStart + r->blockLength - 7, probe->Find("end\r\n", r->blockStart, 0, 0))
-            << r->blockStart;
+    for (int32_t i = 0; i < codec.AttachmentCount(); ++i) {
+        const UUAttachment r = *codec.Record(i);
+        EXPECT_EQ(r.blockStart + r.blockLength - 7, probe->Find("end\r\n", r.blockStart, 0, 0))
+            << r.blockStart;
     }
-    EXPECT_EQ(codec.attachments->next->blockStart + codec.attachments->next->blockLength - 7,
-              kBodyStart + 4200);
+    EXPECT_EQ(codec.Record(1)->blockStart + codec.Record(1)->blockLength - 7, kBodyStart + 4200);
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+// The attachment records of the uuencode codec, kept compact: a message may list hundreds of
+// thousands of one-line files, so a record found in the source is 16 bytes in one vector and
+// its name lies in one text shared by all records; nothing per record is on the heap.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CKV_DataSource;
+
+// One record as the list hands it out; `name` and `source` stay valid until the list changes.
+struct UUAttachment {
+    static constexpr size_t kMaxNameLength = 260;
+
+    std::string_view name;
+    CKV_DataSource* source = nullptr;  // appended records only
+    int32_t size = 0;                  // appended records: the source's length
+    int32_t blockStart = 0;            // found records: where the "begin" line starts
+    int32_t blockLength = 0;           // found records: to two bytes past the "end" line
+};
+
+namespace quorlen::codecs {
+
+class UuRecordList {
+  public:
+    // The name is cut at its first NUL byte and to UUAttachment::kMaxNameLength bytes. Both
+    // throw std::bad_alloc when memory runs out; the list then stays as it was.
+    void AddFound(std::string_view name, int32_t blockStart, int32_t blockLength);
+    void AddAppended(std::unique_ptr<CKV_DataSource> source, int32_t size, std::string_view name);
+
+    int32_t Count() const { return static_cast<int32_t>(records_.size()); }
+    // The record at a 0-based index, or nothing.
+    std::optional<UUAttachment> At(int32_t index) const;
+    void Clear();
+
+  private:
+    struct Packed {
+        // Found: the block's start. Appended: the index of its entry in appended_.
+        int32_t blockStartOrEntry = 0;
+        int32_t blockLength = 0;
+        uint32_t nameStart = 0;
+        uint16_t nameLength = 0;
+        bool appended = false;
+    };
+    struct Appended {
+        std::unique_ptr<CKV_DataSource> source;
+        int32_t size = 0;
+    };
+    static_assert(sizeof(Packed) == 16);
+
+    uint32_t KeepName(std::string_view name, uint16_t& length);
+
+    std::vector<Packed> records_;
+    std::string names_;
+    std::vector<Appended> appended_;
+};
+
+}  // namespace quorlen::codecs
