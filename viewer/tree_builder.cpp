@@ -287,8 +287,8 @@ void AddKnownFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charse
             // Decoding runs before every value, so a decoded text that itself holds encoded
             // words is decoded again before the next value is read.
             DecodePending(message, pending, charset);
-            const Item value =
-                tree.InsertTakenItem(HeaderText(message, {&record, 1}), typeItem, Position::Last);
+            const Item value = tree.InsertValue(HeaderText(message, {&record, 1}), {&record, 1},
+                                                typeItem, Position::Last);
             if (ranges != nullptr) {
                 Locate(tree, value, ranges->Record(record));
             }
@@ -317,8 +317,8 @@ void AddCustomFields(CKV_Msg& message, TreeSink& tree, Item headers, char* chars
             while (lines < rest.size() && rest[lines]->continuation) {
                 ++lines;
             }
-            const Item value =
-                tree.InsertTakenItem(HeaderText(message, rest.first(lines)), item, Position::Last);
+            const Item value = tree.InsertValue(HeaderText(message, rest.first(lines)),
+                                                rest.first(lines), item, Position::Last);
             if (ranges != nullptr) {
                 Locate(tree, value, ranges->Fields(rest.first(lines)));
             }

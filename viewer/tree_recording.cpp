@@ -1,5 +1,9 @@
 #include "viewer/tree_recording.h"
 
+#include <functional>
+
+#include "message/message.h"
+
 void TreeRecording::Replay(TreeSink& tree) const {
     std::vector<TreeSink::Item> items{TreeSink::kRoot};
     for (const Call& call : calls_) {
@@ -32,6 +36,51 @@ TreeSink::Item TreeRecording::Recorder::InsertItem(std::u16string_view text, Ite
 TreeSink::Item TreeRecording::Recorder::InsertTakenItem(std::u16string text, Item parent,
                                                         Position position) {
     return Insert(recording_.texts_.Take(std::move(text)), parent, position);
+}
+
+TreeSink::Item TreeRecording::Recorder::InsertValue(std::u16string text,
+                                                    std::span<const HeaderField* const> records,
+                                                    Item parent, Position position) {
+    if (text.size() <= kKeptUnits) {
+        return InsertTakenItem(std::move(text), parent, position);
+    }
+    // Not cutting a surrogate pair in two.
+    size_t kept = kKeptUnits;
+    if (text[kept - 1] >= 0xD800 && text[kept - 1] <= 0xDBFF) {
+        --kept;
+    }
+    const Item item =
+        Insert(recording_.texts_.Keep(std::u16string_view(text).substr(0, kept)), parent, position);
+    recording_.cut_[static_cast<uint32_t>(item)] =
+        CutValue{{records.begin(), records.end()}, text.size(), std::hash<std::u16string>()(text)};
+    return item;
+}
+
+std::optional<size_t> TreeRecording::WholeSize(uint32_t item) const {
+    const auto cut = cut_.find(item);
+    return cut != cut_.end() ? std::optional<size_t>(cut->second.size) : std::nullopt;
+}
+
+std::optional<std::u16string> TreeRecording::WholeText(uint32_t item,
+                                                       const CKV_Msg& message) const {
+    const auto cut = cut_.find(item);
+    if (cut == cut_.end()) {
+        return std::nullopt;
+    }
+    std::u16string whole;
+    message.AppendValuesWide(cut->second.records, whole);
+    if (whole.size() == cut->second.size &&
+        std::hash<std::u16string>()(whole) == cut->second.hash) {
+        return whole;
+    }
+    // The item's insertion is the call of its index among the insertions.
+    uint32_t insertions = 0;
+    for (const Call& call : calls_) {
+        if (call.file == kNoFile && !call.expand && ++insertions == item) {
+            return std::u16string(call.text, call.textSize);
+        }
+    }
+    return std::u16string();
 }
 
 TreeSink::Item TreeRecording::Recorder::Insert(std::u16string_view kept, Item parent,

@@ -2,17 +2,36 @@
 // show the very same tree.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "viewer/text_store.h"
 #include "viewer/tree_sink.h"
 
+class CKV_Msg;
+
 class TreeRecording {
   public:
+    // A header value longer than this is kept as its first units (a pane shows no more of
+    // it, nor does a tooltip), with its records to read it whole again: a value of megabytes
+    // is not held wide for as long as the tree lives.
+    static constexpr size_t kKeptUnits = 64 * 1024;
+
     bool Empty() const { return calls_.empty(); }
+    // For an item kept cut (recorded index, as the recorder hands out): the units of its whole
+    // text; none for an item kept whole.
+    std::optional<size_t> WholeSize(uint32_t item) const;
+    // The whole text of an item kept cut, read again from the message's records; when they no
+    // longer read as they did (decoded once more since), the part kept. None for an item kept
+    // whole.
+    std::optional<std::u16string> WholeText(uint32_t item, const CKV_Msg& message) const;
     // Builds the recorded tree into another sink, call by call.
     void Replay(TreeSink& tree) const;
 
@@ -23,6 +42,8 @@ class TreeRecording {
         Recorder(TreeRecording& recording, TreeSink& tree) : recording_(recording), tree_(tree) {}
         Item InsertItem(std::u16string_view text, Item parent, Position position) override;
         Item InsertTakenItem(std::u16string text, Item parent, Position position) override;
+        Item InsertValue(std::u16string text, std::span<const HeaderField* const> records,
+                         Item parent, Position position) override;
         void Expand(Item item) override;
         void Locate(Item item, quorlen::analysis::ByteRange range) override;
         void MarkFile(Item item, uint32_t file) override;
@@ -56,6 +77,13 @@ class TreeRecording {
         uint32_t item = 0;
         TreeSink::KeptRange range;
     };
+    // A value kept cut: where to read it again, and how it read when it was recorded.
+    struct CutValue {
+        std::vector<const HeaderField*> records;
+        size_t size = 0;
+        size_t hash = 0;
+    };
+    std::unordered_map<uint32_t, CutValue> cut_;  // by recorded index
     // A deque: a long recording grows without being copied.
     std::deque<Call> calls_;
     std::deque<Located> located_;

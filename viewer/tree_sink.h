@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "analysis/file_ranges.h"
+
+struct HeaderField;
 
 class TreeSink {
   public:
@@ -30,6 +33,14 @@ class TreeSink {
     // texts may take over instead of copying.
     virtual Item InsertTakenItem(std::u16string text, Item parent, Position position) {
         return InsertItem(text, parent, position);
+    }
+    // The same for a header value: the text of `records` (a field's line or lines, as the
+    // message reads them now). A sink that keeps only the start of a long text may keep the
+    // records instead, to read the whole text again when it is asked for.
+    virtual Item InsertValue(std::u16string text, std::span<const HeaderField* const> records,
+                             Item parent, Position position) {
+        (void)records;
+        return InsertTakenItem(std::move(text), parent, position);
     }
     // Where the bytes an item stands for lie in the message's file; a sink that has no use for
     // it ignores it, and an item never located has no range.

@@ -4,6 +4,7 @@
 
 #include <QHeaderView>
 
+#include "viewer/quorlen_doc.h"
 #include "viewer/tree_builder.h"
 
 namespace {
@@ -66,6 +67,12 @@ class TreeItem : public QTreeWidgetItem {
     explicit TreeItem(std::u16string_view text) : QTreeWidgetItem(Type), text_(text) {
         SetShownText();
     }
+    // An item whose text the document's tree keeps cut: `text` is its start, `wholeSize` the
+    // units of the whole, which node `node` of the recording reads again.
+    TreeItem(std::u16string_view text, size_t wholeSize, uint32_t node)
+        : QTreeWidgetItem(Type), text_(text), wholeSize_(wholeSize), node_(node) {
+        SetShownText();
+    }
     // An item of a text the caller may not keep: the item keeps a copy.
     explicit TreeItem(std::u16string owned)
         : QTreeWidgetItem(Type), owned_(std::move(owned)), text_(owned_) {
@@ -74,18 +81,22 @@ class TreeItem : public QTreeWidgetItem {
     void SetShownText() {
         const std::u16string_view text = text_;
         const std::u16string_view shown = Cut(text, CLeftView::kDisplayUnits);
-        setText(0, shown.size() < text.size() ? Drawn(shown) + QChar(0x2026) : Drawn(text));
+        setText(0, shown.size() < WholeSize() ? Drawn(shown) + QChar(0x2026) : Drawn(text));
     }
-    std::u16string_view Whole() const { return text_; }
+    // The text as kept: the whole of it, or its start for an item kept cut.
+    std::u16string_view Kept() const { return text_; }
+    bool IsCut() const { return wholeSize_ > text_.size(); }
+    size_t WholeSize() const { return IsCut() ? wholeSize_ : text_.size(); }
+    uint32_t Node() const { return node_; }
     QVariant data(int column, int role) const override {
         if (role == Qt::ToolTipRole) {
             const std::u16string_view shown = Cut(text_, CLeftView::kTooltipUnits);
-            if (shown.size() == text_.size()) {
+            if (shown.size() == WholeSize()) {
                 return Drawn(text_);
             }
             return Drawn(shown) +
                    QStringLiteral("\u2026\n\n(%1 characters in all; Copy takes the whole text.)")
-                       .arg(text_.size());
+                       .arg(WholeSize());
         }
         return QTreeWidgetItem::data(column, role);
     }
@@ -93,7 +104,12 @@ class TreeItem : public QTreeWidgetItem {
   private:
     std::u16string owned_;
     std::u16string_view text_;
+    size_t wholeSize_ = 0;
+    uint32_t node_ = 0;
 };
+
+// The tooltip shows no more than the document's tree keeps of a long value.
+static_assert(CLeftView::kTooltipUnits <= TreeRecording::kKeptUnits);
 
 std::u16string_view View(const QString& text) {
     return {reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size())};
@@ -359,7 +375,8 @@ std::optional<quorlen::analysis::ByteRange> CLeftView::FileRange(const QTreeWidg
 }
 
 QTreeWidgetItem* CLeftView::Make(uint32_t index, QList<QTreeWidgetItem*>& toExpand) {
-    auto* item = new TreeItem(TextOf(index));
+    const std::optional<size_t> whole = document_.structureTree.WholeSize(index);
+    auto* item = whole ? new TreeItem(TextOf(index), *whole, index) : new TreeItem(TextOf(index));
     if ((flags_[index] & kLocated) != 0) {
         SetRange(item, ranges_[index].Range());
     }
@@ -468,7 +485,16 @@ QString CLeftView::FullText(const QTreeWidgetItem* item) {
     }
     if (item->type() == QTreeWidgetItem::Type) {
         if (const auto* tree = dynamic_cast<const TreeItem*>(item)) {
-            return ToQString(tree->Whole());
+            // A long value is read whole again from the document only when it is asked for.
+            const auto* view = dynamic_cast<const CLeftView*>(tree->treeWidget());
+            if (tree->IsCut() && view != nullptr) {
+                const CQuorlenDoc& document = view->document_;
+                if (const std::optional<std::u16string> whole =
+                        document.structureTree.WholeText(tree->Node(), document.message)) {
+                    return ToQString(*whole);
+                }
+            }
+            return ToQString(tree->Kept());
         }
     }
     return item->text(0);

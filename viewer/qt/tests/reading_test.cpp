@@ -496,6 +496,54 @@ TEST_F(ReadingTest, TreeItemsCarryTheirWholeTextAsTooltip) {
     EXPECT_FALSE(Active()->Body()->Rendered()->accessibleName().isEmpty());
 }
 
+// A value longer than the document's tree keeps (a Subject and a custom field of 200 000
+// characters, one of them folded over encoded words) shows its start; its tooltip tells its
+// whole length, and Copy reads it whole again from the message, in every window of the document.
+TEST_F(ReadingTest, TreeValuesLongerThanKeptAreReadWholeForCopy) {
+    const std::string subject = std::string(100'000, 's') + "-end";
+    std::string custom = "X-Long: ";
+    for (int i = 0; i < 30'000; ++i) {
+        custom += i == 0 ? "" : "\r\n ";
+        custom += "=?utf-8?q?=C3=A9t=C3=A9?=";
+    }
+    WriteBytes(TempPath("long.eml"),
+               QByteArray::fromStdString("From: a@b.example\r\nSubject: " + subject + "\r\n" +
+                                         custom + "\r\n\r\nbody\r\n"));
+    Start({TempPath("long.eml")});
+    ASSERT_NE(Active(), nullptr);
+    Frame().Action(ID_WINDOW_NEW)->trigger();
+    for (CChildFrame* frame : Frame().ChildFrames()) {
+        std::vector<QTreeWidgetItem*> found;
+        for (QTreeWidgetItemIterator it(frame->LeftView()); *it; ++it) {
+            const QString whole = CLeftView::FullText(*it);
+            if (whole.size() > static_cast<qsizetype>(TreeRecording::kKeptUnits)) {
+                found.push_back(*it);
+                EXPECT_EQ((*it)->text(0), whole.left(CLeftView::kDisplayUnits) + QChar(0x2026));
+                const QString tip = (*it)->data(0, Qt::ToolTipRole).toString();
+                EXPECT_TRUE(tip.startsWith(whole.left(CLeftView::kTooltipUnits) + QChar(0x2026)));
+                EXPECT_TRUE(tip.contains(QStringLiteral("(%1 characters in all").arg(whole.size())))
+                    << tip.right(80).toStdString();
+            }
+        }
+        ASSERT_EQ(found.size(), 2u);
+        EXPECT_EQ(CLeftView::FullText(found[0]), QString::fromStdString(subject));
+        const QString decoded = CLeftView::FullText(found[1]);
+        EXPECT_TRUE(decoded.startsWith(u"\u00e9t\u00e9")) << decoded.left(40).toStdString();
+        EXPECT_EQ(decoded.count(u"\u00e9t\u00e9"), 30'000);
+        Focus(frame->LeftView());
+        frame->LeftView()->setCurrentItem(found[0]);
+        Frame().Action(ID_EDIT_COPY)->trigger();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), CLeftView::FullText(found[0]));
+    }
+    // The document's tree keeps the start of each, not the whole.
+    const TreeRecording& recording = Active()->Document().document.structureTree;
+    size_t cut = 0;
+    for (uint32_t item = 1; item < 64; ++item) {
+        cut += recording.WholeSize(item).has_value() ? 1 : 0;
+    }
+    EXPECT_EQ(cut, 2u);
+}
+
 // A file without a single header field (an empty file, a program) opens, and the status line
 // says it may be no message; a message says nothing of the kind.
 TEST_F(ReadingTest, FileWithoutHeaderFieldsOpensWithANote) {
