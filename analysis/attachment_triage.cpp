@@ -12,6 +12,7 @@
 #include "analysis/magic_library.h"
 #include "analysis/raw_header.h"
 #include "analysis/triage_destination.h"
+#include "foundation/shared_threads.h"
 #include "foundation/utf8.h"
 #include "message/message.h"
 
@@ -328,11 +329,12 @@ struct ReadAttachment {
     bool text = false;
 };
 
-// Attachments are read one at a time (the codec serves one caller) and sniffed and searched on
-// up to kMaxTriageThreads threads as they come: libmagic spends a quarter of a millisecond on
-// each call however small the part, so a message of hundreds of small parts would otherwise
-// hold a parallel batch alone. The parts read and not yet triaged hold at most this many kept
-// bytes beyond the last one, so that a message of many large text parts stays small.
+// Attachments are read one at a time (the codec serves one caller) and sniffed and searched by
+// the threads of the caller's quorlen::SharedThreads set as they come, or, for a caller in no
+// set, on up to kMaxTriageThreads threads of the message's own: libmagic spends a quarter of a
+// millisecond on each call however small the part, so a message of hundreds of small parts would
+// otherwise hold a parallel batch alone. The parts read and not yet triaged hold at most this
+// many kept bytes beyond the last one, so that a message of many large text parts stays small.
 constexpr std::size_t kBytesInFlight = 8 << 20;
 // Below this many parts to a thread, starting a thread (and loading libmagic's database in
 // it) costs more than it saves.
@@ -415,30 +417,26 @@ void Triage(ReadAttachment& read) {
     }
 }
 
-// The parts of a message read on this thread and triaged on `threads` threads, this one among
-// them once every part is read.
-class TriageQueue {
+// The parts of a message read on this thread and triaged by the threads of `set` (this one
+// among them) as they are read; with no set, all on this thread.
+class TriageQueue : public SharedThreads::Offer {
   public:
     TriageQueue(CKV_Msg& message, CKV_Encode& codec, int32_t count)
         : message_(message), codec_(codec), parts_(static_cast<std::size_t>(count)) {}
 
-    std::vector<AttachmentReport> Run(unsigned threads) {
-        std::vector<std::thread> helpers;
-        try {
-            for (unsigned i = 1; i < threads; ++i) {
-                helpers.emplace_back([this] { Work(); });
+    std::vector<AttachmentReport> Run(SharedThreads* set) {
+        if (set == nullptr) {
+            ReadAlone();
+        } else {
+            set->Post(*this);
+            try {
+                ReadShared(*set);
+            } catch (...) {
+                Fail(std::current_exception());
             }
-        } catch (const std::system_error&) {
-            // Fewer threads than hoped: the ones started and this one share the parts.
-        }
-        try {
-            ReadAll(helpers.empty());
-        } catch (...) {
-            Fail(std::current_exception());
-        }
-        Work();
-        for (std::thread& helper : helpers) {
-            helper.join();
+            while (RunPiece()) {
+            }
+            set->Withdraw(*this);
         }
         if (failed_) {
             std::rethrow_exception(failed_);
@@ -451,53 +449,66 @@ class TriageQueue {
         return reports;
     }
 
-  private:
-    void ReadAll(bool alone) {
-        for (std::size_t i = 0; i < parts_.size(); ++i) {
-            ReadAttachment part = ReadOne(message_, codec_, static_cast<int32_t>(i));
-            if (alone) {
-                Triage(part);
-                parts_[i].report = std::move(part.report);
-                continue;
+    bool RunPiece() override {
+        std::size_t index = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            if (stop_ || taken_ >= read_) {
+                return false;
             }
-            std::unique_lock lock(mutex_);
-            room_.wait(lock, [&] { return stop_ || bytes_ < kBytesInFlight; });
-            if (stop_) {
-                return;
-            }
-            bytes_ += part.kept.size();
-            parts_[i] = std::move(part);
-            ++read_;
-            ready_.notify_one();
+            index = taken_++;
         }
+        ReadAttachment& part = parts_[index];
+        try {
+            Triage(part);
+        } catch (...) {
+            Fail(std::current_exception());
+            return false;
+        }
+        const std::size_t kept = part.kept.size();
+        std::string().swap(part.kept);
         const std::lock_guard lock(mutex_);
-        allRead_ = true;
-        ready_.notify_all();
+        bytes_ -= kept;
+        room_.notify_one();
+        return true;
     }
 
-    void Work() {
-        for (;;) {
-            std::size_t index = 0;
+  private:
+    void ReadAlone() {
+        for (std::size_t i = 0; i < parts_.size(); ++i) {
+            ReadAttachment part = ReadOne(message_, codec_, static_cast<int32_t>(i));
+            Triage(part);
+            parts_[i].report = std::move(part.report);
+        }
+    }
+
+    void ReadShared(SharedThreads& set) {
+        for (std::size_t i = 0; i < parts_.size(); ++i) {
+            ReadAttachment part = ReadOne(message_, codec_, static_cast<int32_t>(i));
             {
-                std::unique_lock lock(mutex_);
-                ready_.wait(lock, [&] { return stop_ || allRead_ || taken_ < read_; });
-                if (stop_ || taken_ >= read_) {
+                const std::lock_guard lock(mutex_);
+                if (stop_) {
                     return;
                 }
-                index = taken_++;
+                bytes_ += part.kept.size();
+                parts_[i] = std::move(part);
+                ++read_;
             }
-            ReadAttachment& part = parts_[index];
-            try {
-                Triage(part);
-            } catch (...) {
-                Fail(std::current_exception());
-                return;
+            set.Notify();
+            // Over the bound, this thread triages rather than reads: the others may be busy
+            // with their own items, and a part under way with one of them soon gives room.
+            for (;;) {
+                std::unique_lock lock(mutex_);
+                if (stop_ || bytes_ < kBytesInFlight) {
+                    break;
+                }
+                if (taken_ < read_) {
+                    lock.unlock();
+                    RunPiece();
+                } else {
+                    room_.wait(lock);
+                }
             }
-            const std::size_t kept = part.kept.size();
-            std::string().swap(part.kept);
-            const std::lock_guard lock(mutex_);
-            bytes_ -= kept;
-            room_.notify_one();
         }
     }
 
@@ -507,7 +518,6 @@ class TriageQueue {
             failed_ = std::move(failure);
         }
         stop_ = true;
-        ready_.notify_all();
         room_.notify_all();
     }
 
@@ -515,15 +525,50 @@ class TriageQueue {
     CKV_Encode& codec_;
     std::vector<ReadAttachment> parts_;
     std::mutex mutex_;
-    std::condition_variable ready_;  // a part is read, or all are
-    std::condition_variable room_;   // a part's kept bytes are released
-    std::size_t read_ = 0;           // parts read, in order
-    std::size_t taken_ = 0;          // parts taken by a thread to triage
-    std::size_t bytes_ = 0;          // kept bytes of the parts read and not yet triaged
-    bool allRead_ = false;
+    std::condition_variable room_;  // a part's kept bytes are released
+    std::size_t read_ = 0;          // parts read, in order
+    std::size_t taken_ = 0;         // parts taken by a thread to triage
+    std::size_t bytes_ = 0;         // kept bytes of the parts read and not yet triaged
     bool stop_ = false;
     std::exception_ptr failed_;
 };
+
+// Triages a message's parts on `threads` threads of a set of its own.
+std::vector<AttachmentReport> TriageOnOwnThreads(TriageQueue& queue, unsigned threads) {
+    SharedThreads set;
+    bool done = false;
+    const auto help = [&] {
+        const SharedThreads::Membership member(set);
+        std::unique_lock lock(set.Mutex());
+        set.HelpUntil(lock, [&] { return done; });
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (unsigned i = 1; i < threads; ++i) {
+            helpers.emplace_back(help);
+        }
+    } catch (const std::system_error&) {
+        // Fewer threads than hoped: the ones started and this one share the parts.
+    }
+    const auto finish = [&] {
+        {
+            const std::lock_guard lock(set.Mutex());
+            done = true;
+        }
+        set.WakeAll();
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+    };
+    try {
+        std::vector<AttachmentReport> reports = queue.Run(&set);
+        finish();
+        return reports;
+    } catch (...) {
+        finish();
+        throw;
+    }
+}
 
 }  // namespace
 
@@ -537,10 +582,17 @@ std::vector<AttachmentReport> AttachmentTriage::Run(CKV_Msg& message, int32_t& o
     const int32_t all = std::max(codec->AttachmentCount(), 0);
     const int32_t count = std::min(all, kMaxAttachments);
     omitted = all - count;
+    TriageQueue queue(message, *codec, count);
+    // A message of many parts shares them with the threads of the caller's set, or, for a
+    // caller in none, with threads of its own.
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
         {kMaxTriageThreads, std::max(std::thread::hardware_concurrency(), 1u),
          std::max<std::size_t>(static_cast<std::size_t>(count) / kPartsPerThread, 1)}));
-    reports = TriageQueue(message, *codec, count).Run(threads);
+    if (threads <= 1) {
+        return queue.Run(nullptr);
+    }
+    SharedThreads* set = SharedThreads::OfThisThread();
+    reports = set != nullptr ? queue.Run(set) : TriageOnOwnThreads(queue, threads);
     return reports;
 }
 

@@ -757,6 +757,16 @@ FileJob JsonFileJob(const JsonSetting& setting, const quorlen::mailbox::MailboxS
     return job;
 }
 
+// What a file is guessed to cost to read, known before it is opened: its size. The largest
+// start first, so that no long one is left to hold the end of a run.
+uint64_t FileCost(const quorlen::mailbox::MailboxSource& item) {
+    struct stat status {};
+    if (item.path == dump::InputFile::kStandardInput || ::stat(item.path.c_str(), &status) != 0) {
+        return 0;
+    }
+    return static_cast<uint64_t>(std::max<off_t>(status.st_size, 0));
+}
+
 // The JSON lines of many files, read on `jobs` threads and written in the order of the files.
 void Batch::RunParallel(const std::vector<quorlen::mailbox::MailboxSource>& sources,
                         unsigned jobs) {
@@ -782,7 +792,8 @@ void Batch::RunParallel(const std::vector<quorlen::mailbox::MailboxSource>& sour
                 }
             }
             return !linesFailed_;
-        });
+        },
+        [&](size_t i) { return FileCost(sources[i]); });
 }
 
 bool Batch::TakeMessage(MessageJob& message) {
@@ -836,7 +847,8 @@ int Batch::DumpMboxParallel(const std::string& path, unsigned jobs) {
             [&](size_t, MessageJob& job) {
                 stopped = !TakeMessage(job);
                 return !stopped;
-            });
+            },
+            [&](size_t i) { return uint64_t{batch[i].bytes.size()}; });
         batch.clear();
         batchBytes = 0;
         return !stopped;

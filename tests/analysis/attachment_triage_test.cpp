@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "datasource/buffer_data_source.h"
 #include "foundation/result_codes.h"
+#include "foundation/shared_threads.h"
 #include "message/message.h"
 
 namespace {
@@ -129,15 +133,14 @@ TEST(AttachmentTriageRun, PartsAlikeButForTheirBytesKeepTheirOwnTypes) {
     }
 }
 
-// Enough parts for them to be triaged on several threads: each report stays the one of its own
-// part, in the order of the parts, with the type and links of its own bytes.
-TEST(AttachmentTriageRun, ManyPartsComeBackInOrderWithTheirOwnTypesAndLinks) {
-    constexpr int kParts = 70;
+// The parts of a message in the order they are written, every other one a text with a link of
+// its own and the rest a PDF.
+std::string ManyParts(int parts) {
     const std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n";
     std::string bytes =
         "From: a@example.com\r\nSubject: parts\r\nMIME-Version: 1.0\r\n"
         "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n";
-    for (int i = 0; i < kParts; ++i) {
+    for (int i = 0; i < parts; ++i) {
         const std::string n = std::to_string(i);
         bytes += "--b\r\n";
         if (i % 2 == 0) {
@@ -151,11 +154,13 @@ TEST(AttachmentTriageRun, ManyPartsComeBackInOrderWithTheirOwnTypesAndLinks) {
                 n + ".pdf\"\r\n\r\n" + pdf + "\r\n";
         }
     }
-    bytes += "--b--\r\n";
-    const std::vector<AttachmentReport> reports = TriageOf(bytes);
-    ASSERT_EQ(reports.size(), static_cast<std::size_t>(kParts));
-    const bool sniffs = !AttachmentTriage::Sniff(pdf).empty();
-    for (int i = 0; i < kParts; ++i) {
+    return bytes + "--b--\r\n";
+}
+
+void ExpectManyParts(const std::vector<AttachmentReport>& reports, int parts) {
+    ASSERT_EQ(reports.size(), static_cast<std::size_t>(parts));
+    const bool sniffs = !AttachmentTriage::Sniff("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n").empty();
+    for (int i = 0; i < parts; ++i) {
         const AttachmentReport& report = reports[static_cast<std::size_t>(i)];
         const std::string n = std::to_string(i);
         EXPECT_EQ(report.index, i);
@@ -171,6 +176,47 @@ TEST(AttachmentTriageRun, ManyPartsComeBackInOrderWithTheirOwnTypesAndLinks) {
                 EXPECT_EQ(report.sniffedType, "application/pdf") << report.name;
             }
         }
+    }
+}
+
+// Enough parts for them to be triaged on several threads of the message's own: each report
+// stays the one of its own part, in the order of the parts, with the type and links of its own
+// bytes.
+TEST(AttachmentTriageRun, ManyPartsComeBackInOrderWithTheirOwnTypesAndLinks) {
+    constexpr int kParts = 70;
+    ExpectManyParts(TriageOf(ManyParts(kParts)), kParts);
+}
+
+// Called from a thread of a set (a batch's), the parts go to the set's other threads, which
+// help until told to stop, and come back as on threads of their own.
+TEST(AttachmentTriageRun, ManyPartsSharedWithTheThreadsOfASet) {
+    constexpr int kParts = 70;
+    const std::string bytes = ManyParts(kParts);
+    for (unsigned helpers : {0u, 3u}) {
+        quorlen::SharedThreads set;
+        bool done = false;
+        std::vector<std::thread> threads;
+        for (unsigned i = 0; i < helpers; ++i) {
+            threads.emplace_back([&] {
+                const quorlen::SharedThreads::Membership member(set);
+                std::unique_lock lock(set.Mutex());
+                set.HelpUntil(lock, [&] { return done; });
+            });
+        }
+        std::vector<AttachmentReport> reports;
+        {
+            const quorlen::SharedThreads::Membership member(set);
+            reports = TriageOf(bytes);
+        }
+        {
+            const std::lock_guard lock(set.Mutex());
+            done = true;
+        }
+        set.WakeAll();
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        ExpectManyParts(reports, kParts);
     }
 }
 
