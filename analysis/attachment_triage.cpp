@@ -9,6 +9,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "analysis/magic_database.h"
 #include "analysis/magic_library.h"
 #include "analysis/raw_header.h"
 #include "analysis/triage_destination.h"
@@ -215,7 +216,7 @@ class MagicCookie {
             return;
         }
         cookie_ = Magic().magic_open(MAGIC_MIME_TYPE | MAGIC_NO_CHECK_COMPRESS | MAGIC_ERROR);
-        if (cookie_ != nullptr && Magic().magic_load(cookie_, nullptr) != 0) {
+        if (cookie_ != nullptr && MagicDatabase::OfProcess().Load(cookie_) != 0) {
             Magic().magic_close(cookie_);
             cookie_ = nullptr;
         }

@@ -12,7 +12,9 @@ namespace quorlen::analysis {
     X(magic_open) \
     X(magic_load) \
     X(magic_close) \
-    X(magic_buffer)
+    X(magic_buffer) \
+    X(magic_getpath) \
+    X(magic_load_buffers)
 // clang-format on
 
 struct MagicLibrary {
