@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string_view>
 
@@ -21,9 +22,10 @@ bool BufferedDestination::WriteThrough(const char* bytes, uint32_t count) {
         return false;
     }
     errno = 0;
-    const int32_t written = platform::WriteFile(handle_, bytes, count);
+    const int32_t written = platform::WriteFileAt(handle_, position_, bytes, count);
     if (written > 0) {
         written_ += written;
+        position_ += written;
     }
     if (written < 0 || static_cast<uint32_t>(written) != count) {
         failed_ = true;
@@ -90,5 +92,24 @@ int32_t BufferedDestination::Seek(int32_t offset, int32_t origin) {
     if (!Flush()) {
         return -1;
     }
-    return platform::SeekFile(handle_, offset, origin);
+    // The writes go to the position kept here, which the handle's own does not follow.
+    int64_t base = 0;
+    switch (origin) {
+        case SeekFromStart:
+            break;
+        case SeekFromCurrent:
+            base = position_;
+            break;
+        case SeekFromEnd:
+            base = platform::FileSize(handle_);
+            break;
+        default:
+            return -1;
+    }
+    const int64_t target = base + offset;
+    if (base < 0 || target < 0 || target > std::numeric_limits<int32_t>::max()) {
+        return -1;
+    }
+    position_ = target;
+    return static_cast<int32_t>(target);
 }

@@ -49,6 +49,9 @@ class BufferedDestination : public WriteOnlyDestination {
     std::unique_ptr<char[]> block_;
     size_t held_ = 0;  // bytes of block_ not yet handed to the file
     int64_t written_ = 0;
+    // Where the next block goes: the file is new, so it starts at 0, and only this object
+    // moves it.
+    int64_t position_ = 0;
     bool failed_ = false;
     int error_ = 0;
 };

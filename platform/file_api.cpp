@@ -132,6 +132,32 @@ int32_t ReadUntilFull(void* buffer, uint32_t count, ReadOnce readOnce) {
     return static_cast<int32_t>(done);
 }
 
+// Writes until `count` bytes have gone from `position` on, or a write fails (an interrupted
+// write is asked again); the file never grows past the largest 32-bit position, so the write is
+// cut short there. The count written: the bytes that reached the file before a failure count
+// (errno still holds the reason), -1 when none did. `writeOnce(at, wanted, done)` writes once.
+template <typename WriteOnce>
+int32_t WriteUntilDone(const void* buffer, uint32_t count, int64_t position, WriteOnce writeOnce) {
+    if (position < 0 || position > kMaxPosition) {
+        return -1;
+    }
+    const int64_t room = kMaxPosition - position;
+    const std::size_t wanted = static_cast<std::size_t>(count < room ? count : room);
+    const auto* bytes = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < wanted) {
+        const ssize_t put = writeOnce(bytes + done, wanted - done, done);
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return done > 0 ? static_cast<int32_t>(done) : -1;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return static_cast<int32_t>(done);
+}
+
 }  // namespace
 
 FileHandle OpenFile(std::u16string_view path, uint32_t access, uint32_t disposition) {
@@ -207,28 +233,22 @@ int32_t WriteFile(FileHandle handle, const void* buffer, uint32_t count) {
     if (handle == kInvalidFileHandle || (buffer == nullptr && count > 0)) {
         return -1;
     }
-    const int64_t position = CurrentPosition(handle);
-    if (position < 0 || position > kMaxPosition) {
+    return WriteUntilDone(buffer, count, CurrentPosition(handle),
+                          [handle](const char* at, std::size_t wanted, std::size_t) {
+                              return ::write(handle, at, wanted);
+                          });
+}
+
+int32_t WriteFileAt(FileHandle handle, int64_t offset, const void* buffer, uint32_t count) {
+    if (handle == kInvalidFileHandle || (buffer == nullptr && count > 0)) {
         return -1;
     }
-    // The file never grows past the largest 32-bit position.
-    const int64_t room = kMaxPosition - position;
-    const std::size_t wanted = static_cast<std::size_t>(count < room ? count : room);
-    const auto* bytes = static_cast<const char*>(buffer);
-    std::size_t done = 0;
-    while (done < wanted) {
-        const ssize_t put = ::write(handle, bytes + done, wanted - done);
-        if (put < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            // The bytes that reached the file before the failure count: a short answer tells
-            // the caller of it, and errno still holds the reason.
-            return done > 0 ? static_cast<int32_t>(done) : -1;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return static_cast<int32_t>(done);
+    return WriteUntilDone(buffer, count, offset,
+                          [handle, offset](const char* at, std::size_t wanted, std::size_t done) {
+                              return ::pwrite(
+                                  handle, at, wanted,
+                                  static_cast<off_t>(offset + static_cast<int64_t>(done)));
+                          });
 }
 
 int32_t SeekFile(FileHandle handle, int32_t distance, int32_t method) {
@@ -398,13 +418,8 @@ FileHandle CreateNewFileIn(FolderHandle folder, std::string_view name, int& erro
         error = errno;
         return kInvalidFileHandle;
     }
-    struct stat info {};
-    const bool examined = ::fstat(fd, &info) == 0;
-    if (!examined || !S_ISREG(info.st_mode)) {
-        error = examined ? EINVAL : errno;
-        ::close(fd);
-        return kInvalidFileHandle;
-    }
+    // An exclusive creation that succeeded made the file: a new, empty regular file, nothing to
+    // look at again.
     return fd;
 }
 

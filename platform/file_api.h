@@ -42,6 +42,10 @@ bool CloseFileReporting(FileHandle handle, int& error);
 // cut short there.
 int32_t ReadFile(FileHandle handle, void* buffer, uint32_t count);
 int32_t WriteFile(FileHandle handle, const void* buffer, uint32_t count);
+// Writes at `offset` without moving the handle's position, as WriteFile writes at the position
+// (the same 2 GiB bound, the same short answer on a failure part way); for a writer that knows
+// where it is, so that no call asks the system.
+int32_t WriteFileAt(FileHandle handle, int64_t offset, const void* buffer, uint32_t count);
 // The new position; -1 on failure (a position below 0 or at 2 GiB or more included).
 int32_t SeekFile(FileHandle handle, int32_t distance, int32_t method);
 // The size of the file; -1 on failure.

@@ -110,6 +110,26 @@ TEST(FileApiTest, DirectoriesAndFilesOf2GiBAreRefused) {
     EXPECT_EQ(SeekFile(h.fd, 0, kFileEnd), 0x7FFFFFFF);
     EXPECT_EQ(WriteFile(h.fd, "x", 1), 0);
     EXPECT_EQ(FileSize(h.fd), 0x7FFFFFFF);
+    // Nor through a write at an offset: one that would cross the bound is cut short there.
+    EXPECT_EQ(WriteFileAt(h.fd, 0x7FFFFFFD, "abcd", 4), 2);
+    EXPECT_EQ(WriteFileAt(h.fd, 0x7FFFFFFF, "x", 1), 0);
+    EXPECT_EQ(WriteFileAt(h.fd, 0x80000000ll, "x", 1), -1);
+    EXPECT_EQ(FileSize(h.fd), 0x7FFFFFFF);
+}
+
+// A write at an offset leaves the handle's position where it was, so a writer that keeps its
+// own position needs no seek.
+TEST(FileApiTest, WriteAtAnOffsetLeavesThePosition) {
+    TempDir dir;
+    Handle h{OpenFile(dir.WidePath("f.txt"), kReadWrite, kCreateNew)};
+    ASSERT_NE(h.fd, kInvalidFileHandle);
+    EXPECT_EQ(WriteFileAt(h.fd, 0, "hello", 5), 5);
+    EXPECT_EQ(WriteFileAt(h.fd, 7, "!", 1), 1);
+    EXPECT_EQ(SeekFile(h.fd, 0, kFileCurrent), 0);
+    EXPECT_EQ(WriteFileAt(h.fd, -1, "x", 1), -1);
+    EXPECT_EQ(WriteFileAt(kInvalidFileHandle, 0, "x", 1), -1);
+    EXPECT_EQ(WriteFileAt(h.fd, 0, nullptr, 1), -1);
+    EXPECT_EQ(dir.Read("f.txt"), std::string("hello\0\0!", 8));
 }
 
 TEST(FileApiTest, SeekAnswersPositionsAndRefusesOutOfRangeWithoutMoving) {
