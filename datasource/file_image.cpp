@@ -27,11 +27,10 @@ bool FileImage::Reserve(size_t capacity) {
     if (capacity <= capacity_) {
         return true;
     }
-    std::unique_ptr<char[]> bigger(new (std::nothrow) char[capacity]);
+    platform::FillBuffer bigger = platform::AllocateFillBuffer(capacity);
     if (!bigger) {
         return false;
     }
-    platform::AdviseLargePages(bigger.get(), capacity);
     if (size_ > 0) {
         std::memcpy(bigger.get(), bytes_.get(), size_);
     }
@@ -126,11 +125,10 @@ std::string_view FileImage::Bytes() const {
     if (changed_.load(std::memory_order_acquire)) {
         return {};
     }
-    std::unique_ptr<char[]> store(new (std::nothrow) char[std::max<size_t>(size_, 1)]);
+    platform::FillBuffer store = platform::AllocateFillBuffer(size_);
     if (!store) {
         return {};
     }
-    platform::AdviseLargePages(store.get(), size_);
     // The stamp is checked after the reads: a change during them shows in it.
     size_t done = 0;
     while (done < size_) {

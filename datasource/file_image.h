@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/file_api.h"
+#include "platform/memory_advice.h"
 
 class FileImage {
   public:
@@ -62,7 +63,7 @@ class FileImage {
     void MarkChanged() const { changed_.store(true, std::memory_order_release); }
 
     // Mutable: an image read where needed fills it once, under holding_, when Bytes is asked.
-    mutable std::unique_ptr<char[]> bytes_;
+    mutable platform::FillBuffer bytes_;
     size_t capacity_ = 0;
     size_t size_ = 0;
     // The bytes in memory (bytes_), null while they are read where needed.

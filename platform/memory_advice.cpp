@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 
 namespace platform {
@@ -23,6 +24,25 @@ void AdviseLargePages(void* data, std::size_t bytes) {
         return;
     }
     ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void FillBufferFree::operator()(char* data) const {
+    std::free(data);
+}
+
+FillBuffer AllocateFillBuffer(std::size_t bytes) {
+    // Below this a large page costs more to clear than the small pages it saves faulting in.
+    constexpr std::size_t kLargePageWorth = std::size_t{512} << 10;
+    if (bytes < kLargePageWorth) {
+        return FillBuffer(static_cast<char*>(std::malloc(bytes == 0 ? 1 : bytes)));
+    }
+    if (bytes > std::numeric_limits<std::size_t>::max() - kLargePage) {
+        return nullptr;
+    }
+    const std::size_t rounded = (bytes + kLargePage - 1) & ~(kLargePage - 1);
+    FillBuffer buffer(static_cast<char*>(std::aligned_alloc(kLargePage, rounded)));
+    AdviseLargePages(buffer.get(), rounded);
+    return buffer;
 }
 
 void KeepFreedMemory() {

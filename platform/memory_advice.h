@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace platform {
 
@@ -9,6 +10,18 @@ namespace platform {
 // the cost of touching its pages for the first time. Only a hint: nothing changes when the
 // system does not follow it.
 void AdviseLargePages(void* data, std::size_t bytes);
+
+// Frees what AllocateFillBuffer gave.
+struct FillBufferFree {
+    void operator()(char* data) const;
+};
+using FillBuffer = std::unique_ptr<char[], FillBufferFree>;
+// Room for at least `bytes` bytes (one for 0) that are about to be filled whole, such as a
+// file read into memory. Room of half a megabyte or more is placed on large pages (aligned and
+// rounded up to them): touching it for the first time then costs one fault for each 2 MiB
+// instead of one for each 4 KiB page, far more than the room rounded up takes. Null when memory
+// runs out.
+FillBuffer AllocateFillBuffer(std::size_t bytes);
 
 // Keeps the memory a process frees for its own later use instead of handing it back to the
 // system: a run over many messages then touches fresh pages only for its largest message, not
