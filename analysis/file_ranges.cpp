@@ -23,12 +23,50 @@ std::string_view RecordName(const char* name) {
     return text;
 }
 
-// One stored line of the header: the name of its field, its bytes, and its field.
-struct StoredLine {
-    std::string_view name;
-    ByteRange line;
-    std::size_t field = 0;  // index into the fields
-    bool first = false;     // the field's first line
+// The stored lines of the header, walked in order without being listed: a header of millions
+// of folded lines would otherwise hold a record for every one.
+class StoredLines {
+  public:
+    explicit StoredLines(const std::vector<RawField>& fields) : fields_(fields) {}
+
+    // A line: the field it belongs to (index into the fields) and where it starts in it.
+    struct Line {
+        std::size_t field = 0;
+        std::size_t at = 0;
+    };
+    Line First() const { return Settled({0, 0}); }
+    bool Valid(Line line) const { return line.field < fields_.size(); }
+    // The field's first line.
+    bool IsFirst(Line line) const { return line.at == 0; }
+    std::string_view Name(Line line) const { return fields_[line.field].name; }
+    ByteRange Range(Line line) const {
+        const RawField& field = fields_[line.field];
+        return ByteRange{field.offset + line.at, End(line) - line.at};
+    }
+    Line Next(Line line) const {
+        const std::size_t end = End(line);
+        return Settled(end < fields_[line.field].whole.size() ? Line{line.field, end}
+                                                              : Line{line.field + 1, 0});
+    }
+    // The first line of the field after the line's.
+    Line NextField(Line line) const { return Settled({line.field + 1, 0}); }
+
+  private:
+    // Where the line ends in its field, its line end included.
+    std::size_t End(Line line) const {
+        const std::string_view whole = fields_[line.field].whole;
+        const std::size_t end = whole.find('\n', line.at);
+        return end == std::string_view::npos ? whole.size() : end + 1;
+    }
+    // Past fields without a line.
+    Line Settled(Line line) const {
+        while (line.field < fields_.size() && line.at >= fields_[line.field].whole.size()) {
+            line = {line.field + 1, 0};
+        }
+        return line;
+    }
+
+    const std::vector<RawField>& fields_;
 };
 
 }  // namespace
@@ -53,19 +91,9 @@ FileRanges::FileRanges(std::string_view file, CKV_Msg& message) : file_(file), m
     }
     const RawHeader header(file);
     std::vector<ByteRange> fields;
-    std::vector<StoredLine> lines;
     fields.reserve(header.Fields().size());
     for (const RawField& field : header.Fields()) {
-        const std::size_t index = fields.size();
         fields.push_back(ByteRange{field.offset, field.whole.size()});
-        std::size_t at = 0;
-        while (at < field.whole.size()) {
-            std::size_t end = field.whole.find('\n', at);
-            end = end == std::string_view::npos ? field.whole.size() : end + 1;
-            lines.push_back(
-                StoredLine{field.name, ByteRange{field.offset + at, end - at}, index, at == 0});
-            at = end;
-        }
     }
     if (!fields.empty()) {
         header_ = Spanning(fields.front(), fields.back());
@@ -77,7 +105,8 @@ FileRanges::FileRanges(std::string_view file, CKV_Msg& message) : file_(file), m
     // Records and stored lines are matched in order. A record either starts a field (matched by
     // name a little ahead, past lines the loader dropped) or continues the field of the record
     // before it with the next stored line.
-    std::size_t next = 0;
+    const StoredLines lines(header.Fields());
+    StoredLines::Line next = lines.First();
     // The field the last matched record belongs to, or kNoField.
     constexpr std::size_t kNoField = SIZE_MAX;
     std::size_t openField = kNoField;
@@ -87,34 +116,31 @@ FileRanges::FileRanges(std::string_view file, CKV_Msg& message) : file_(file), m
         const std::size_t index = headerLines_.size();
         byAddress_.emplace_back(record, index);
         continued.push_back(false);
-        std::optional<std::size_t> matched;
+        std::optional<StoredLines::Line> matched;
         if (record->continuation) {
-            if (next < lines.size() && !lines[next].first && openField == lines[next].field) {
+            if (lines.Valid(next) && !lines.IsFirst(next) && openField == next.field) {
                 matched = next;
                 continued[*head] = true;
             }
         } else {
             const std::string_view name = RecordName(record->name.get());
-            for (std::size_t i = next; i < lines.size() && i < next + kLookAhead; ++i) {
-                if (lines[i].first && EqualsIgnoringCase(lines[i].name, name)) {
-                    matched = i;
+            StoredLines::Line line = next;
+            for (std::size_t ahead = 0; lines.Valid(line) && ahead < kLookAhead;
+                 ++ahead, line = lines.Next(line)) {
+                if (lines.IsFirst(line) && EqualsIgnoringCase(lines.Name(line), name)) {
+                    matched = line;
                     head = index;
                     break;
                 }
             }
         }
         if (matched) {
-            next = *matched + 1;
-            openField = lines[*matched].field;
             // A record that holds its folded lines takes its field's stored lines with it.
-            if (!record->continuation && record->LineCount() > 1) {
-                while (next < lines.size() && !lines[next].first &&
-                       lines[next].field == lines[*matched].field) {
-                    ++next;
-                }
-            }
-            headerLines_.push_back(lines[*matched].line);
-            headerFields_.push_back(fields[lines[*matched].field]);
+            next = !record->continuation && record->LineCount() > 1 ? lines.NextField(*matched)
+                                                                    : lines.Next(*matched);
+            openField = matched->field;
+            headerLines_.push_back(lines.Range(*matched));
+            headerFields_.push_back(fields[matched->field]);
         } else {
             if (!record->continuation) {
                 openField = kNoField;
