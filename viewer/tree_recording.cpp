@@ -4,17 +4,22 @@
 
 #include "message/message.h"
 
+// The items are all made before any is expanded or marked: the sinks the tree is replayed into
+// note those of an item made, whenever they are told.
 void TreeRecording::Replay(TreeSink& tree) const {
     std::vector<TreeSink::Item> items{TreeSink::kRoot};
-    for (const Call& call : calls_) {
-        if (call.file != kNoFile) {
-            tree.MarkFile(items[call.item], call.file);
-        } else if (call.expand) {
-            tree.Expand(items[call.item]);
-        } else {
-            const std::u16string_view text(call.text, call.textSize);
-            items.push_back(tree.InsertItem(text, items[call.item], call.position));
-        }
+    items.reserve(insertions_.size() + 1);
+    for (const Insertion& insertion : insertions_) {
+        const std::u16string_view text(insertion.text, insertion.textSize);
+        items.push_back(tree.InsertItem(
+            text, items[insertion.parent],
+            insertion.sorted != 0 ? TreeSink::Position::Sort : TreeSink::Position::Last));
+    }
+    for (const Marked& marked : marked_) {
+        tree.MarkFile(items[marked.item], marked.file);
+    }
+    for (const uint32_t item : expanded_) {
+        tree.Expand(items[item]);
     }
     for (const Located& located : located_) {
         if (located.item < items.size()) {
@@ -73,28 +78,26 @@ std::optional<std::u16string> TreeRecording::WholeText(uint32_t item,
         std::hash<std::u16string>()(whole) == cut->second.hash) {
         return whole;
     }
-    // The item's insertion is the call of its index among the insertions.
-    uint32_t insertions = 0;
-    for (const Call& call : calls_) {
-        if (call.file == kNoFile && !call.expand && ++insertions == item) {
-            return std::u16string(call.text, call.textSize);
-        }
-    }
-    return std::u16string();
+    const Insertion& insertion = insertions_[item - 1];
+    return std::u16string(insertion.text, insertion.textSize);
 }
 
 TreeSink::Item TreeRecording::Recorder::Insert(std::u16string_view kept, Item parent,
                                                Position position) {
     const size_t parentIndex = Forwarded(parent) == kRoot ? 0 : static_cast<size_t>(parent);
-    recording_.calls_.push_back({kept.data(), static_cast<uint32_t>(kept.size()),
-                                 static_cast<uint32_t>(parentIndex), false, position});
+    Insertion insertion;
+    insertion.text = kept.data();
+    insertion.textSize = static_cast<uint32_t>(kept.size());
+    insertion.parent = static_cast<uint32_t>(parentIndex);
+    insertion.sorted = position == Position::Sort ? 1 : 0;
+    recording_.insertions_.push_back(insertion);
     handles_.push_back(tree_.InsertItem(kept, Forwarded(parent), position));
     return static_cast<Item>(handles_.size() - 1);
 }
 
 void TreeRecording::Recorder::Expand(Item item) {
     const size_t index = Forwarded(item) == kRoot ? 0 : static_cast<size_t>(item);
-    recording_.calls_.push_back({nullptr, 0, static_cast<uint32_t>(index), true, Position::Last});
+    recording_.expanded_.push_back(static_cast<uint32_t>(index));
     tree_.Expand(Forwarded(item));
 }
 
@@ -110,8 +113,6 @@ void TreeRecording::Recorder::Locate(Item item, quorlen::analysis::ByteRange ran
 
 void TreeRecording::Recorder::MarkFile(Item item, uint32_t file) {
     const size_t index = Forwarded(item) == kRoot ? 0 : static_cast<size_t>(item);
-    Call call{nullptr, 0, static_cast<uint32_t>(index), false, Position::Last};
-    call.file = file;
-    recording_.calls_.push_back(call);
+    recording_.marked_.push_back({static_cast<uint32_t>(index), file});
     tree_.MarkFile(Forwarded(item), file);
 }

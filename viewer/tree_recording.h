@@ -24,7 +24,7 @@ class TreeRecording {
     // is not held wide for as long as the tree lives.
     static constexpr size_t kKeptUnits = 64 * 1024;
 
-    bool Empty() const { return calls_.empty(); }
+    bool Empty() const { return insertions_.empty() && expanded_.empty(); }
     // For an item kept cut (recorded index, as the recorder hands out): the units of its whole
     // text; none for an item kept whole.
     std::optional<size_t> WholeSize(uint32_t item) const;
@@ -63,14 +63,17 @@ class TreeRecording {
     };
 
   private:
-    static constexpr uint32_t kNoFile = UINT32_MAX;
-    struct Call {
-        const char16_t* text = nullptr;  // an insertion's text, kept in `texts_`
+    // An insertion, 16 bytes: a tree of a million items keeps a million of them.
+    struct Insertion {
+        const char16_t* text = nullptr;  // kept in `texts_`
         uint32_t textSize = 0;
-        uint32_t item = 0;  // the parent of an insertion, or the item expanded; 0 is the root
-        bool expand = false;
-        TreeSink::Position position = TreeSink::Position::Last;
-        uint32_t file = kNoFile;  // a mark of `item` as this inner file
+        uint32_t parent : 31 = 0;  // a recorded index; 0 is the root
+        uint32_t sorted : 1 = 0;   // Position::Sort
+    };
+    // A mark of a recorded item as an inner file.
+    struct Marked {
+        uint32_t item = 0;
+        uint32_t file = 0;
     };
     // Where a recorded item lies in the file; replayed once the items are all there.
     struct Located {
@@ -84,8 +87,12 @@ class TreeRecording {
         size_t hash = 0;
     };
     std::unordered_map<uint32_t, CutValue> cut_;  // by recorded index
-    // A deque: a long recording grows without being copied.
-    std::deque<Call> calls_;
+    // The insertions in order, the recorded index of each one more than its place; the items
+    // expanded and marked, in the order asked. Deques: a long recording grows without being
+    // copied.
+    std::deque<Insertion> insertions_;
+    std::deque<uint32_t> expanded_;
+    std::deque<Marked> marked_;
     std::deque<Located> located_;
     TextStore texts_;
 };
