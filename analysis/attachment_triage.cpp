@@ -207,38 +207,93 @@ const MagicLibrary& Magic() {
     return *MagicLibrary::Get();
 }
 
-// libmagic's cookie of this thread, loaded on first use; null when there is no library or no
-// database.
-class MagicCookie {
+// libmagic's cookies, each serving one caller at a time, kept for the whole process: a call
+// takes a free one, opening one when none is, and gives it back. Threads started later (the
+// next batch of a mailbox) find cookies loaded, with the expressions they have compiled, and no
+// thread closes one at its end: closing frees thousands of compiled expressions, which held the
+// last moments of a batch. Never destroyed, for the same reason.
+class MagicCookies {
   public:
-    MagicCookie() {
+    static MagicCookies& OfProcess() {
+        static MagicCookies* const cookies = new MagicCookies;
+        return *cookies;
+    }
+
+    // A loaded cookie, or null when there is no library or no database.
+    magic_t Take() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (missing_) {
+                return nullptr;
+            }
+            if (!free_.empty()) {
+                magic_t cookie = free_.back();
+                free_.pop_back();
+                return cookie;
+            }
+            // Room for it to come back to, so that Give never allocates.
+            free_.reserve(++opened_);
+        }
+        magic_t cookie = Open();
+        if (cookie == nullptr) {
+            const std::lock_guard lock(mutex_);
+            missing_ = true;
+        }
+        return cookie;
+    }
+
+    void Give(magic_t cookie) {
+        const std::lock_guard lock(mutex_);
+        free_.push_back(cookie);
+    }
+
+  private:
+    MagicCookies() = default;
+
+    static magic_t Open() {
         if (MagicLibrary::Get() == nullptr) {
-            return;
+            return nullptr;
         }
-        cookie_ = Magic().magic_open(MAGIC_MIME_TYPE | MAGIC_NO_CHECK_COMPRESS | MAGIC_ERROR);
-        if (cookie_ != nullptr && MagicDatabase::OfProcess().Load(cookie_) != 0) {
-            Magic().magic_close(cookie_);
-            cookie_ = nullptr;
+        magic_t cookie =
+            Magic().magic_open(MAGIC_MIME_TYPE | MAGIC_NO_CHECK_COMPRESS | MAGIC_ERROR);
+        if (cookie != nullptr && MagicDatabase::OfProcess().Load(cookie) != 0) {
+            Magic().magic_close(cookie);
+            cookie = nullptr;
         }
+        return cookie;
     }
-    ~MagicCookie() {
+
+    std::mutex mutex_;
+    std::vector<magic_t> free_;
+    std::size_t opened_ = 0;
+    bool missing_ = false;
+};
+
+// A cookie taken for one call.
+class BorrowedCookie {
+  public:
+    BorrowedCookie() : cookie_(MagicCookies::OfProcess().Take()) {}
+    ~BorrowedCookie() {
         if (cookie_ != nullptr) {
-            Magic().magic_close(cookie_);
+            MagicCookies::OfProcess().Give(cookie_);
         }
     }
-    MagicCookie(const MagicCookie&) = delete;
-    MagicCookie& operator=(const MagicCookie&) = delete;
+    BorrowedCookie(const BorrowedCookie&) = delete;
+    BorrowedCookie& operator=(const BorrowedCookie&) = delete;
     magic_t Get() const { return cookie_; }
 
   private:
-    magic_t cookie_ = nullptr;
+    magic_t cookie_;
 };
 
 }  // namespace
 
 std::string AttachmentTriage::Sniff(std::string_view bytes) {
-    thread_local const MagicCookie cookie;
-    if (cookie.Get() == nullptr || bytes.empty()) {
+    if (bytes.empty()) {
+        return {};
+    }
+    const BorrowedCookie cookie;
+    if (cookie.Get() == nullptr) {
         return {};
     }
     const char* type = Magic().magic_buffer(cookie.Get(), bytes.data(), bytes.size());
@@ -586,8 +641,10 @@ std::vector<AttachmentReport> AttachmentTriage::Run(CKV_Msg& message, int32_t& o
     TriageQueue queue(message, *codec, count);
     // A message of many parts shares them with the threads of the caller's set, or, for a
     // caller in none, with threads of its own.
+    // Asked once: the library reads a system file for it every time.
+    static const unsigned processors = std::max(std::thread::hardware_concurrency(), 1u);
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(
-        {kMaxTriageThreads, std::max(std::thread::hardware_concurrency(), 1u),
+        {kMaxTriageThreads, processors,
          std::max<std::size_t>(static_cast<std::size_t>(count) / kPartsPerThread, 1)}));
     if (threads <= 1) {
         return queue.Run(nullptr);

@@ -46,9 +46,9 @@ class AttachmentTriage {
     static std::vector<Finding> TypeWarnings(const AttachmentReport& report);
     // The type an extension stands for ("exe" → "application/x-msdownload"), or empty.
     static std::string ExtensionType(std::string_view extension);
-    // The bytes' type by libmagic, or empty when it has no database or no answer. The
-    // database (several megabytes) is loaded once per thread, whose own cookie it stays in:
-    // a cookie serves one caller at a time.
+    // The bytes' type by libmagic, or empty when it has no database or no answer. A cookie
+    // serves one caller at a time: each call takes one of the process's, which open as many
+    // as are wanted at once, all loaded from the one mapped database.
     static std::string Sniff(std::string_view bytes);
 
   private:
