@@ -2,8 +2,6 @@
 // member of --json).
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 
 #include "analysis/message_analysis.h"
@@ -13,6 +11,8 @@ namespace dump {
 // The version of the object's layout, raised when a member changes meaning or goes away.
 inline constexpr const char* kAnalysisSchema = "quorlen-analysis/1";
 
-nlohmann::ordered_json AnalysisJson(const quorlen::analysis::MessageAnalysis& analysis);
+// Appends the analysis as one JSON object, with `name` as its last member when given.
+void AppendAnalysisJson(const quorlen::analysis::MessageAnalysis& analysis, std::string& out,
+                        const std::string* name = nullptr);
 
 }  // namespace dump

@@ -42,10 +42,11 @@ bool JsonMessage::Open(const std::u16string& documentPath, const MessageSource& 
     report_->LocateIn(document_->FileBytes(), document_->message);
     // The analysis reads the message as loaded, too.
     if (withAnalysis_) {
-        report_->SetAnalysis(
-            AnalysisJson(quorlen::analysis::MessageAnalyzer::Analyze(document_->FileBytes(),
-                                                                     document_->message, keys_))
-                .dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        std::string analysis;
+        AppendAnalysisJson(quorlen::analysis::MessageAnalyzer::Analyze(document_->FileBytes(),
+                                                                       document_->message, keys_),
+                           analysis);
+        report_->SetAnalysis(std::move(analysis));
     }
     MessageSource where = source;
     if (where.format != MessageSource::Format::Mbox) {

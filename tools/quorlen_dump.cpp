@@ -388,10 +388,8 @@ namespace {
 // The --analysis line of a message: its analysis, named by the file it came from.
 std::string AnalysisLine(const quorlen::analysis::MessageAnalysis& analysis,
                          const std::string& path) {
-    nlohmann::ordered_json object = dump::AnalysisJson(analysis);
-    object["name"] = path;
-    std::string line =
-        object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::string line;
+    dump::AppendAnalysisJson(analysis, line, &path);
     line.push_back('\n');
     return line;
 }
