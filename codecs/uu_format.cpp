@@ -7,6 +7,10 @@
 
 #include "platform/crt.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace quorlen::uu {
 namespace {
 
@@ -65,37 +69,33 @@ bool SkipRun(std::string_view& rest, Predicate matches) {
 
 // The data characters of a line: what precedes its line end.
 std::string_view DataCharacters(std::string_view line) {
-    size_t end = line.size();
-    for (const char lineEnd : {'\r', '\n'}) {
-        const void* found = std::memchr(line.data(), lineEnd, end);
-        if (found != nullptr) {
-            end = static_cast<size_t>(static_cast<const char*>(found) - line.data());
-        }
-    }
-    return line.substr(0, end);
+    return line.substr(0, LineBreakAt(line));
 }
+
+// Where each of the first whole groups' bytes end: 3, 6, 9, ...
+constexpr auto kWholeGroupEnds = [] {
+    std::array<uint8_t, sizeof DecodedLine::groupEnds> ends{};
+    for (size_t g = 0; g < ends.size(); ++g) {
+        ends[g] = static_cast<uint8_t>(3 * (g + 1));
+    }
+    return ends;
+}();
 
 // Decodes the groups of a line's data characters, up to the bytes its count character
 // announces.
-void DecodeGroups(std::string_view data, int32_t remaining, DecodedLine& decoded) {
-    size_t size = 0;
-    size_t i = 0;
+void DecodeGroups(std::string_view data, int32_t remaining, DecodedLine& decoded,
+                  GroupDecoder wholeGroups) {
     // Whole groups first: four characters present and three bytes still announced.
     // A line holds at most 99 characters, so the groups always fit; the bound says so.
     constexpr size_t kMaxGroups = sizeof decoded.groupEnds;
-    for (; remaining >= 3 && i + 4 <= data.size() && decoded.groups < kMaxGroups;
-         i += 4, remaining -= 3) {
-        const auto* c = reinterpret_cast<const unsigned char*>(data.data() + i);
-        const uint8_t v0 = CharValue(c[0]);
-        const uint8_t v1 = CharValue(c[1]);
-        const uint8_t v2 = CharValue(c[2]);
-        const uint8_t v3 = CharValue(c[3]);
-        decoded.bytes[size] = static_cast<char>(v0 << 2 | v1 >> 4);
-        decoded.bytes[size + 1] = static_cast<char>(v1 << 4 | v2 >> 2);
-        decoded.bytes[size + 2] = static_cast<char>(v2 << 6 | v3);
-        size += 3;
-        decoded.groupEnds[decoded.groups++] = static_cast<uint8_t>(size);
-    }
+    const size_t whole = std::min({static_cast<size_t>(remaining) / 3, data.size() / 4, kMaxGroups,
+                                   (sizeof decoded.bytes - kGroupSlack) / 3});
+    wholeGroups(data.data(), whole, decoded.bytes);
+    std::memcpy(decoded.groupEnds, kWholeGroupEnds.data(), whole);
+    decoded.groups = whole;
+    size_t size = whole * 3;
+    size_t i = whole * 4;
+    remaining -= static_cast<int32_t>(whole * 3);
     for (; remaining > 0 && i + 1 < data.size() && decoded.groups < kMaxGroups;
          i += 4, remaining -= 3) {
         const size_t present = std::min<size_t>(4, data.size() - i);
@@ -116,6 +116,42 @@ void DecodeGroups(std::string_view data, int32_t remaining, DecodedLine& decoded
 }
 
 }  // namespace
+
+size_t LineBreakAt(std::string_view text) {
+    const char* bytes = text.data();
+    size_t i = 0;
+#ifdef __SSE2__
+    // Sixteen bytes at a time, the last sixteen overlapping the ones before: lines are short,
+    // and this runs once or twice for each line.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const auto breaksAt = [&](size_t at) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf))));
+    };
+    if (text.size() >= 16) {
+        for (; i + 16 <= text.size(); i += 16) {
+            if (const unsigned found = breaksAt(i); found != 0) {
+                return i + static_cast<size_t>(__builtin_ctz(found));
+            }
+        }
+        if (i < text.size()) {
+            const size_t last = text.size() - 16;
+            // Only the bytes not yet looked at count.
+            const unsigned found = breaksAt(last) >> (i - last);
+            return found != 0 ? i + static_cast<size_t>(__builtin_ctz(found)) : text.size();
+        }
+        return text.size();
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        if (bytes[i] == '\r' || bytes[i] == '\n') {
+            return i;
+        }
+    }
+    return text.size();
+}
 
 bool IsBlockBeginLine(std::string_view line) {
     if (line.size() < kBeginWord.size() ||
@@ -151,6 +187,11 @@ std::string_view ParseBeginName(std::string_view line) {
 }
 
 bool DecodeDataLine(std::string_view line, DecodedLine& decoded) {
+    static const GroupDecoder vector = GroupDecoderFor(GroupForm::kVector);
+    return DecodeDataLine(line, decoded, vector);
+}
+
+bool DecodeDataLine(std::string_view line, DecodedLine& decoded, GroupDecoder wholeGroups) {
     line = line.substr(0, std::min<size_t>(line.size(), kDataLineSize - 1));
     decoded.groups = 0;
     if (line.empty() || line.front() == '\r' || line.front() == '\n') {
@@ -165,14 +206,14 @@ bool DecodeDataLine(std::string_view line, DecodedLine& decoded) {
     const std::string_view data = DataCharacters(line.substr(1));
     const size_t announced = static_cast<size_t>(remaining + 2) / 3 * 4;
     if (data.size() >= announced) {
-        DecodeGroups(data, remaining, decoded);  // nothing lost: no blanks to put back
+        DecodeGroups(data, remaining, decoded, wholeGroups);  // nothing lost: no blanks to put back
         return true;
     }
     std::array<char, kDataLineSize> padded{};
     const size_t size = std::min(std::max(data.size(), announced), padded.size());
     std::fill(padded.begin(), padded.end(), ' ');
     std::copy_n(data.begin(), std::min(data.size(), padded.size()), padded.begin());
-    DecodeGroups({padded.data(), size}, remaining, decoded);
+    DecodeGroups({padded.data(), size}, remaining, decoded, wholeGroups);
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "codecs/uu_groups.h"
+
 namespace quorlen::uu {
 
 // The six bytes that open a block line where it is compared exactly.
@@ -40,6 +42,9 @@ bool IsBlockBeginLine(std::string_view line);
 // name (a capitalised "BEGIN", no octal digits, nothing after the mode).
 std::string_view ParseBeginName(std::string_view line);
 
+// Position of the first CR or LF of `text`; its size when it holds neither.
+size_t LineBreakAt(std::string_view text);
+
 // A data line is read into a buffer of this many bytes: at most 99 characters.
 inline constexpr int32_t kDataLineSize = 100;
 
@@ -55,5 +60,7 @@ struct DecodedLine {
 // a mailer stripped: they read as 0. False for a line of count 0, which ends the data; an empty
 // line gives no bytes.
 bool DecodeDataLine(std::string_view line, DecodedLine& decoded);
+// As above, with the whole groups decoded by `wholeGroups` (the tests compare the forms).
+bool DecodeDataLine(std::string_view line, DecodedLine& decoded, GroupDecoder wholeGroups);
 
 }  // namespace quorlen::uu
