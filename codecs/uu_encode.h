@@ -47,6 +47,9 @@ class CKV_UUEncode : public CKV_Encode {
     int32_t FindBlockEnd(int32_t blockStart);
     // Where the text after the block at `blockStart` goes on: past its end line; -1 without one.
     int32_t TextAfterBlock(int32_t blockStart);
+    // The same answer taken from the end the scan found, for a block whose lines every line
+    // reader reads alike (see PlainBlock); -1 where the block's lines must be read one by one.
+    int32_t PlainBlockEnd(const UUAttachment& record);
     // Copies the source from `from` to `to` (to its end when `to` is -1) into `destination`.
     int32_t CopyBodyText(int32_t from, int32_t to, CKV_DataSource& destination);
     int32_t EncodeAppendedRecord(const UUAttachment& record, CKV_DataSource* destination);

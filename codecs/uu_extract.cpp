@@ -1,6 +1,9 @@
 // Handing out the body text around the blocks, and uudecoding one block.
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "codecs/uu_encode.h"
@@ -61,7 +64,120 @@ bool IsEndLine(std::string_view line) {
     return line == "end" || line == "end\r\n";
 }
 
+// The lines of a plain block (see UUAttachment::plain), each with its CR LF, taken from the bytes
+// where they lie (or read into a buffer for a source that holds none); a line that runs across
+// two pieces is put together. The reading ends at a line that is not plain.
+class PlainLines {
+  public:
+    PlainLines(CKV_DataSource& source, int64_t length) : source_(source), left_(length) {}
+
+    // The next line; false at the end of the range, or at a line that is not plain.
+    bool Next(std::string_view& line) {
+        carried_.clear();
+        for (;;) {
+            if (bytes_.empty() && !TakePiece()) {
+                return false;  // a line cut by the end of the range is not plain either
+            }
+            if (!carried_.empty() && carried_.back() == '\r') {
+                // A CR that ended the last piece: its LF opens this one.
+                if (bytes_.front() != '\n') {
+                    return NotPlain();
+                }
+                carried_ += '\n';
+                bytes_.remove_prefix(1);
+                line = carried_;
+                return Fits(line);
+            }
+            const size_t lineBreak = uu::LineBreakAt(bytes_);
+            if (lineBreak < bytes_.size() && bytes_[lineBreak] != '\r') {
+                return NotPlain();
+            }
+            if (lineBreak + 1 >= bytes_.size()) {
+                carried_.append(bytes_);  // the line goes on in the next piece
+                bytes_ = {};
+                if (carried_.size() > kWholeLine) {
+                    return NotPlain();
+                }
+                continue;
+            }
+            if (bytes_[lineBreak + 1] != '\n') {
+                return NotPlain();
+            }
+            const size_t count = lineBreak + 2;
+            if (carried_.empty()) {
+                line = bytes_.substr(0, count);
+            } else {
+                carried_.append(bytes_.substr(0, count));
+                line = carried_;
+            }
+            bytes_.remove_prefix(count);
+            return Fits(line);
+        }
+    }
+
+    // A line and its CR LF read whole into a data line's buffer.
+    static constexpr size_t kWholeLine = kDataLineSize - 1;
+
+  private:
+    bool TakePiece() {
+        if (left_ <= 0) {
+            return false;
+        }
+        const auto wanted = static_cast<uint32_t>(std::min<int64_t>(left_, 1 << 16));
+        if (const std::optional<std::string_view> inPlace = source_.ReadInPlace(wanted)) {
+            bytes_ = *inPlace;
+        } else {
+            const int32_t n = source_.Read(piece_, std::min<uint32_t>(wanted, kPieceSize));
+            bytes_ = std::string_view(piece_, static_cast<size_t>(std::max(n, 0)));
+        }
+        left_ -= static_cast<int64_t>(bytes_.size());
+        if (bytes_.empty() || std::memchr(bytes_.data(), '\0', bytes_.size()) != nullptr) {
+            bytes_ = {};
+            left_ = 0;
+            return false;
+        }
+        return true;
+    }
+
+    static bool Fits(std::string_view line) { return line.size() <= kWholeLine; }
+    static bool NotPlain() { return false; }
+
+    static constexpr uint32_t kPieceSize = 4096;
+
+    CKV_DataSource& source_;
+    int64_t left_;
+    std::string_view bytes_;
+    std::string carried_;
+    char piece_[kPieceSize + 1];  // a buffer source terminates what it reads
+};
+
 }  // namespace
+
+int32_t CKV_UUEncode::PlainBlockEnd(const UUAttachment& record) {
+    // The found end is where the scan's search met "end\r\n": a block length runs 7 bytes past
+    // its start.
+    const int64_t end = int64_t{record.blockLength} - 7;
+    const int64_t after = int64_t{record.blockStart} + end + 5;
+    if (record.source != nullptr || end <= 0 || after > std::numeric_limits<int32_t>::max() ||
+        decodeSource->Seek(record.blockStart, SeekFromStart) != record.blockStart) {
+        return -1;
+    }
+    // Every line reader reads a plain block's lines alike; the first "end" line after the begin
+    // line must be the found one, and the begin line one the decoder starts at.
+    PlainLines lines(*decodeSource, end + 5);
+    std::string_view line;
+    int64_t position = 0;
+    while (lines.Next(line)) {
+        if (position == 0 && !uu::StartsWithBegin(line)) {
+            return -1;
+        }
+        if (position > 0 && IsEndLine(line)) {
+            return position == end ? static_cast<int32_t>(after) : -1;
+        }
+        position += static_cast<int64_t>(line.size());
+    }
+    return -1;
+}
 
 int32_t CKV_UUEncode::TextAfterBlock(int32_t blockStart) {
     if (decodeSource->Seek(blockStart, SeekFromStart) != blockStart) {
@@ -123,7 +239,15 @@ int32_t CKV_UUEncode::ExtractBody(CKV_DataSource* destination, int32_t append) {
             continue;  // a record not found in the source, or a begin line inside a block
         }
         result = CopyBodyText(from, record->blockStart, *destination);
-        from = TextAfterBlock(record->blockStart);
+        // A block found plain once (the bodies are handed out one call each) ends where the
+        // scan found.
+        from =
+            record->plain ? record->blockStart + record->blockLength - 2 : PlainBlockEnd(*record);
+        if (from >= 0) {
+            records_.MarkPlain(i);
+        } else {
+            from = TextAfterBlock(record->blockStart);
+        }
     }
     if (from >= 0 && result == kSuccess) {
         result = CopyBodyText(from, -1, *destination);
@@ -151,7 +275,12 @@ int32_t CKV_UUEncode::ExtractAttachment(int32_t index, CKV_DataSource* destinati
 
     char line[kDataLineSize];
     std::string_view text;  // the text of the line last read
+    // A plain block's lines are the ones a line reader gives, taken where they lie.
+    PlainLines plainLines(*decodeSource, record->plain ? int64_t{record->blockLength} - 2 : 0);
     auto readLine = [&] {
+        if (record->plain) {
+            return plainLines.Next(text);
+        }
         if (decodeSource->ReadLine(line, kDataLineSize) <= 0) {
             return false;
         }

@@ -67,8 +67,16 @@ std::optional<UUAttachment> UuRecordList::At(int32_t index) const {
     } else {
         view.blockStart = record.blockStartOrEntry;
         view.blockLength = record.blockLength;
+        view.plain = record.plain;
     }
     return view;
+}
+
+void UuRecordList::MarkPlain(int32_t index) {
+    if (index >= 0 && static_cast<size_t>(index) < records_.size() &&
+        !records_[static_cast<size_t>(index)].appended) {
+        records_[static_cast<size_t>(index)].plain = true;
+    }
 }
 
 void UuRecordList::Clear() {

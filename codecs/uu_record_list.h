@@ -21,6 +21,10 @@ struct UUAttachment {
     int32_t size = 0;                  // appended records: the source's length
     int32_t blockStart = 0;            // found records: where the "begin" line starts
     int32_t blockLength = 0;           // found records: to two bytes past the "end" line
+    // Found records: the lines from the begin line to the end line are plain (each ends in CR
+    // LF, fits a data line and holds no other CR or LF, no NUL byte), so they may be read in
+    // place rather than line by line.
+    bool plain = false;
 };
 
 namespace quorlen::codecs {
@@ -31,6 +35,9 @@ class UuRecordList {
     // throw std::bad_alloc when memory runs out; the list then stays as it was.
     void AddFound(std::string_view name, int32_t blockStart, int32_t blockLength);
     void AddAppended(std::unique_ptr<CKV_DataSource> source, int32_t size, std::string_view name);
+
+    // Marks a found record plain (see UUAttachment::plain).
+    void MarkPlain(int32_t index);
 
     int32_t Count() const { return static_cast<int32_t>(records_.size()); }
     // The record at a 0-based index, or nothing.
@@ -45,6 +52,7 @@ class UuRecordList {
         uint32_t nameStart = 0;
         uint16_t nameLength = 0;
         bool appended = false;
+        bool plain = false;
     };
     struct Appended {
         std::unique_ptr<CKV_DataSource> source;
