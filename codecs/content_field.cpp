@@ -2,6 +2,7 @@
 // token, and each parameter keeps its last spelling; RFC 2231 forms are assembled on request.
 #include "codecs/content_field.h"
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/text_helpers.h"
@@ -54,6 +55,16 @@ std::string WithoutComments(std::string_view text) {
 // A quoted string from its opening quote: a backslash stands for the character after it
 // (RFC 5322 quoted pairs); an unclosed quote runs to the end. `i` ends after it.
 std::string ReadQuoted(std::string_view text, size_t& i) {
+    // Most quoted strings hold no quoted pair: they are taken whole.
+    size_t close = i + 1;
+    while (close < text.size() && text[close] != '"' && text[close] != '\\') {
+        ++close;
+    }
+    if (close == text.size() || text[close] == '"') {
+        std::string value(text.substr(i + 1, close - i - 1));
+        i = close == text.size() ? close : close + 1;
+        return value;
+    }
     std::string value;
     for (++i; i < text.size(); ++i) {
         const char c = text[i];
@@ -118,8 +129,14 @@ std::string DecodeExtended(std::string_view text, std::string* charset) {
 }  // namespace
 
 ContentField::ContentField(std::string_view value) {
-    const std::string text = WithoutComments(value);
-    const std::string_view view(text);
+    // A value without comments or folds reads as it stands, with no copy.
+    std::string cleaned;
+    const bool asWritten = std::none_of(value.begin(), value.end(),
+                                        [](char c) { return c == '(' || c == '\r' || c == '\n'; });
+    if (!asWritten) {
+        cleaned = WithoutComments(value);
+    }
+    const std::string_view view = asWritten ? value : std::string_view(cleaned);
     size_t start = 0;
     while (start < view.size() && IsWhite(view[start])) {
         ++start;
@@ -133,6 +150,7 @@ ContentField::ContentField(std::string_view value) {
 }
 
 void ContentField::ReadParameters(std::string_view text) {
+    parameters_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '=')));
     size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && (IsWhite(text[i]) || text[i] == ';')) {
@@ -167,6 +185,7 @@ void ContentField::ReadParameters(std::string_view text) {
         if (name.empty()) {
             continue;
         }
+        starred_ = starred_ || name.find('*') != std::string_view::npos;
         parameters_.push_back({quorlen::AsciiLowered(name), std::move(value), quoted});
     }
 }
@@ -224,7 +243,8 @@ bool ContentField::Find(std::string_view name, std::string& value, std::string* 
     const std::string lower = quorlen::AsciiLowered(name);
     // The RFC 2231 forms carry the full value; a plain one beside them is a fallback for old
     // readers.
-    if (FindExtended(lower, value, charset) || FindContinued(lower, value, charset)) {
+    // (Both spell their names with a '*': without one among the parameters neither is there.)
+    if (starred_ && (FindExtended(lower, value, charset) || FindContinued(lower, value, charset))) {
         return true;
     }
     if (const Parameter* plain = Named(lower)) {

@@ -39,4 +39,5 @@ class ContentField {
 
     std::string token_;
     std::vector<Parameter> parameters_;
+    bool starred_ = false;  // some parameter's name holds a '*' (an RFC 2231 form)
 };

@@ -52,8 +52,16 @@ const ParameterCase kParameterCases[] = {
     {" text/plain", "charset", nullptr, ""},
     {" text/plain; format; charset", "charset", nullptr, ""},
     {" text/plain; charset=", "charset", "", ""},
-    // an unclosed quote keeps the rest
+    // an unclosed quote keeps the rest, a quoted pair in it too, and a backslash at the very
+    // end stays itself
     {" text/plain; name=\"open.txt", "name", "open.txt", ""},
+    {" text/plain; name=\"op\\\"en.txt", "name", "op\"en.txt", ""},
+    {" text/plain; name=\"open\\", "name", "open\\", ""},
+    // an empty quoted value, and a quoted pair after plain text in the next parameter
+    {" text/plain; name=\"\"; charset=\"utf\\-8\"", "name", "", ""},
+    {" text/plain; name=\"\"; charset=\"utf\\-8\"", "charset", "utf-8", ""},
+    // a '*' in another parameter's name does not stand for this one
+    {" attachment; title*=utf-8''x; filename=\"a.txt\"", "filename", "a.txt", ""},
 };
 
 TEST(ContentFieldTest, ParametersReadAsMailWritesThem) {
