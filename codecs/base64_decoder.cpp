@@ -60,12 +60,16 @@ std::size_t Base64Decoder::MostBytesOf(std::size_t input) const {
 }
 
 void Base64Decoder::Feed(std::string_view input, std::string& out) {
-    // Room for all the block can give, made once: clean groups then run on to the first
-    // character that is not of the alphabet (the line end, most often) with no search for it.
     const std::size_t start = out.size();
-    out.resize(start + MostBytesOf(input.size()));
-    write_ = reinterpret_cast<uint8_t*>(out.data() + start);
-    uint8_t* const begin = write_;
+    out.resize(start + Room(input.size()));
+    const std::size_t written = FeedInto(input, reinterpret_cast<uint8_t*>(out.data() + start));
+    out.resize(start + written);
+}
+
+std::size_t Base64Decoder::FeedInto(std::string_view input, uint8_t* out) {
+    // Room for all the block can give was made once: clean groups then run on to the first
+    // character that is not of the alphabet (the line end, most often) with no search for it.
+    write_ = out;
     for (std::size_t i = 0; i < input.size();) {
         if (state_ == State::kData && held_ == 0) {
             const std::size_t taken = decodeGroups_(input.data() + i, input.size() - i, write_);
@@ -77,7 +81,7 @@ void Base64Decoder::Feed(std::string_view input, std::string& out) {
         }
         Take(input[i++]);
     }
-    out.resize(start + static_cast<std::size_t>(write_ - begin));
+    return static_cast<std::size_t>(write_ - out);
 }
 
 void Base64Decoder::Take(char c) {
@@ -155,9 +159,13 @@ void Base64Decoder::EndData() {
 
 void Base64Decoder::Finish(std::string& out) {
     const std::size_t start = out.size();
-    out.resize(start + MostBytesOf(0));
-    write_ = reinterpret_cast<uint8_t*>(out.data() + start);
-    uint8_t* const begin = write_;
+    out.resize(start + Room(0));
+    const std::size_t written = FinishInto(reinterpret_cast<uint8_t*>(out.data() + start));
+    out.resize(start + written);
+}
+
+std::size_t Base64Decoder::FinishInto(uint8_t* out) {
+    write_ = out;
     if (state_ == State::kProbing) {
         // The last line of the part, without a line end.
         const LineKind kind = KindOf(probe_);
@@ -174,7 +182,7 @@ void Base64Decoder::Finish(std::string& out) {
         EndData();
     }
     state_ = State::kDone;
-    out.resize(start + static_cast<std::size_t>(write_ - begin));
+    return static_cast<std::size_t>(write_ - out);
 }
 
 }  // namespace quorlen::codecs

@@ -24,6 +24,13 @@ class Base64Decoder {
     // Appends the bytes of what the last block left open.
     void Finish(std::string& out);
 
+    // The most bytes the next FeedInto of `input` characters (0: FinishInto) may write.
+    std::size_t Room(std::size_t input) const { return MostBytesOf(input); }
+    // Feed and Finish writing at `out`, which has Room bytes (nothing need be cleared there
+    // first); the bytes written.
+    std::size_t FeedInto(std::string_view input, uint8_t* out);
+    std::size_t FinishInto(uint8_t* out);
+
   private:
     enum class State {
         kData,     // decoding

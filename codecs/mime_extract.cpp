@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,8 +50,6 @@ void CopyBounded(const char* text, char* buffer, int32_t size) {
     }
 }
 
-// Hands out a part's body from the decode source, positioned at its start, in large blocks.
-// A read that fails or ends early ends the part.
 // Appends a run of quoted-printable text that holds no '=' to `output` at `produced`: each byte
 // as it stands, but where the file's line ends are kept a CR before an LF goes (`literalCr`
 // tells whether the byte before the run was such a CR). Answers the new end of the output.
@@ -177,18 +176,28 @@ class UuBlockDecoder {
     std::string line_;
 };
 
+// Hands out a part's body from the decode source, positioned at its start, in large blocks:
+// where the source holds its bytes, read where they lie, else copied into a block of its own.
+// A read that fails or ends early ends the part.
 class PartReader {
   public:
     PartReader(CKV_DataSource& source, int32_t length)
-        : source_(source),
-          remaining_(std::max(length, 0)),
-          block_(std::make_unique_for_overwrite<char[]>(kReadBlockSize + 1)) {}
+        : source_(source), remaining_(std::max(length, 0)) {}
 
     std::span<const char> Next() {
         if (remaining_ <= 0) {
             return {};
         }
         const int32_t wanted = std::min(remaining_, kReadBlockSize);
+        if (const std::optional<std::string_view> bytes =
+                source_.ReadInPlace(static_cast<uint32_t>(wanted))) {
+            const auto count = static_cast<int32_t>(std::min<size_t>(bytes->size(), wanted));
+            remaining_ = count == 0 ? 0 : remaining_ - count;
+            return {bytes->data(), static_cast<size_t>(count)};
+        }
+        if (!block_) {
+            block_ = std::make_unique_for_overwrite<char[]>(kReadBlockSize + 1);
+        }
         const int32_t count = source_.Read(block_.get(), static_cast<uint32_t>(wanted));
         if (count <= 0) {
             remaining_ = 0;
@@ -201,7 +210,25 @@ class PartReader {
   private:
     CKV_DataSource& source_;
     int32_t remaining_;
-    std::unique_ptr<char[]> block_;
+    std::unique_ptr<char[]> block_;  // made on the first copying read
+};
+
+// Room a decoder writes a block's bytes into: written over, never cleared first, and grown
+// only when a block may give more than it holds.
+class DecodeRoom {
+  public:
+    uint8_t* For(size_t bytes) {
+        if (bytes > size_) {
+            bytes_.reset(new (std::nothrow) uint8_t[bytes]);
+            size_ = bytes_ ? bytes : 0;
+        }
+        return bytes_.get();
+    }
+    const char* Bytes() const { return reinterpret_cast<const char*>(bytes_.get()); }
+
+  private:
+    std::unique_ptr<uint8_t[]> bytes_;
+    size_t size_ = 0;
 };
 
 // Writes the bytes; 83 when the destination takes fewer.
@@ -467,7 +494,23 @@ int32_t CKV_MimeEncode::DecodeBase64Part(const MimePart& record, CKV_DataSource*
     }
     PartReader reader(part.source(), record.length);
     quorlen::codecs::Base64Decoder decoder;
-    return DecodeThrough(reader, decoder, *destination);
+    DecodeRoom room;
+    for (auto block = reader.Next(); !block.empty(); block = reader.Next()) {
+        uint8_t* out = room.For(decoder.Room(block.size()));
+        if (out == nullptr) {
+            return quorlen::kOutOfMemory;
+        }
+        const size_t count = decoder.FeedInto({block.data(), block.size()}, out);
+        const int32_t result = WriteAll(*destination, room.Bytes(), count);
+        if (result != quorlen::kSuccess) {
+            return result;
+        }
+    }
+    uint8_t* out = room.For(decoder.Room(0));
+    if (out == nullptr) {
+        return quorlen::kOutOfMemory;
+    }
+    return WriteAll(*destination, room.Bytes(), decoder.FinishInto(out));
 }
 
 int32_t CKV_MimeEncode::DecodeUuencodedPart(const MimePart& record, CKV_DataSource* destination,

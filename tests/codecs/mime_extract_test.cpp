@@ -100,6 +100,9 @@ TEST(MimeBase64, LargeBodyDecodesAcrossEveryReadBlock) {
     }
     EXPECT_EQ(Decode("base64", body), bytes);
     EXPECT_EQ(Decode("binary", body), body);
+    // After padding, a line is held until its end tells whether it is more base64; one longer
+    // than a read block gives more bytes than a block does, and all of them arrive.
+    EXPECT_EQ(Decode("base64", "QQ==\r\n" + encoded + "\r\n"), "A" + bytes);
 }
 
 TEST(MimeBase64, FixtureOverSeveralLinesAndWithStrayCharacters) {
