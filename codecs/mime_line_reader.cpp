@@ -119,3 +119,41 @@ bool MimeLineReader::Next(Line& line) {
     line.text = TextOfLine(kept_, endsInLf, line.breakLength);
     return true;
 }
+
+int32_t MimeLineReader::SkipLinesNotBeginningWith(std::string_view prefix) {
+    const char* from = block_ + begin_;
+    const char* const stop = block_ + end_;
+    const auto held = static_cast<size_t>(stop - from);
+    // The line ahead is looked at where it begins: one that may begin with the prefix, or whose
+    // start is not all read yet, is left to Next.
+    if (prefix.empty() || held < prefix.size() || std::string_view(from, prefix.size()) == prefix) {
+        return -1;
+    }
+    // The lines go up to the first line end that the prefix follows (or may follow, where the
+    // bytes read so far end), found by the prefix's first byte, which a body of base64 never
+    // holds; without one, up to the last line end read.
+    const char* lf = nullptr;
+    for (const char* at = from + 1; at < stop; ++at) {
+        at = static_cast<const char*>(std::memchr(at, prefix[0], static_cast<size_t>(stop - at)));
+        if (at == nullptr) {
+            break;
+        }
+        const auto left = static_cast<size_t>(stop - at);
+        if (at[-1] == '\n' &&
+            (left < prefix.size() || std::string_view(at, prefix.size()) == prefix)) {
+            lf = at - 1;
+            break;
+        }
+    }
+    if (lf == nullptr) {
+        lf = static_cast<const char*>(::memrchr(from, '\n', held));
+    }
+    if (lf == nullptr) {
+        return -1;
+    }
+    const size_t taken = static_cast<size_t>(lf - from) + 1;
+    begin_ += taken;
+    position_ += static_cast<int32_t>(taken);
+    // A CR before the LF belongs to the same line (the LF did not end the one before).
+    return lf > from && lf[-1] == '\r' ? 2 : 1;
+}

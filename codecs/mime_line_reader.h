@@ -34,6 +34,13 @@ class MimeLineReader {
 
     // The next line; false at the end.
     bool Next(Line& line);
+    // Passes over the whole lines ahead that do not begin with `prefix`, as
+    // far as the bytes read so far go, for a caller that looks at no other line: the lines
+    // Next then gives are those it would have given after these. Answers the break length of
+    // the last line passed over, -1 when none was.
+    int32_t SkipLinesNotBeginningWith(std::string_view prefix);
+    // The position of the next line.
+    int32_t Position() const { return position_; }
 
   private:
     bool Fill();

@@ -392,7 +392,19 @@ class StructureWalker {
         Line line;
         int32_t previousBreak = 0;
         int32_t dataEnd = 0;
-        while (reader_.Next(line)) {
+        for (;;) {
+            // Outside a part's header only delimiter lines count: the lines of a body are
+            // passed over in runs.
+            if (state_ != State::kHeader) {
+                const int32_t skippedBreak = reader_.SkipLinesNotBeginningWith("--");
+                if (skippedBreak >= 0) {
+                    previousBreak = skippedBreak;
+                    dataEnd = reader_.Position();
+                }
+            }
+            if (!reader_.Next(line)) {
+                break;
+            }
             dataEnd = line.next;
             if (!OnDelimiter(line, previousBreak)) {
                 OnLine(line);

@@ -21,8 +21,7 @@ namespace {
 
 // Sixteen characters into twelve bytes, in the low three quarters of the result.
 __attribute__((target("ssse3"))) inline __m128i Decode16(__m128i text) {
-    const __m128i values =
-        _mm_and_si128(_mm_sub_epi8(text, _mm_set1_epi8(' ')), _mm_set1_epi8(63));
+    const __m128i values = _mm_and_si128(_mm_sub_epi8(text, _mm_set1_epi8(' ')), _mm_set1_epi8(63));
     // Six bits each: pairs into twelve, twelve into the group's 24.
     const __m128i pairs = _mm_maddubs_epi16(values, _mm_set1_epi32(0x01400140));
     const __m128i groups = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));

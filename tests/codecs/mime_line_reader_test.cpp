@@ -170,4 +170,83 @@ TEST(MimeLineReaderTest, MatchesThePlainSplitOnRandomData) {
     }
 }
 
+// What a reader that looks only at lines beginning with "--" sees: those lines, each with the
+// break length of the line before it, and where the data ends.
+struct DelimiterView {
+    std::vector<std::pair<OwnedLine, int32_t>> lines;
+    int32_t end = 0;
+    bool operator==(const DelimiterView&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const DelimiterView& view) {
+    return out << view.lines.size() << " lines to " << view.end;
+}
+
+DelimiterView ModelDelimiters(std::string_view data, size_t start, size_t end) {
+    DelimiterView view;
+    view.end = static_cast<int32_t>(start);
+    int32_t previousBreak = 0;
+    for (const OwnedLine& line : ModelLines(data, start, end)) {
+        if (line.text.starts_with("--")) {
+            view.lines.emplace_back(line, previousBreak);
+        }
+        previousBreak = line.breakLength;
+        view.end = line.next;
+    }
+    return view;
+}
+
+DelimiterView SkippingDelimiters(CKV_DataSource& source, int32_t start, int32_t end) {
+    DelimiterView view;
+    MimeLineReader reader(source, start, end);
+    view.end = reader.Position();
+    int32_t previousBreak = 0;
+    for (Line line;;) {
+        if (const int32_t skipped = reader.SkipLinesNotBeginningWith("--"); skipped >= 0) {
+            previousBreak = skipped;
+            view.end = reader.Position();
+        }
+        if (!reader.Next(line)) {
+            break;
+        }
+        if (line.text.starts_with("--")) {
+            view.lines.emplace_back(
+                OwnedLine{line.start, line.next, line.breakLength, std::string(line.text)},
+                previousBreak);
+        }
+        previousBreak = line.breakLength;
+        view.end = line.next;
+    }
+    return view;
+}
+
+// Passing over the lines that do not begin with the prefix leaves the others as Next gives
+// them, with the line end before each, whether the bytes are lent or copied in blocks.
+TEST(MimeLineReaderTest, SkippingKeepsEveryLineBeginningWithThePrefix) {
+    std::mt19937 random(20270102);
+    const char alphabet[] = {'-', '-', '-', 'a', '\r', '\n', '\r', '\n'};
+    for (int round = 0; round < 60; ++round) {
+        const size_t length = round % 5 == 0 ? kBlock + random() % (2 * kBlock) : random() % 3000;
+        std::string data;
+        while (data.size() < length) {
+            if (random() % 300 == 0) {
+                data.append(random() % 200, 'x');  // a body line
+            }
+            data.push_back(alphabet[random() % sizeof alphabet]);
+        }
+        const auto size = static_cast<int32_t>(data.size());
+        const auto start = static_cast<int32_t>(random() % (data.size() / 3 + 1));
+        const int32_t end =
+            round % 3 == 0 ? -1 : start + static_cast<int32_t>(random() % (size - start + 1));
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::string block = data + '\0';
+        LendingSource lending(block);
+        CopyingSource copying(block);
+        const size_t modelEnd = end < 0 ? data.size() : static_cast<size_t>(end);
+        const DelimiterView want = ModelDelimiters(data, static_cast<size_t>(start), modelEnd);
+        EXPECT_EQ(SkippingDelimiters(lending, start, end), want) << "in place";
+        EXPECT_EQ(SkippingDelimiters(copying, start, end), want) << "copied";
+    }
+}
+
 }  // namespace

@@ -71,8 +71,7 @@ TEST(UuGroups, EveryCountStoresInsideItsRoom) {
             const std::string vector = Groups(text, groups, form);
             EXPECT_EQ(vector.substr(0, groups * 3), scalar.substr(0, groups * 3))
                 << FormNumber(form) << " " << groups;
-            EXPECT_EQ(vector.substr(groups * 3 + uu::kGroupSlack),
-                      std::string(16, kGuard))
+            EXPECT_EQ(vector.substr(groups * 3 + uu::kGroupSlack), std::string(16, kGuard))
                 << FormNumber(form) << " " << groups;
         }
     }
@@ -91,7 +90,8 @@ Line Decode(std::string_view text, uu::GroupForm form) {
     for (size_t g = 0; g < decoded.groups; ++g) {
         line.groupEnds.push_back(decoded.groupEnds[g]);
     }
-    line.bytes.assign(decoded.bytes, decoded.groups == 0 ? 0 : decoded.groupEnds[decoded.groups - 1]);
+    line.bytes.assign(decoded.bytes,
+                      decoded.groups == 0 ? 0 : decoded.groupEnds[decoded.groups - 1]);
     return line;
 }
 
@@ -110,9 +110,9 @@ TEST(UuGroups, DataLinesDecodeAlikeInEveryForm) {
         "#86)C\r\n",
         "`\r\n",
         "\r\n",
-        "M86)C",                                  // count past the characters: blanks put back
+        "M86)C",                                   // count past the characters: blanks put back
         "!80``  extra characters past the count",  // characters past the count
-        "M8\r\n",                                 // one character of sixty
+        "M8\r\n",                                  // one character of sixty
         "_86)C9&5F9VAI:FML;6YO<'%R<W1U=G=X>7I!0D-$149'2$E*2TQ-3D]045)386)C9&5F9VAI:FML;6YO<'%R"
         "<W1U=G=X>7I!0D-$\r\n",  // count 63, longer than the 99 characters read
         "M\x80\xFF\x01\x7F",     // bytes outside the alphabet

@@ -87,8 +87,8 @@ std::vector<Decoded> Attachments(CKV_UUEncode& codec) {
 void ExpectReadAlike(const std::string& text, const std::string& what) {
     TextSource memory(text);
     TempFileSource file("plain.eml", text);
-    for (CKV_DataSource* source : {static_cast<CKV_DataSource*>(memory.get()),
-                                   static_cast<CKV_DataSource*>(file.get())}) {
+    for (CKV_DataSource* source :
+         {static_cast<CKV_DataSource*>(memory.get()), static_cast<CKV_DataSource*>(file.get())}) {
         CKV_UUEncode lineByLine;
         if (lineByLine.ScanSource(source) != quorlen::kSuccess) {
             continue;
@@ -146,10 +146,29 @@ TEST(UuPlainBlock, BlocksReadAlikeInPlaceAndLineByLine) {
 
 TEST(UuPlainBlock, RandomBlocksReadAlikeInPlaceAndLineByLine) {
     const std::vector<std::string> lines = {
-        kData, kData, kData, "#86)C\r\n", "`\r\n", "\r\n", "end\r\n", "END\r\n", "end\n",
-        "Mend\r\n", "text\r\n", "begin 644 f\r\n", "begin 600 other name\r\n", "BEGIN 644 x\r\n",
-        std::string(97, 'M') + "\r\n", std::string(98, 'M') + "\r\n", std::string(150, 'M') + "\r\n",
-        "a\rb\r\n", "a\nb\r\n", std::string("a\0b\r\n", 5), "tail", "\r", "\n",
+        kData,
+        kData,
+        kData,
+        "#86)C\r\n",
+        "`\r\n",
+        "\r\n",
+        "end\r\n",
+        "END\r\n",
+        "end\n",
+        "Mend\r\n",
+        "text\r\n",
+        "begin 644 f\r\n",
+        "begin 600 other name\r\n",
+        "BEGIN 644 x\r\n",
+        std::string(97, 'M') + "\r\n",
+        std::string(98, 'M') + "\r\n",
+        std::string(150, 'M') + "\r\n",
+        "a\rb\r\n",
+        "a\nb\r\n",
+        std::string("a\0b\r\n", 5),
+        "tail",
+        "\r",
+        "\n",
     };
     std::mt19937 random(42);
     for (int n = 0; n < 400; ++n) {

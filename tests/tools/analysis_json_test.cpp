@@ -59,8 +59,10 @@ TEST(AnalysisJson, PropertiesAndGroupsKeepTheirOrder) {
     first.fieldName = "Authentication-Results";
     first.authservId = "mx.example.net";
     first.results.push_back(
-        AuthResult{"spf", "pass", "", {{"smtp.mailfrom", "a.example"}, {"x", "1"},
-                                       {"smtp.mailfrom", "b.example"}}});
+        AuthResult{"spf",
+                   "pass",
+                   "",
+                   {{"smtp.mailfrom", "a.example"}, {"x", "1"}, {"smtp.mailfrom", "b.example"}}});
     AuthResultsField second;
     second.fieldName = "Authentication-Results";
     second.addedByHop = 2;
