@@ -41,6 +41,10 @@ void BodyViewLogic::OnInitialUpdate() {
     if (message.GetTextBodyWide(1, probe, &needed) != quorlen::kBufferTooShort || needed == 0) {
         return;
     }
+    if (ShowBodyBytes(Shown::kText)) {
+        paneBody_ = PaneBody{Shown::kText, std::nullopt};
+        return;
+    }
     try {
         std::u16string text(static_cast<size_t>(needed) + 1, u'\0');
         uint32_t length = 0;
@@ -133,6 +137,11 @@ void BodyViewLogic::ShowBody(Shown which) {
         pane_.SetSourceText(which != Shown::kText);
         return;
     }
+    if (ShowBodyBytes(read)) {
+        pane_.SetSourceText(which != Shown::kText);
+        paneBody_ = wanted;
+        return;
+    }
     std::u16string text;
     const int32_t result = ReadBody(read, text);
     if (result == quorlen::kSuccess) {
@@ -190,6 +199,17 @@ int32_t BodyViewLogic::ReadBody(Shown which, std::u16string& text) {
     } catch (const std::bad_alloc&) {
         return quorlen::kOutOfMemory;
     }
+}
+
+bool BodyViewLogic::ShowBodyBytes(Shown which) {
+    const CKV_Msg& message = document_.message;
+    const bool html = which == Shown::kHtml;
+    std::string_view bytes = BodyBytes(message, html);
+    // The widened body ends at its first NUL byte, as the text queries read it.
+    bytes = bytes.substr(0, bytes.find('\0'));
+    const uint32_t codePage =
+        codePageOverride_.value_or(html ? message.HtmlBodyCodePage() : message.TextBodyCodePage());
+    return pane_.SetStableBodyBytes(bytes, codePage);
 }
 
 int32_t BodyViewLogic::QueryBody(Shown which, uint32_t size, char16_t* out, uint32_t* length) {

@@ -56,6 +56,9 @@ class BodyViewLogic {
 
     void ShowBody(Shown which);
     int32_t ReadBody(Shown which, std::u16string& text);
+    // Hands a large body to the pane as the message's bytes, read in its code page (or the
+    // override's) as they are shown; false when the pane wants the widened text instead.
+    bool ShowBodyBytes(Shown which);
     // The wide-text query of a body, in the override's code page when there is one.
     int32_t QueryBody(Shown which, uint32_t size, char16_t* out, uint32_t* length);
 

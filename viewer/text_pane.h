@@ -20,6 +20,11 @@ class TextPane {
     // text), decoding only what it shows; false for a pane that shows wide text only or a code
     // page it cannot read so, which is then given the widened text instead.
     virtual bool SetStableBytes(std::string_view /*bytes*/, uint32_t /*codePage*/) { return false; }
+    // The same for a body's bytes (not the file's), which a pane may show this way when they are
+    // too many to widen as a whole; false when it would rather be given the widened text.
+    virtual bool SetStableBodyBytes(std::string_view /*bytes*/, uint32_t /*codePage*/) {
+        return false;
+    }
     virtual void SetFont(int32_t height, int32_t weight, int32_t gdiCharset,
                          std::u16string_view face) = 0;
     // Source text (the HTML source, the raw file) is shown in a fixed-pitch face, the text body

@@ -62,6 +62,7 @@ bool CQuorlenView::SetStableBytes(std::string_view bytes, uint32_t codePage) {
     if (bytes.size() > kLargeText) {
         rawLines_ = LongText();
         ShowLarge(std::move(lines));
+        showsFileBytes_ = true;
         return true;
     }
     LeaveLarge();
@@ -71,8 +72,18 @@ bool CQuorlenView::SetStableBytes(std::string_view bytes, uint32_t codePage) {
     return true;
 }
 
+bool CQuorlenView::SetStableBodyBytes(std::string_view bytes, uint32_t codePage) {
+    if (large_ == nullptr || bytes.size() <= kLargeText || !LongText::ReadsBytesIn(codePage)) {
+        return false;
+    }
+    rawLines_ = LongText();
+    ownedText_ = std::u16string();
+    ShowLarge(LongText::OfBytes(bytes, codePage));
+    return true;
+}
+
 bool CQuorlenView::SelectFileBytes(size_t offset, size_t length) {
-    if (showsLarge_ && large_->Text().IsBytes()) {
+    if (showsLarge_ && showsFileBytes_ && large_->Text().IsBytes()) {
         large_->SelectRange(offset, offset + length);
         return true;
     }
@@ -92,6 +103,7 @@ bool CQuorlenView::SelectFileBytes(size_t offset, size_t length) {
 // The edit view gives up its copy, so that the text is held once.
 void CQuorlenView::ShowLarge(LongText text) {
     clear();
+    showsFileBytes_ = false;
     large_->SetText(std::move(text));
     const bool changed = !showsLarge_;
     showsLarge_ = true;

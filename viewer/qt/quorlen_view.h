@@ -33,6 +33,8 @@ class CQuorlenView : public QPlainTextEdit, public TextPane {
     // The raw file: above kLargeText bytes in the large-text view, else decoded here line by
     // line as that view would, so that a range of its bytes can be selected in either.
     bool SetStableBytes(std::string_view bytes, uint32_t codePage) override;
+    // A body's bytes above kLargeText in the large-text view, read as they are shown.
+    bool SetStableBodyBytes(std::string_view bytes, uint32_t codePage) override;
     // Selects the file's bytes from `offset` on, `length` of them, and scrolls them into view;
     // false when the pane does not show the file's bytes.
     bool SelectFileBytes(size_t offset, size_t length);
@@ -69,6 +71,8 @@ class CQuorlenView : public QPlainTextEdit, public TextPane {
     int zoomSteps_ = 0;
     LargeTextView* large_ = nullptr;
     bool showsLarge_ = false;
+    // The large-text view shows the file's bytes (the Raw view), so their offsets are the file's.
+    bool showsFileBytes_ = false;
     // A large text that was handed over only for the call, kept for the large-text view.
     std::u16string ownedText_;
     // The raw file's lines when this view shows them itself (small files).

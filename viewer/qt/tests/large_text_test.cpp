@@ -57,11 +57,45 @@ TEST_F(LargeTextTest, RawOfALargeMessageIsShownWithoutACopy) {
     EXPECT_EQ(Active()->BodyView()->ShownText().toLatin1(),
               QByteArray::fromStdString(std::string(Active()->Document().document.FileBytes())));
 
-    // The text body is over the limit as well: it is shown the same way, from a copy of its own.
+    // The text body is over the limit as well: it is shown the same way, from the message's
+    // own bytes of it, never widened as a whole; its offsets are not the file's, so a range of
+    // the file is not selected in it.
     Frame().Action(ID_VIEW_TEXT)->trigger();
     EXPECT_TRUE(Active()->BodyView()->ShowsLargeText());
-    EXPECT_FALSE(pane->Large()->Text().IsBytes());
+    EXPECT_TRUE(pane->Large()->Text().IsBytes());
+    EXPECT_EQ(pane->Large()->Text().Data(),
+              Active()->Document().document.message.TextBodyBytes().data());
     EXPECT_TRUE(pane->Large()->Line(0).starts_with(u"line 0 aaa"));
+    EXPECT_FALSE(Active()->BodyView()->SelectFileBytes(0, 7));
+    EXPECT_TRUE(pane->Find(QStringLiteral("NEEDLE"), false));
+    EXPECT_EQ(pane->Large()->SelectedText(), QStringLiteral("needle"));
+}
+
+// A large body in a single-byte character set is read from its bytes in the set its label
+// names, and again in the one View > Character Set chooses; the HTML source likewise.
+TEST_F(LargeTextTest, LargeBodyIsReadFromItsBytesInTheCharacterSetShown) {
+    const QByteArray privet("\xF0\xD2\xC9\xD7\xC5\xD4");  // "Привет" in KOI8-R
+    QByteArray big =
+        "Subject: big\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: text/plain; charset=koi8-r\r\n\r\n";
+    for (int i = 0; i < 20000; ++i) {
+        big += privet + " " + QByteArray::number(i) + " " + QByteArray(60, 'a') + "\r\n";
+    }
+    WriteBytes(TempPath("koi8.eml"), big);
+    Start({TempPath("koi8.eml")});
+    ASSERT_NE(Active(), nullptr);
+    LargeTextView* large = Active()->Body()->Large();
+    ASSERT_TRUE(Active()->BodyView()->ShowsLargeText());
+    EXPECT_TRUE(large->Text().IsBytes());
+    EXPECT_EQ(large->Line(0),
+              u"\u041f\u0440\u0438\u0432\u0435\u0442 0 " + std::u16string(60, u'a'));
+    EXPECT_EQ(large->LineCount(), 20000);
+    QAction* latin1 = Frame().Action(ID_VIEW_CHARSET_FIRST + 1);
+    ASSERT_EQ(latin1->text(), "ISO-8859-1");
+    latin1->trigger();
+    EXPECT_TRUE(large->Line(19999).starts_with(u"\u00f0\u00d2\u00c9\u00d7\u00c5\u00d4 19999"));
+    Frame().Action(ID_VIEW_CHARSET_AUTO)->trigger();
+    EXPECT_TRUE(large->Line(19999).starts_with(u"\u041f\u0440\u0438\u0432\u0435\u0442 19999"));
 }
 
 // A view of its own, in a fixed-pitch face, shown so that it lays its lines out.
