@@ -8,6 +8,7 @@
 
 #include "codecs/mime_internal.h"
 #include "foundation/char_tables.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr int kBoundaryAlphabetSize = 63;    // '/' is never drawn
 // Each thread draws from a generator of its own, seeded once: rand() holds one lock for the
 // whole process, and every codec drew from it while other threads read their messages.
 int SystemRandom() {
-    thread_local std::minstd_rand engine(std::random_device{}());
+    thread_local std::minstd_rand engine(platform::RandomSeed());
     return static_cast<int>(engine() & 0x7FFFFFFF);
 }
 

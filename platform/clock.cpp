@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <sys/random.h>
+
 #include <chrono>
 
 namespace platform {
@@ -27,6 +29,19 @@ uint32_t GetTickCount() {
     using namespace std::chrono;
     const auto elapsed = duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
     return static_cast<uint32_t>(elapsed.count());
+}
+
+uint32_t RandomSeed() {
+    // One system call: std::random_device first asks the processor (cpuid) whether it has a
+    // random instruction, a trap into the hypervisor on a virtual machine.
+    uint32_t seed = 0;
+    if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) {
+        return seed;
+    }
+    using namespace std::chrono;
+    const auto wall = system_clock::now().time_since_epoch().count();
+    const auto steady = steady_clock::now().time_since_epoch().count();
+    return static_cast<uint32_t>(wall ^ (steady << 16) ^ (steady >> 16));
 }
 
 }  // namespace platform

@@ -20,5 +20,8 @@ struct SystemTime {
 SystemTime GetSystemTime();
 // Milliseconds of the monotonic clock, truncated to 32 bits.
 uint32_t GetTickCount();
+// A seed for a generator that needs no cryptographic strength: from the kernel's random
+// source, or from the clocks where that gives nothing.
+uint32_t RandomSeed();
 
 }  // namespace platform
