@@ -2,7 +2,9 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -52,6 +54,39 @@ void KeepFreedMemory() {
     ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
     ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     ::mallopt(M_TOP_PAD, 16 << 20);
+}
+
+void GrowHeapInLargePages() {
+    static std::atomic<bool> done{false};
+    if (done.exchange(true)) {
+        return;
+    }
+    // The heap's next growth is moved to start one page below a large-page boundary: the
+    // allocator writes its first header there, on a small page, and leaves the range above
+    // untouched until the advice is given. (The allocator takes a break moved by others as
+    // its own heap's next start.)
+    const auto current = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    constexpr std::uintptr_t kSmallPage = 4096;
+    std::uintptr_t boundary = (current + kLargePage - 1) & ~(kLargePage - 1);
+    if (boundary - current < kSmallPage) {
+        boundary += kLargePage;
+    }
+    if (current == static_cast<std::uintptr_t>(-1) ||
+        ::sbrk(static_cast<intptr_t>(boundary - kSmallPage - current)) ==
+            reinterpret_cast<void*>(-1)) {
+        return;
+    }
+    // A block larger than the heap's free top and one large page, so that the heap must grow
+    // for it: the header of the space left after it then lies above the first large page,
+    // which stays untouched.
+    const std::size_t freeTop = ::mallinfo2().keepcost;
+    void* volatile block = std::malloc(freeTop + kLargePage + (64 << 10));
+    const auto top = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    if (block != nullptr && top >= boundary + kLargePage) {
+        ::madvise(reinterpret_cast<void*>(boundary), (top - boundary) & ~(kLargePage - 1),
+                  MADV_HUGEPAGE);
+    }
+    std::free(block);
 }
 
 }  // namespace platform

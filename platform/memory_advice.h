@@ -28,4 +28,11 @@ FillBuffer AllocateFillBuffer(std::size_t bytes);
 // for every message again.
 void KeepFreedMemory();
 
+// Lets the heap grow into large pages from here on: one fault (and one clearing of 2 MiB) in
+// place of a fault for each 4 KiB page that is touched for the first time, which is most of
+// the cost of reading a message of some hundred KiB. Worth it only for a process that is about
+// to touch more than about 256 KiB of fresh heap; a call after the first does nothing. Only a
+// hint: the heap stays as it is where the system cannot follow it. Call KeepFreedMemory first.
+void GrowHeapInLargePages();
+
 }  // namespace platform

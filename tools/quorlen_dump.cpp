@@ -258,6 +258,17 @@ bool PrintSections(const dump::DumpCommandLine& commandLine, Extractors& extract
 
 enum class Opened { Failed, Mbox, Message };
 
+// From about this size on, reading a file touches more fresh heap than clearing one large page
+// costs (a message of 128 KiB touches some 900 KiB: its records, texts and tree).
+constexpr off_t kLargePageFileBytes = 64 << 10;
+
+void PrepareHeapFor(const dump::InputFile& input) {
+    struct stat status {};
+    if (::fstat(input.Descriptor(), &status) == 0 && status.st_size >= kLargePageFileBytes) {
+        platform::GrowHeapInLargePages();
+    }
+}
+
 // Opens a file for the document and tells what it holds; for a message, where it came from.
 Opened OpenFile(const std::string& argument, dump::MessageSource::Format format,
                 const std::string& flags, dump::InputFile& input, dump::MessageSource& source,
@@ -573,11 +584,13 @@ int Batch::DumpFile(const std::string& argument, dump::MessageSource::Format for
             Report(dump::InputFile::DisplayName(argument), reason);
             return kExitCannotOpen;
         case Opened::Mbox:
+            PrepareHeapFor(input);
             DumpMbox(argument);  // each message counted as it goes
             return kMboxRead;
         case Opened::Message:
             break;
     }
+    PrepareHeapFor(input);
     return DumpDocument(input.DocumentPath(), dump::InputFile::DisplayName(argument), source);
 }
 

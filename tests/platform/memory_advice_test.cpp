@@ -4,6 +4,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,6 +40,41 @@ TEST(MemoryAdviceTest, FillBufferIsAllTheRoomAskedForAndLargeOnesStartOnALargePa
         if (c.onLargePage) {
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer.get()) % kLargePage, 0u);
         }
+    }
+}
+
+// Moving the heap's next growth must leave the allocator whole: blocks of every size made
+// before and after keep their bytes, and freed memory is taken again.
+TEST(MemoryAdviceTest, GrowingTheHeapInLargePagesLeavesItWhole) {
+    platform::KeepFreedMemory();
+    std::vector<std::unique_ptr<uint8_t[]>> before;
+    for (size_t size = 16; size <= (1 << 20); size *= 4) {
+        before.emplace_back(new uint8_t[size]);
+        std::memset(before.back().get(), static_cast<int>(size & 0xFF) | 1, size);
+    }
+    platform::GrowHeapInLargePages();
+    platform::GrowHeapInLargePages();  // a second call changes nothing
+    std::vector<std::pair<std::unique_ptr<uint8_t[]>, size_t>> after;
+    for (int round = 0; round < 3; ++round) {
+        for (size_t size = 8; size <= (3 << 20); size = size * 3 + 5) {
+            auto block = std::make_unique<uint8_t[]>(size);
+            std::memset(block.get(), static_cast<int>(size % 251) + 1, size);
+            after.emplace_back(std::move(block), size);
+        }
+        after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(after.size() / 2));
+    }
+    for (const auto& [block, size] : after) {
+        const auto expected = static_cast<uint8_t>(size % 251 + 1);
+        EXPECT_EQ(block[0], expected) << size;
+        EXPECT_EQ(block[size - 1], expected) << size;
+        EXPECT_EQ(block[size / 2], expected) << size;
+    }
+    size_t size = 16;
+    for (const auto& block : before) {
+        const auto expected = static_cast<uint8_t>((size & 0xFF) | 1);
+        EXPECT_EQ(block[0], expected) << size;
+        EXPECT_EQ(block[size - 1], expected) << size;
+        size *= 4;
     }
 }
 
