@@ -2,6 +2,7 @@
 
 #include "containers/transfer_decoding.h"
 #include "foundation/text_helpers.h"
+#include "platform/crt.h"
 
 namespace quorlen::containers {
 
@@ -76,14 +77,20 @@ MimeEntity::MimeEntity(std::string_view bytes) : bytes_(bytes) {
 }
 
 std::optional<std::string> MimeEntity::Field(std::string_view name) const {
-    const std::string wanted = AsciiLowered(name);
     size_t at = 0;
     while (at < header_.size()) {
         const Line line = LineAt(header_, at);
         at = line.next;
+        // A line that begins with a blank continues the field before it (RFC 5322 §2.2.3):
+        // what looks like a name there is part of another field's value.
+        if (!line.content.empty() &&
+            (line.content.front() == ' ' || line.content.front() == '\t')) {
+            continue;
+        }
+        // Each lookup passes every field of the header: names compare in place, not copied.
         const size_t colon = line.content.find(':');
         if (colon == std::string_view::npos ||
-            AsciiLowered(TrimmedBlanks(line.content.substr(0, colon))) != wanted) {
+            !platform::EqualsIgnoreCase(TrimmedBlanks(line.content.substr(0, colon)), name)) {
             continue;
         }
         std::string value(line.content.substr(colon + 1));

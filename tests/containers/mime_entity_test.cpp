@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,38 @@ TEST(MimeEntityParts, BoundariesAsRfc2046DrawsThem) {
     for (const Case& c : cases) {
         EXPECT_EQ(PartsOf(c.body), c.parts) << c.why;
     }
+}
+
+TEST(MimeEntityField, NamesCompareIgnoringCaseAndOnlyWhole) {
+    const std::string entity =
+        "X-Long-Name: no\r\n"
+        " Content-Disposition: not a field, a fold\r\n"
+        "content-type : text/html;\r\n"
+        "\tcharset=utf-8\r\n"
+        "CONTENT-TYPE: second\r\n"
+        "Content-Transfer-Encoding:base64\r\n"
+        "\r\n"
+        "Content-Language: in the body\r\n";
+    const MimeEntity mime(entity);
+    struct Case {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    const Case cases[] = {
+        {"Content-Type", "text/html;\tcharset=utf-8"},  // the first one, its fold joined
+        {"CONTENT-type", "text/html;\tcharset=utf-8"},
+        {"content-transfer-encoding", "base64"},
+        {"X-Long", std::nullopt},               // a field whose name only begins so
+        {"X-Long-Name-2", std::nullopt},        // a name longer than the field's
+        {"Content-Disposition", std::nullopt},  // the fold of another field
+        {"Content-Language", std::nullopt},     // in the body
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(mime.Field(c.name), c.value) << c.name;
+    }
+    EXPECT_EQ(mime.Type(), "text/html");
+    EXPECT_EQ(mime.TypeParameter("CHARSET"), "utf-8");
 }
 
 TEST(MimeEntityParts, PartCountIsBounded) {
