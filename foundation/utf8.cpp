@@ -16,38 +16,35 @@ bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
 }
 
-// Appends the run of ASCII units at `i` in one step and answers where it ends.
-size_t AppendAsciiRun(std::u16string_view text, size_t i, std::string& out) {
-    size_t end = i;
-    while (end < text.size() && text[end] < 0x80) {
-        ++end;
+// Writes `c` (below 0x110000) at `to` and answers the bytes written.
+size_t WriteUtf8(char32_t c, char* to) {
+    if (c < 0x80) {
+        to[0] = static_cast<char>(c);
+        return 1;
     }
-    const size_t at = out.size();
-    out.resize(at + (end - i));
-    for (size_t k = i; k < end; ++k) {
-        out[at + (k - i)] = static_cast<char>(text[k]);
+    if (c < 0x800) {
+        to[0] = static_cast<char>(0xC0 | (c >> 6));
+        to[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
     }
-    return end;
+    if (c < 0x10000) {
+        to[0] = static_cast<char>(0xE0 | (c >> 12));
+        to[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        to[2] = static_cast<char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    to[0] = static_cast<char>(0xF0 | (c >> 18));
+    to[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    to[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    to[3] = static_cast<char>(0x80 | (c & 0x3F));
+    return 4;
 }
 
 }  // namespace
 
 void AppendUtf8CodePoint(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
+    char bytes[4];
+    out.append(bytes, WriteUtf8(c, bytes));
 }
 
 size_t WriteUtf16(char32_t c, char16_t* to) {
@@ -100,21 +97,50 @@ size_t DecodeUtf8Sequence(std::string_view bytes, size_t i, char32_t& c) {
 }
 
 void AppendUtf8(std::u16string_view text, std::string& out) {
-    size_t size = text.size();
+    // Room for the longest form (three bytes a unit; a pair of two takes four) is made once
+    // and the bytes written into it: no growth check for each byte.
+    const size_t start = out.size();
+    size_t room = text.size();
+    for (const char16_t c : text) {
+        room += static_cast<size_t>(c >= 0x80) + static_cast<size_t>(c >= 0x800);
+    }
+    out.resize(start + room);
+    char* const to = out.data() + start;
+    size_t used = 0;
+    const size_t size = text.size();
     for (size_t i = 0; i < size; ++i) {
-        char16_t c = text[i];
+        // ASCII eight units at a time, the common case of a body's text.
+        while (i + 8 <= size) {
+            char16_t any = 0;
+            for (size_t k = 0; k < 8; ++k) {
+                any |= text[i + k];
+            }
+            if (any >= 0x80) {
+                break;
+            }
+            for (size_t k = 0; k < 8; ++k) {
+                to[used + k] = static_cast<char>(text[i + k]);
+            }
+            i += 8;
+            used += 8;
+        }
+        if (i == size) {
+            break;
+        }
+        const char16_t c = text[i];
         if (c < 0x80) {
-            i = AppendAsciiRun(text, i, out) - 1;
+            to[used++] = static_cast<char>(c);
         } else if (IsHighSurrogate(c) && i + 1 < size && IsLowSurrogate(text[i + 1])) {
-            char32_t high = c - 0xD800;
-            char32_t low = text[++i] - 0xDC00;
-            AppendUtf8CodePoint(0x10000 + (high << 10) + low, out);
+            const char32_t high = c - 0xD800;
+            const char32_t low = text[++i] - 0xDC00;
+            used += WriteUtf8(0x10000 + (high << 10) + low, to + used);
         } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
-            AppendUtf8CodePoint(kReplacement, out);
+            used += WriteUtf8(kReplacement, to + used);
         } else {
-            AppendUtf8CodePoint(c, out);
+            used += WriteUtf8(c, to + used);
         }
     }
+    out.resize(start + used);
 }
 
 std::string ToUtf8(std::u16string_view text) {

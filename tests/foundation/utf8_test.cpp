@@ -21,6 +21,31 @@ TEST(Utf8Test, AsciiRunStopsAtTheFirstEightBitByte) {
     }
 }
 
+TEST(Utf8Test, Utf16ToUtf8AppendsEachFormAndReplacesLoneSurrogates) {
+    struct Case {
+        std::u16string_view text;
+        std::string_view utf8;
+    };
+    const Case cases[] = {
+        {u"", ""},
+        {u"plain", "plain"},
+        {u"\u00E9t\u00E9", "\xC3\xA9t\xC3\xA9"},
+        {u"\u07FF\u0800\uFFFF", "\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+        {u"a\U0001F600b",
+         "a\xF0\x9F\x98\x80"
+         "b"},                                                    // a pair: four bytes
+        {u"\xD83D", "\xEF\xBF\xBD"},                              // a high one at the end
+        {u"\xDE00x", "\xEF\xBF\xBDx"},                            // a low one alone
+        {u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},  // high, then a pair
+    };
+    for (const Case& c : cases) {
+        std::string out = "kept:";
+        quorlen::AppendUtf8(c.text, out);
+        EXPECT_EQ(out, "kept:" + std::string(c.utf8)) << c.utf8;
+        EXPECT_EQ(quorlen::ToUtf8(c.text), c.utf8);
+    }
+}
+
 TEST(Utf8Test, ValidityOfSequencesAtEveryOffset) {
     struct Case {
         const char* name;
