@@ -76,12 +76,16 @@ std::string DecodeBase64(std::string_view text) {
 }
 
 std::string DecodeQuotedPrintable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
+    // Decoding never lengthens a text: room for all of it is made once and written into.
+    std::string out(text.size(), '\0');
+    char* const to = out.data();
+    size_t used = 0;
+    size_t i = 0;
+    while (i < text.size()) {
         const char c = text[i];
         if (c != '=') {
-            out.push_back(c);
+            to[used++] = c;
+            ++i;
             continue;
         }
         // A soft line break: "=" then optional blanks then the line end.
@@ -90,7 +94,8 @@ std::string DecodeQuotedPrintable(std::string_view text) {
             ++after;
         }
         if (after < text.size() && (text[after] == '\r' || text[after] == '\n')) {
-            i = after + (text[after] == '\r' && after + 1 < text.size() && text[after + 1] == '\n');
+            i = after + 1 +
+                (text[after] == '\r' && after + 1 < text.size() && text[after + 1] == '\n');
             continue;
         }
         if (after == text.size()) {
@@ -99,12 +104,14 @@ std::string DecodeQuotedPrintable(std::string_view text) {
         const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
         const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
         if (high < 0 || low < 0) {
-            out.push_back(c);
+            to[used++] = '=';
+            ++i;
             continue;
         }
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
+        to[used++] = static_cast<char>(high * 16 + low);
+        i += 3;
     }
+    out.resize(used);
     return out;
 }
 

@@ -123,6 +123,10 @@ TEST(TransferDecoding, LenientBase64AndQuotedPrintable) {
         {"quoted-printable", "soft=  \nbreak", "softbreak"},
         {"quoted-printable", "bad =G1 and =4", "bad =G1 and =4"},
         {"quoted-printable", "end=", "end"},
+        {"quoted-printable", "==41 =\r=\r\nx", "=A x"},       // an escape after a bare '=', lone CR
+        {"quoted-printable", "=\r\n\r\n=0D=0A", "\r\n\r\n"},  // a break first, escapes last
+        {"quoted-printable", "tail=  ", "tail"},              // blanks and the end after '='
+        {"quoted-printable", "no escape at all", "no escape at all"},
         {"8bit", "as =3D is", "as =3D is"},
     };
     for (const Case& c : cases) {
