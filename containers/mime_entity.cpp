@@ -87,7 +87,12 @@ std::optional<std::string> MimeEntity::Field(std::string_view name) const {
             (line.content.front() == ' ' || line.content.front() == '\t')) {
             continue;
         }
-        // Each lookup passes every field of the header: names compare in place, not copied.
+        // Each lookup passes every field of the header: names compare in place, not copied,
+        // and a line whose first letter differs is passed without looking for its colon.
+        if (!name.empty() && (line.content.empty() ||
+                              AsciiLower(line.content.front()) != AsciiLower(name.front()))) {
+            continue;
+        }
         const size_t colon = line.content.find(':');
         if (colon == std::string_view::npos ||
             !platform::EqualsIgnoreCase(TrimmedBlanks(line.content.substr(0, colon)), name)) {

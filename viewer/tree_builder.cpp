@@ -215,6 +215,21 @@ class HeaderGroups {
                 firstOfName.push_back(static_cast<uint32_t>(i));
             }
         }
+        // Where every name is ASCII and the code page shows ASCII as it is, names show as the
+        // same text exactly when their bytes are the same: each already has its own item.
+        const bool bytesAreShown =
+            platform::CodePageKeepsAscii(platform::kCpAcp) &&
+            std::all_of(firstOfName.begin(), firstOfName.end(), [&](uint32_t i) {
+                const std::string_view name = NameOf(named[i]);
+                return quorlen::AsciiRunLength(name) == name.size();
+            });
+        if (bytesAreShown) {
+            customs_.reserve(firstOfName.size());
+            for (const uint32_t i : firstOfName) {
+                customs_.push_back({exact[i], folded[i]});
+            }
+            return;
+        }
         // Names whose bytes show as the same text share one item: compared as converted, one
         // name at a time.
         auto shownName = [&](size_t k) { return AnsiText(NameOf(named[firstOfName[k]])); };
