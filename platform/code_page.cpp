@@ -690,20 +690,23 @@ class NamedConverters {
     std::unordered_set<std::string> unknown_;
 };
 
+// Each made when first asked for: a process reads a few code pages, and making all of them
+// touched some 23 KiB of fresh memory at the first conversion.
+Converter* BuiltInConverter(std::size_t index) {
+    static std::array<std::once_flag, kCodePageCount> made;
+    static std::array<std::unique_ptr<Converter>, kCodePageCount> converters;
+    std::call_once(made[index],
+                   [index] { converters[index] = std::make_unique<Converter>(kCodePages[index]); });
+    return converters[index].get();
+}
+
 Converter* ConverterFor(uint32_t codePage) {
-    static const std::array<std::unique_ptr<Converter>, kCodePageCount> converters = [] {
-        std::array<std::unique_ptr<Converter>, kCodePageCount> table;
-        for (std::size_t i = 0; i < kCodePageCount; ++i) {
-            table[i] = std::make_unique<Converter>(kCodePages[i]);
-        }
-        return table;
-    }();
     if (codePage == kCpAcp) {
         codePage = AnsiCodePage();
     }
     for (std::size_t i = 0; i < kCodePageCount; ++i) {
         if (kCodePages[i].codePage == codePage) {
-            return converters[i].get();
+            return BuiltInConverter(i);
         }
     }
     return NamedConverters::Instance().Find(codePage);
