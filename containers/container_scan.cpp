@@ -150,7 +150,10 @@ void ContainerScan::Visit(std::string_view bytes, int depth, bool ownLayer, Walk
     ++walk.entities;
     const MimeEntity entity(bytes);
     const std::string type = entity.Type();
-    const std::string protocol = AsciiLowered(entity.TypeParameter("protocol"));
+    // Only a signed or an encrypted multipart is told by its protocol.
+    const bool layered = type == "multipart/signed" || type == "multipart/encrypted";
+    const std::string protocol =
+        layered ? AsciiLowered(entity.TypeParameter("protocol")) : std::string();
     LowerName name(entity);
     if (type == "multipart/signed" && IsSmimeSignature(protocol)) {
         VisitSigned(entity, depth, ownLayer, walk);
