@@ -71,12 +71,19 @@ std::size_t Base64Decoder::FeedInto(std::string_view input, uint8_t* out) {
     // character that is not of the alphabet (the line end, most often) with no search for it.
     write_ = out;
     for (std::size_t i = 0; i < input.size();) {
-        if (state_ == State::kData && held_ == 0) {
-            const std::size_t taken = decodeGroups_(input.data() + i, input.size() - i, write_);
-            write_ += taken / 4 * 3;
-            i += taken;
-            if (i == input.size()) {
-                break;
+        if (state_ == State::kData) {
+            if (held_ == 0) {
+                const std::size_t taken = decodeGroups_(input.data() + i, input.size() - i, write_);
+                write_ += taken / 4 * 3;
+                i += taken;
+                if (i == input.size()) {
+                    break;
+                }
+            }
+            // A line end carries nothing while decoding: the next line's groups follow at once.
+            if (input[i] == '\r' || input[i] == '\n') {
+                ++i;
+                continue;
             }
         }
         Take(input[i++]);
