@@ -48,9 +48,10 @@ LineOutcome WriteGroups(const uu::DecodedLine& decoded, CKV_DataSource& destinat
     return LineOutcome::kDecoded;
 }
 
-LineOutcome DecodeLine(std::string_view line, CKV_DataSource& destination) {
+// A line of a plain block ends in its only CR LF, so its data needs no search.
+LineOutcome DecodeLine(std::string_view line, bool plain, CKV_DataSource& destination) {
     uu::DecodedLine decoded;
-    if (!uu::DecodeDataLine(line, decoded)) {
+    if (!(plain ? uu::DecodePlainDataLine(line, decoded) : uu::DecodeDataLine(line, decoded))) {
         return LineOutcome::kCountZero;
     }
     return WriteGroups(decoded, destination);
@@ -308,7 +309,7 @@ int32_t CKV_UUEncode::ExtractAttachment(int32_t index, CKV_DataSource* destinati
             more = false;
         }
         while (more) {
-            const LineOutcome outcome = DecodeLine(text, *destination);
+            const LineOutcome outcome = DecodeLine(text, record->plain, *destination);
             if (outcome == LineOutcome::kCountZero) {
                 result = kSuccess;
                 break;

@@ -91,7 +91,7 @@ void DecodeGroups(std::string_view data, int32_t remaining, DecodedLine& decoded
     const size_t whole = std::min({static_cast<size_t>(remaining) / 3, data.size() / 4, kMaxGroups,
                                    (sizeof decoded.bytes - kGroupSlack) / 3});
     wholeGroups(data.data(), whole, decoded.bytes);
-    std::memcpy(decoded.groupEnds, kWholeGroupEnds.data(), whole);
+    std::memcpy(decoded.groupEnds, kWholeGroupEnds.data(), sizeof decoded.groupEnds);
     decoded.groups = whole;
     size_t size = whole * 3;
     size_t i = whole * 4;
@@ -186,12 +186,12 @@ std::string_view ParseBeginName(std::string_view line) {
     return rest.substr(0, length);
 }
 
-bool DecodeDataLine(std::string_view line, DecodedLine& decoded) {
-    static const GroupDecoder vector = GroupDecoderFor(GroupForm::kVector);
-    return DecodeDataLine(line, decoded, vector);
-}
+namespace {
 
-bool DecodeDataLine(std::string_view line, DecodedLine& decoded, GroupDecoder wholeGroups) {
+// Decodes a line whose data characters (`dataOf` finds them after the count) are known.
+template <typename DataOf>
+bool DecodeCountedLine(std::string_view line, DecodedLine& decoded, GroupDecoder wholeGroups,
+                       DataOf dataOf) {
     line = line.substr(0, std::min<size_t>(line.size(), kDataLineSize - 1));
     decoded.groups = 0;
     if (line.empty() || line.front() == '\r' || line.front() == '\n') {
@@ -203,7 +203,7 @@ bool DecodeDataLine(std::string_view line, DecodedLine& decoded, GroupDecoder wh
     }
     // A line shorter than its count announces lost its trailing blanks on the way (mailers
     // strip them); each missing character is a blank, value 0.
-    const std::string_view data = DataCharacters(line.substr(1));
+    const std::string_view data = dataOf(line.substr(1));
     const size_t announced = static_cast<size_t>(remaining + 2) / 3 * 4;
     if (data.size() >= announced) {
         DecodeGroups(data, remaining, decoded, wholeGroups);  // nothing lost: no blanks to put back
@@ -215,6 +215,26 @@ bool DecodeDataLine(std::string_view line, DecodedLine& decoded, GroupDecoder wh
     std::copy_n(data.begin(), std::min(data.size(), padded.size()), padded.begin());
     DecodeGroups({padded.data(), size}, remaining, decoded, wholeGroups);
     return true;
+}
+
+const GroupDecoder kVectorGroups = GroupDecoderFor(GroupForm::kVector);
+
+}  // namespace
+
+bool DecodeDataLine(std::string_view line, DecodedLine& decoded) {
+    return DecodeDataLine(line, decoded, kVectorGroups);
+}
+
+bool DecodeDataLine(std::string_view line, DecodedLine& decoded, GroupDecoder wholeGroups) {
+    return DecodeCountedLine(line, decoded, wholeGroups, DataCharacters);
+}
+
+bool DecodePlainDataLine(std::string_view line, DecodedLine& decoded) {
+    // The only CR and LF are the line end: everything before it is data. A line cut to the
+    // 99 characters read has lost its line end, and the rest is data as well.
+    return DecodeCountedLine(line, decoded, kVectorGroups, [](std::string_view rest) {
+        return rest.ends_with("\r\n") ? rest.substr(0, rest.size() - 2) : rest;
+    });
 }
 
 }  // namespace quorlen::uu

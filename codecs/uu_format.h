@@ -62,5 +62,7 @@ struct DecodedLine {
 bool DecodeDataLine(std::string_view line, DecodedLine& decoded);
 // As above, with the whole groups decoded by `wholeGroups` (the tests compare the forms).
 bool DecodeDataLine(std::string_view line, DecodedLine& decoded, GroupDecoder wholeGroups);
+// As DecodeDataLine, for a line whose only CR or LF is the CR LF that ends it, if any.
+bool DecodePlainDataLine(std::string_view line, DecodedLine& decoded);
 
 }  // namespace quorlen::uu
