@@ -4,9 +4,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "containers/inline_pgp.h"
 #include "containers/mime_entity.h"
+#include "containers/transfer_decoding.h"
 #include "foundation/text_helpers.h"
 
 namespace quorlen::containers {
@@ -206,7 +208,15 @@ void ContainerScan::Visit(std::string_view bytes, int depth, bool ownLayer, Walk
 // A text body that carries an OpenPGP block: checked or decrypted as a PGP/MIME layer is, and
 // the text shown is the body with the block's armour taken off.
 void ContainerScan::VisitInlinePgp(const MimeEntity& entity, Walk& walk) const {
-    const std::string text = entity.DecodedBody();
+    // A body with no transfer encoding to undo is searched where it lies: a text body may run
+    // to megabytes, and most hold no block.
+    std::string decoded;
+    std::string_view text = entity.Body();
+    if (const std::optional<std::string> encoding = entity.Field("Content-Transfer-Encoding");
+        encoding && TransferChangesBytes(*encoding)) {
+        decoded = entity.DecodedBody();
+        text = decoded;
+    }
     const std::optional<InlinePgpBlock> block = InlinePgp::Find(text);
     if (!block) {
         return;
@@ -233,10 +243,11 @@ void ContainerScan::VisitInlinePgp(const MimeEntity& entity, Walk& walk) const {
     if (charset.empty()) {
         charset = "utf-8";
     }
-    const auto& shown = walk.held.emplace_back(std::make_unique<std::string>(
-        "Content-Type: text/plain; charset=\"" + charset +
-        "\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + text.substr(0, block->begin) + inside +
-        text.substr(block->end)));
+    auto shownText =
+        std::make_unique<std::string>("Content-Type: text/plain; charset=\"" + charset +
+                                      "\"\r\nContent-Transfer-Encoding: 8bit\r\n\r\n");
+    shownText->append(text.substr(0, block->begin)).append(inside).append(text.substr(block->end));
+    const auto& shown = walk.held.emplace_back(std::move(shownText));
     if (!walk.findings.content) {
         walk.findings.content = *shown;
     }

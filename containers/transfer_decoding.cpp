@@ -126,4 +126,9 @@ std::string DecodeTransfer(std::string_view encoding, std::string_view body) {
     return std::string(body);
 }
 
+bool TransferChangesBytes(std::string_view encoding) {
+    const std::string name = AsciiLowered(encoding);
+    return name == "base64" || name == "quoted-printable";
+}
+
 }  // namespace quorlen::containers

@@ -11,6 +11,9 @@ namespace quorlen::containers {
 // else for the body as it stands). Base64 skips every byte outside its alphabet and stops at
 // the first pad; quoted-printable keeps a malformed escape as written.
 std::string DecodeTransfer(std::string_view encoding, std::string_view body);
+// Whether DecodeTransfer changes a body of `encoding`: false where it hands the body back as it
+// stands, so a reader may read the body where it lies.
+bool TransferChangesBytes(std::string_view encoding);
 
 std::string DecodeBase64(std::string_view text);
 std::string DecodeQuotedPrintable(std::string_view text);
