@@ -51,32 +51,43 @@ constexpr size_t kStride = sizeof(uint64_t) / sizeof(Unit);
 // end are passed over a word at a time.
 template <typename Unit>
 void IndexLinesOf(std::basic_string_view<Unit> text, std::vector<size_t>& starts, size_t& widest) {
-    starts.assign(1, 0);
-    widest = 0;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        while (i + kStride<Unit> <= text.size() && SkipQuietly(text.data() + i)) {
-            i += kStride<Unit>;
+    // Walks the line starts after the first, handing each to `found`; the widest line's units.
+    const auto walk = [text](auto&& found) {
+        size_t widestLine = 0;
+        size_t start = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            while (i + kStride<Unit> <= text.size() && SkipQuietly(text.data() + i)) {
+                i += kStride<Unit>;
+            }
+            if (i >= text.size()) {
+                break;
+            }
+            const Unit c = text[i];
+            if (!IsLineEnd(c)) {
+                continue;
+            }
+            widestLine = std::max(widestLine, i - start);
+            if (c == Unit('\r') && i + 1 < text.size() && text[i + 1] == Unit('\n')) {
+                ++i;
+            }
+            start = i + 1;
+            if (start < text.size()) {
+                found(start);
+            }
         }
-        if (i >= text.size()) {
-            break;
-        }
-        const Unit c = text[i];
-        if (!IsLineEnd(c)) {
-            continue;
-        }
-        widest = std::max(widest, i - start);
-        if (c == Unit('\r') && i + 1 < text.size() && text[i + 1] == Unit('\n')) {
-            ++i;
-        }
-        start = i + 1;
         if (start < text.size()) {
-            starts.push_back(start);
+            widestLine = std::max(widestLine, text.size() - start);
         }
-    }
-    if (start < text.size()) {
-        widest = std::max(widest, text.size() - start);
-    }
+        return widestLine;
+    };
+    // Counted first, so that the index of a text of millions of lines is the size it needs,
+    // not up to twice that as a growing vector leaves it.
+    size_t count = 1;
+    walk([&count](size_t) { ++count; });
+    starts.clear();
+    starts.reserve(count);
+    starts.push_back(0);
+    widest = walk([&starts](size_t start) { starts.push_back(start); });
 }
 
 template <typename Unit>
