@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "containers/container_scan.h"
 #include "viewer/attachment_summary.h"
 #include "viewer/inline_part_reader.h"
 #include "viewer/message_fields.h"
@@ -160,7 +161,15 @@ void CChildFrame::InitialUpdateFrame() {
     leftView_->OnInitialUpdate();
     bodyView_->OnInitialUpdate();
     UpdateHeaderPane();
-    containerPanel_->Show(document_->document.FileBytes(), document_->document.OpenedOutlookItem());
+    // A message that plainly holds nothing the scan reads is not scanned: the scan would decode
+    // its body again, whole, to find nothing.
+    CQuorlenDoc& document = document_->document;
+    if (quorlen::containers::ContainerScan::MayFindAnyIn(document.message)) {
+        containerPanel_->Show(document.FileBytes(), document.OpenedOutlookItem());
+    } else {
+        containerPanel_->Show(quorlen::containers::ContainerFindings{},
+                              document.OpenedOutlookItem());
+    }
     attachmentBar_->Show(document_->document.message);
     ShowHtmlOnlyRendered();
     SetActiveView(leftView_);
