@@ -21,9 +21,9 @@ void TreeRecording::Replay(TreeSink& tree) const {
     for (const uint32_t item : expanded_) {
         tree.Expand(items[item]);
     }
-    for (const Located& located : located_) {
-        if (located.item < items.size()) {
-            tree.Locate(items[located.item], located.range.Range());
+    for (uint32_t item = 1; item <= ranges_.size() && item < items.size(); ++item) {
+        if (const std::optional<TreeSink::KeptRange> range = RangeOf(item)) {
+            tree.Locate(items[item], range->Range());
         }
     }
 }
@@ -106,7 +106,11 @@ void TreeRecording::Recorder::Locate(Item item, quorlen::analysis::ByteRange ran
         return;
     }
     if (const std::optional<KeptRange> kept = Keep(range)) {
-        recording_.located_.push_back({static_cast<uint32_t>(item), *kept});
+        std::deque<KeptRange>& ranges = recording_.ranges_;
+        if (ranges.size() < static_cast<size_t>(item)) {
+            ranges.resize(static_cast<size_t>(item), KeptRange{kNoOffset, kNoOffset});
+        }
+        ranges[static_cast<size_t>(item) - 1] = *kept;
     }
     tree_.Locate(Forwarded(item), range);
 }

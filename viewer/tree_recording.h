@@ -32,8 +32,36 @@ class TreeRecording {
     // longer read as they did (decoded once more since), the part kept. None for an item kept
     // whole.
     std::optional<std::u16string> WholeText(uint32_t item, const CKV_Msg& message) const;
-    // Builds the recorded tree into another sink, call by call.
+    // Builds the recorded tree into another sink: the items in the order they were inserted,
+    // then the marks and expansions in the order asked, then the items' places in the file.
     void Replay(TreeSink& tree) const;
+
+    // The recorded tree read in place, for a pane that shows it without a copy of its own. Items
+    // are numbered from 1 in the order they were inserted (0 is the root), as the recorder
+    // hands them out.
+    size_t ItemCount() const { return insertions_.size(); }
+    std::u16string_view TextOf(uint32_t item) const {
+        const Insertion& insertion = insertions_[item - 1];
+        return {insertion.text, insertion.textSize};
+    }
+    uint32_t ParentOf(uint32_t item) const { return insertions_[item - 1].parent; }
+    // Inserted with Position::Sort.
+    bool IsSorted(uint32_t item) const { return insertions_[item - 1].sorted != 0; }
+    // Where the item lies in the file, when it was located.
+    std::optional<TreeSink::KeptRange> RangeOf(uint32_t item) const {
+        if (item == 0 || item > ranges_.size() ||
+            (ranges_[item - 1].offset == kNoOffset && ranges_[item - 1].length == kNoOffset)) {
+            return std::nullopt;
+        }
+        return ranges_[item - 1];
+    }
+    // A mark of a recorded item as an inner file.
+    struct Marked {
+        uint32_t item = 0;
+        uint32_t file = 0;
+    };
+    const std::deque<uint32_t>& Expanded() const { return expanded_; }
+    const std::deque<Marked>& Marks() const { return marked_; }
 
     // Forwards every call to `tree` and records it. The texts `tree` is handed are the recorded
     // copies: they stay valid for as long as the recording lives.
@@ -70,16 +98,8 @@ class TreeRecording {
         uint32_t parent : 31 = 0;  // a recorded index; 0 is the root
         uint32_t sorted : 1 = 0;   // Position::Sort
     };
-    // A mark of a recorded item as an inner file.
-    struct Marked {
-        uint32_t item = 0;
-        uint32_t file = 0;
-    };
-    // Where a recorded item lies in the file; replayed once the items are all there.
-    struct Located {
-        uint32_t item = 0;
-        TreeSink::KeptRange range;
-    };
+    // Offset and length of an item not located: no kept range has both.
+    static constexpr uint32_t kNoOffset = UINT32_MAX;
     // A value kept cut: where to read it again, and how it read when it was recorded.
     struct CutValue {
         std::vector<const HeaderField*> records;
@@ -93,6 +113,7 @@ class TreeRecording {
     std::deque<Insertion> insertions_;
     std::deque<uint32_t> expanded_;
     std::deque<Marked> marked_;
-    std::deque<Located> located_;
+    // By item from 1, as far as the last one located; kNoOffset for one not located.
+    std::deque<TreeSink::KeptRange> ranges_;
     TextStore texts_;
 };

@@ -6,6 +6,7 @@
 
 #include "viewer/quorlen_doc.h"
 #include "viewer/tree_builder.h"
+#include "viewer/tree_recording.h"
 
 namespace {
 
@@ -158,15 +159,30 @@ CLeftView::CLeftView(CQuorlenDoc& document, QWidget* parent)
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    nodes_.emplace_back();
-    flags_.push_back(0);
+}
+
+const TreeRecording& CLeftView::Recording() const {
+    return document_.structureTree;
+}
+
+std::u16string_view CLeftView::TextOf(uint32_t node) const {
+    return Recording().TextOf(node);
 }
 
 void CLeftView::OnInitialUpdate() {
     building_ = true;
+    built_ = 0;
     TreeBuilder::OnInitialUpdate(document_, *this);
     building_ = false;
     OrderChildren();
+    for (const uint32_t node : Recording().Expanded()) {
+        if (node < flags_.size()) {
+            flags_[node] |= kExpanded;
+        }
+    }
+    for (const TreeRecording::Marked& marked : Recording().Marks()) {
+        innerFiles_[marked.item] = marked.file;
+    }
     // The items are made outside the widget, so that no insertion has to update the view, and
     // attached, and opened, once they are all there.
     QList<QTreeWidgetItem*> toExpand;
@@ -185,40 +201,24 @@ void CLeftView::OnInitialUpdate() {
     OpenHeaderGroup();
 }
 
+// While the tree is built the document's recording keeps every call: the pane only numbers the
+// items, as the recording does.
 TreeSink::Item CLeftView::InsertItem(std::u16string_view text, Item parent, Position position) {
     if (!building_) {
         return InsertNow(text, parent, position);
     }
-    // A handle never given out stands for the root, as in every sink.
-    const auto parentIndex = parent > kRoot && static_cast<size_t>(parent) < nodes_.size()
-                                 ? static_cast<uint32_t>(parent)
-                                 : 0u;
-    nodes_.push_back({text.data(), static_cast<uint32_t>(text.size()), parentIndex});
-    flags_.push_back(position == Position::Sort ? kSorted : 0);
-    return static_cast<Item>(nodes_.size() - 1);
+    return static_cast<Item>(++built_);
 }
 
 void CLeftView::Expand(Item item) {
-    if (!building_) {
-        if (item != kRoot) {
-            reinterpret_cast<QTreeWidgetItem*>(item)->setExpanded(true);
-        }
-        return;
-    }
-    if (item > kRoot && static_cast<size_t>(item) < nodes_.size()) {
-        flags_[static_cast<size_t>(item)] |= kExpanded;
+    if (!building_ && item != kRoot) {
+        reinterpret_cast<QTreeWidgetItem*>(item)->setExpanded(true);
     }
 }
 
 void CLeftView::MarkFile(Item item, uint32_t file) {
-    if (!building_) {
-        if (item != kRoot) {
-            reinterpret_cast<QTreeWidgetItem*>(item)->setData(0, kInnerFileRole, file);
-        }
-        return;
-    }
-    if (item > kRoot && static_cast<size_t>(item) < nodes_.size()) {
-        innerFiles_[static_cast<uint32_t>(item)] = file;
+    if (!building_ && item != kRoot) {
+        reinterpret_cast<QTreeWidgetItem*>(item)->setData(0, kInnerFileRole, file);
     }
 }
 
@@ -283,10 +283,17 @@ TreeSink::Item CLeftView::InsertNow(std::u16string_view text, Item parent, Posit
 // siblings that all came in sorted that is a stable sort, done once. Siblings of both kinds
 // follow the insertions one by one, as they came.
 void CLeftView::OrderChildren() {
-    const auto count = static_cast<uint32_t>(nodes_.size());
+    const TreeRecording& recording = Recording();
+    // The recording holds what this build numbered, a replayed one no more.
+    const auto count = static_cast<uint32_t>(std::min<size_t>(built_, recording.ItemCount()) + 1);
+    const auto parentOf = [&recording, count](uint32_t node) {
+        const uint32_t parent = recording.ParentOf(node);
+        return parent < count ? parent : 0u;
+    };
+    flags_.assign(count, 0);
     childStart_.assign(count + 1, 0);
     for (uint32_t i = 1; i < count; ++i) {
-        ++childStart_[nodes_[i].parent + 1];
+        ++childStart_[parentOf(i) + 1];
     }
     for (uint32_t i = 0; i < count; ++i) {
         childStart_[i + 1] += childStart_[i];
@@ -295,14 +302,14 @@ void CLeftView::OrderChildren() {
     {
         std::vector<uint32_t> next(childStart_.begin(), childStart_.end() - 1);
         for (uint32_t i = 1; i < count; ++i) {  // in insertion order
-            children_[next[nodes_[i].parent]++] = i;
+            children_[next[parentOf(i)]++] = i;
         }
     }
     shown_.assign(count, 0);
     const auto greater = [this](uint32_t a, uint32_t b) {
         return CompareIgnoringCase(TextOf(a), TextOf(b)) > 0;
     };
-    const auto sorted = [this](uint32_t c) { return (flags_[c] & kSorted) != 0; };
+    const auto sorted = [&recording](uint32_t c) { return recording.IsSorted(c); };
     for (uint32_t node = 0; node < count; ++node) {
         const auto begin = children_.begin() + childStart_[node];
         const auto end = children_.begin() + childStart_[node + 1];
@@ -344,21 +351,8 @@ void SetRange(QTreeWidgetItem* item, quorlen::analysis::ByteRange range) {
 }  // namespace
 
 void CLeftView::Locate(Item item, quorlen::analysis::ByteRange range) {
-    if (!building_) {
-        if (item != kRoot) {
-            SetRange(reinterpret_cast<QTreeWidgetItem*>(item), range);
-        }
-        return;
-    }
-    if (item > kRoot && static_cast<size_t>(item) < nodes_.size()) {
-        const auto node = static_cast<size_t>(item);
-        if (ranges_.size() <= node) {
-            ranges_.resize(nodes_.size());
-        }
-        if (const std::optional<KeptRange> kept = Keep(range)) {
-            ranges_[node] = *kept;
-            flags_[node] |= kLocated;
-        }
+    if (!building_ && item != kRoot) {
+        SetRange(reinterpret_cast<QTreeWidgetItem*>(item), range);
     }
 }
 
@@ -377,8 +371,8 @@ std::optional<quorlen::analysis::ByteRange> CLeftView::FileRange(const QTreeWidg
 QTreeWidgetItem* CLeftView::Make(uint32_t index, QList<QTreeWidgetItem*>& toExpand) {
     const std::optional<size_t> whole = document_.structureTree.WholeSize(index);
     auto* item = whole ? new TreeItem(TextOf(index), *whole, index) : new TreeItem(TextOf(index));
-    if ((flags_[index] & kLocated) != 0) {
-        SetRange(item, ranges_[index].Range());
+    if (const std::optional<KeptRange> range = Recording().RangeOf(index)) {
+        SetRange(item, range->Range());
     }
     if (const auto file = innerFiles_.find(index); file != innerFiles_.end()) {
         item->setData(0, kInnerFileRole, file->second);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +12,8 @@
 #include <QTreeWidget>
 
 #include "viewer/tree_sink.h"
+
+class TreeRecording;
 
 class CQuorlenDoc;
 
@@ -82,22 +83,16 @@ class CLeftView : public QTreeWidget, public TreeSink {
     void MarkFile(Item item, uint32_t file) override;
 
   private:
-    // One item of the tree as built: its items in the widget are made as they are shown. A
-    // message may make millions of them (every folded line of a field is a value of its own),
-    // so a node is a view of its text and its parent, and the children are one array for all.
-    struct Node {
-        const char16_t* text = nullptr;
-        uint32_t size = 0;
-        uint32_t parent = 0;
-    };
-    static constexpr uint8_t kSorted = 1;    // inserted with Position::Sort
-    static constexpr uint8_t kExpanded = 2;  // to be open once shown
-    static constexpr uint8_t kLocated = 4;   // ranges_ holds where the node lies in the file
+    // While the tree is built, the document's recording of it gets every call (the first
+    // window's build is recorded, a later window's replayed from it): the pane numbers the
+    // items as they come and, once the tree is complete, reads them from the recording in
+    // place, making its widget items only as far as they are shown. A message may make millions
+    // of them, so the pane keeps no more than where each node's children lie.
+    static constexpr uint8_t kExpanded = 1;  // to be open once shown
 
     Item InsertNow(std::u16string_view text, Item parent, Position position);
-    std::u16string_view TextOf(uint32_t node) const {
-        return {nodes_[node].text, nodes_[node].size};
-    }
+    const TreeRecording& Recording() const;
+    std::u16string_view TextOf(uint32_t node) const;
     // Lays the children of every node out in one array, each node's in the order the sorted
     // insertion gives.
     void OrderChildren();
@@ -118,9 +113,8 @@ class CLeftView : public QTreeWidget, public TreeSink {
     // and for a large group only as far as they are shown. Outside a build each insertion makes
     // its item at once.
     bool building_ = false;
-    std::deque<Node> nodes_;            // [0] is the root; a deque grows without copying
-    std::vector<uint8_t> flags_;        // kSorted, kExpanded, kLocated, by node
-    std::vector<KeptRange> ranges_;     // by node, where kLocated
+    uint32_t built_ = 0;                // items numbered while the tree was built
+    std::vector<uint8_t> flags_;        // kExpanded, by node
     std::vector<uint32_t> childStart_;  // where the children of node i begin in children_
     std::vector<uint32_t> children_;
     std::vector<uint32_t> shown_;                        // children of node i that have items
