@@ -546,15 +546,30 @@ int32_t CKV_MimeEncode::DecodeQuotedPrintablePart(const MimePart& record,
         return quorlen::kSuccess;
     }
     const auto size = static_cast<size_t>(record.length) + 1;
-    std::unique_ptr<char[]> input(new (std::nothrow) char[size]);
     std::unique_ptr<char[]> output(new (std::nothrow) char[size]);
-    if (input == nullptr || output == nullptr) {
+    if (output == nullptr) {
         return quorlen::kOutOfMemory;
     }
-    int32_t count = part.source().Read(input.get(), static_cast<uint32_t>(record.length));
-    count = std::clamp(count, 0, record.length);
-
-    const std::string_view text(input.get(), static_cast<size_t>(count));
+    // The part is decoded where the source holds it when it holds all of it in one piece;
+    // else it is read again into a copy.
+    std::string_view text;
+    std::unique_ptr<char[]> input;
+    const std::optional<std::string_view> lent =
+        part.source().ReadInPlace(static_cast<uint32_t>(record.length));
+    if (lent && lent->size() == static_cast<size_t>(record.length)) {
+        text = *lent;
+    } else {
+        input.reset(new (std::nothrow) char[size]);
+        if (input == nullptr) {
+            return quorlen::kOutOfMemory;
+        }
+        if (lent && part.source().Seek(record.offset, SeekFromStart) < 0) {
+            return quorlen::kSuccess;
+        }
+        int32_t count = part.source().Read(input.get(), static_cast<uint32_t>(record.length));
+        count = std::clamp(count, 0, record.length);
+        text = std::string_view(input.get(), static_cast<size_t>(count));
+    }
     size_t produced = 0;
     // A line break of the text (not one written as =0D=0A) goes out as the file wrote it.
     bool literalCr = false;
