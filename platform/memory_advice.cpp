@@ -29,7 +29,11 @@ void AdviseLargePages(void* data, std::size_t bytes) {
 }
 
 void FillBufferFree::operator()(char* data) const {
-    std::free(data);
+    if (mapped > 0) {
+        ::munmap(data, mapped);
+    } else {
+        std::free(data);
+    }
 }
 
 FillBuffer AllocateFillBuffer(std::size_t bytes) {
@@ -38,13 +42,28 @@ FillBuffer AllocateFillBuffer(std::size_t bytes) {
     if (bytes < kLargePageWorth) {
         return FillBuffer(static_cast<char*>(std::malloc(bytes == 0 ? 1 : bytes)));
     }
-    if (bytes > std::numeric_limits<std::size_t>::max() - kLargePage) {
+    if (bytes > std::numeric_limits<std::size_t>::max() / 2 - kLargePage) {
         return nullptr;
     }
+    // Mapped one large page longer than needed, then cut to the large pages inside: a range
+    // of the heap may already hold small pages, which the advice does not replace.
     const std::size_t rounded = (bytes + kLargePage - 1) & ~(kLargePage - 1);
-    FillBuffer buffer(static_cast<char*>(std::aligned_alloc(kLargePage, rounded)));
-    AdviseLargePages(buffer.get(), rounded);
-    return buffer;
+    const std::size_t span = rounded + kLargePage;
+    void* mapping =
+        ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(mapping);
+    const std::uintptr_t first = (begin + kLargePage - 1) & ~(kLargePage - 1);
+    if (first > begin) {
+        ::munmap(mapping, first - begin);
+    }
+    if (begin + span > first + rounded) {
+        ::munmap(reinterpret_cast<void*>(first + rounded), begin + span - first - rounded);
+    }
+    ::madvise(reinterpret_cast<void*>(first), rounded, MADV_HUGEPAGE);
+    return FillBuffer(reinterpret_cast<char*>(first), FillBufferFree{rounded});
 }
 
 void KeepFreedMemory() {

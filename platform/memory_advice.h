@@ -13,12 +13,14 @@ void AdviseLargePages(void* data, std::size_t bytes);
 
 // Frees what AllocateFillBuffer gave.
 struct FillBufferFree {
+    std::size_t mapped = 0;  // the bytes of a mapping of its own; 0 for heap memory
     void operator()(char* data) const;
 };
 using FillBuffer = std::unique_ptr<char[], FillBufferFree>;
 // Room for at least `bytes` bytes (one for 0) that are about to be filled whole, such as a
-// file read into memory. Room of half a megabyte or more is placed on large pages (aligned and
-// rounded up to them): touching it for the first time then costs one fault for each 2 MiB
+// file read into memory. Room of half a megabyte or more is a mapping of its own on large pages
+// (aligned and rounded up to them), whatever the heap's pages around it: touching it for the
+// first time then costs one fault for each 2 MiB
 // instead of one for each 4 KiB page, far more than the room rounded up takes. Null when memory
 // runs out.
 FillBuffer AllocateFillBuffer(std::size_t bytes);
