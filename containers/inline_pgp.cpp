@@ -1,5 +1,7 @@
 #include "containers/inline_pgp.h"
 
+#include <cstring>
+
 namespace quorlen::containers {
 
 namespace {
@@ -12,8 +14,17 @@ constexpr std::string_view kMessageEnd = "-----END PGP MESSAGE-----";
 
 // Where a line that starts with `marker` begins, from `from` on; npos when none does.
 size_t LineStarting(std::string_view text, std::string_view marker, size_t from) {
-    for (size_t at = text.find(marker, from); at != std::string_view::npos;
-         at = text.find(marker, at + 1)) {
+    // memmem skips ahead by the marker's length; a search by its first byte stops at every
+    // dash, which encoded text is full of.
+    const auto find = [&](size_t at) {
+        if (at > text.size()) {
+            return std::string_view::npos;
+        }
+        const void* hit = memmem(text.data() + at, text.size() - at, marker.data(), marker.size());
+        return hit == nullptr ? std::string_view::npos
+                              : static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    };
+    for (size_t at = find(from); at != std::string_view::npos; at = find(at + 1)) {
         if (at == 0 || text[at - 1] == '\n') {
             return at;
         }
