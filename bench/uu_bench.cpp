@@ -11,8 +11,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "codecs/uu_encode.h"
+#include "codecs/uu_format.h"
+#include "codecs/uu_groups.h"
 #include "datasource/buffer_data_source.h"
 #include "datasource/file_data_source.h"
 #include "tests/support/data_sources.h"
@@ -80,11 +83,17 @@ void BM_UuScanAndBody(benchmark::State& state) {
     ReportPeakMemory(state);
 }
 
-void Decode(benchmark::State& state, bool toFile) {
+// `plain`: the body is handed out first, as a document does, so the block is known plain and
+// decoded in place; otherwise its lines are read one by one.
+void Decode(benchmark::State& state, bool toFile, bool plain = false) {
     Fixture& f = Shared();
     CKV_FileDataSource source(WidePath(f.message).c_str(), 4096);
     CKV_UUEncode codec;
     codec.ScanSource(&source);
+    if (plain) {
+        CountingSink body;
+        codec.ExtractBody(&body, 0);
+    }
     for (auto _ : state) {
         if (toFile) {
             CKV_FileDataSource out(WidePath(f.output).c_str(), 4096);
@@ -104,10 +113,45 @@ void BM_UuDecodeToSink(benchmark::State& state) {
 void BM_UuDecodeToFile(benchmark::State& state) {
     Decode(state, true);
 }
+void BM_UuDecodePlainToSink(benchmark::State& state) {
+    Decode(state, false, true);
+}
+
+// The data lines of the 5 MB file decoded one by one from memory, their whole groups by each
+// form (0 scalar, 1 SSSE3, 2 AVX2).
+void BM_UuDataLinesForm(benchmark::State& state) {
+    const auto form = static_cast<quorlen::uu::GroupForm>(state.range(0));
+    if (!quorlen::uu::HasGroupForm(form)) {
+        state.SkipWithError("this processor lacks the form");
+        return;
+    }
+    std::mt19937 generator(11);
+    std::string lines;
+    for (size_t i = 0; i < kFileBytes / 45; ++i) {
+        lines += 'M';
+        for (int c = 0; c < 60; ++c) {
+            lines += static_cast<char>('!' + generator() % 64);
+        }
+        lines += "\r\n";
+    }
+    const quorlen::uu::GroupDecoder decoder = quorlen::uu::GroupDecoderFor(form);
+    for (auto _ : state) {
+        quorlen::uu::DecodedLine decoded;
+        size_t bytes = 0;
+        for (size_t at = 0; at < lines.size(); at += 63) {
+            quorlen::uu::DecodeDataLine(std::string_view(lines).substr(at, 63), decoded, decoder);
+            bytes += decoded.groups;
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(lines.size()));
+}
 
 }  // namespace
 
 BENCHMARK(BM_UuScanAndBody)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UuDecodeToSink)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UuDecodeToFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UuDecodePlainToSink)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UuDataLinesForm)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
