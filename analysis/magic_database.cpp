@@ -61,12 +61,18 @@ bool OnlyComments(const std::string& path) {
 }  // namespace
 
 const MagicDatabase& MagicDatabase::OfProcess() {
-    static const MagicDatabase database;
+    static const MagicDatabase database(nullptr);
     return database;
 }
 
-MagicDatabase::MagicDatabase() {
-    if (MagicLibrary::Get() != nullptr && !MapDefault()) {
+MagicDatabase::MagicDatabase(const char* path)
+    : givenPath_(path != nullptr), path_(path != nullptr ? path : "") {
+    if (MagicLibrary::Get() == nullptr) {
+        return;
+    }
+    // libmagic's own default: $MAGIC, else the user's and the system's files.
+    const char* files = path != nullptr ? path : MagicLibrary::Get()->magic_getpath(nullptr, 0);
+    if (files == nullptr || !MapPath(files)) {
         for (std::size_t i = 0; i < buffers_.size(); ++i) {
             ::munmap(buffers_[i], sizes_[i]);
         }
@@ -81,13 +87,11 @@ MagicDatabase::~MagicDatabase() {
     }
 }
 
-bool MagicDatabase::MapDefault() {
-    // The path libmagic loads from: $MAGIC, else the user's and the system's files.
-    const char* list = MagicLibrary::Get()->magic_getpath(nullptr, 0);
-    if (list == nullptr || *list == '\0') {
+bool MagicDatabase::MapPath(const char* path) {
+    if (*path == '\0') {
         return false;
     }
-    std::string_view rest(list);
+    std::string_view rest(path);
     while (!rest.empty()) {
         const std::size_t colon = rest.find(':');
         const std::string name(rest.substr(0, colon));
@@ -155,7 +159,7 @@ int MagicDatabase::Load(magic_t cookie) const {
             return 0;
         }
     }
-    return magic->magic_load(cookie, nullptr);
+    return magic->magic_load(cookie, givenPath_ ? path_.c_str() : nullptr);
 }
 
 }  // namespace quorlen::analysis
