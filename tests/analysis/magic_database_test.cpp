@@ -61,8 +61,7 @@ TEST(MagicDatabase, MapsOnlyAPathItStandsForExactly) {
         GTEST_SKIP() << "no compiled libmagic database";
     }
     const quorlen::test::TempDir folder;
-    const std::string comments =
-        folder.Write("local", "# Local data for file(1).\n\n#\n").string();
+    const std::string comments = folder.Write("local", "# Local data for file(1).\n\n#\n").string();
     const std::string rule = folder.Write("rule", "0\tstring\tQRLN\tQuorlen test data\n").string();
     const std::string spaces = folder.Write("spaces", "# a comment\n   \n").string();
     std::string swapped;
@@ -127,9 +126,10 @@ TEST(MagicDatabase, CookiesLoadedFromTheMapAnswerAsFromTheFiles) {
         std::string(1, 'x'),
     };
     for (const std::string& bytes : samples) {
-        EXPECT_EQ(TypeOf([&](magic_t cookie) { return database.Load(cookie); }, bytes),
-                  TypeOf([](magic_t cookie) { return MagicLibrary::Get()->magic_load(cookie, nullptr); },
-                         bytes))
+        EXPECT_EQ(
+            TypeOf([&](magic_t cookie) { return database.Load(cookie); }, bytes),
+            TypeOf([](magic_t cookie) { return MagicLibrary::Get()->magic_load(cookie, nullptr); },
+                   bytes))
             << bytes.substr(0, 16);
     }
 }
