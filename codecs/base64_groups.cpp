@@ -5,17 +5,11 @@
 #include "codecs/base64_groups.h"
 
 #include "foundation/char_tables.h"
+#include "platform/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QUORLEN_BASE64_X86 1
-// glibc's loader has already asked the processor what it offers; asking again (cpuid) costs a
-// trap into the hypervisor on a virtual machine, and the compiler's own check runs at start-up
-// in every process whether a message holds base64 or not.
-#if __has_include(<sys/platform/x86.h>)
-#include <sys/platform/x86.h>
-#define QUORLEN_CPU_FEATURES_FROM_LOADER 1
-#endif
 #endif
 
 namespace quorlen::codecs {
@@ -98,19 +92,11 @@ __attribute__((target("ssse3"))) size_t DecodeSsse3(const char* in, size_t count
 
 bool Supports(Base64Groups form) {
 #ifdef QUORLEN_BASE64_X86
-#ifdef QUORLEN_CPU_FEATURES_FROM_LOADER
-    const bool ssse3 = CPU_FEATURE_ACTIVE(SSSE3);
-    const bool avx2 = CPU_FEATURE_ACTIVE(AVX2);
-#else
-    __builtin_cpu_init();
-    const bool ssse3 = __builtin_cpu_supports("ssse3");
-    const bool avx2 = __builtin_cpu_supports("avx2");
-#endif
     switch (form) {
         case Base64Groups::kSsse3:
-            return ssse3;
+            return platform::CpuHasSsse3();
         case Base64Groups::kAvx2:
-            return avx2;
+            return platform::CpuHasAvx2();
         case Base64Groups::kScalar:
         case Base64Groups::kVector:
             return true;

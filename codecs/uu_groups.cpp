@@ -4,6 +4,7 @@
 #include "codecs/uu_groups.h"
 
 #include "codecs/uu_format.h"
+#include "platform/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -73,12 +74,11 @@ __attribute__((target("avx2"))) void DecodeAvx2(const char* in, size_t groups, c
 
 bool Supports(GroupForm form) {
 #ifdef QUORLEN_UU_X86
-    __builtin_cpu_init();
     switch (form) {
         case GroupForm::kSsse3:
-            return __builtin_cpu_supports("ssse3");
+            return platform::CpuHasSsse3();
         case GroupForm::kAvx2:
-            return __builtin_cpu_supports("avx2");
+            return platform::CpuHasAvx2();
         case GroupForm::kScalar:
         case GroupForm::kVector:
             return true;
