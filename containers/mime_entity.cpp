@@ -63,6 +63,7 @@ size_t LineEndBefore(std::string_view text, size_t at) {
 
 MimeEntity::MimeEntity(std::string_view bytes) : bytes_(bytes) {
     // The header ends at the first empty line; an entity that starts with one has no fields.
+    // Where each field starts is noted on the way, for the lookups.
     size_t at = 0;
     while (at < bytes.size()) {
         const Line line = LineAt(bytes, at);
@@ -71,34 +72,31 @@ MimeEntity::MimeEntity(std::string_view bytes) : bytes_(bytes) {
             body_ = bytes.substr(line.next);
             return;
         }
+        // A line that begins with a blank continues the field before it (RFC 5322 §2.2.3):
+        // what looks like a name there is part of another field's value.
+        if (line.content.empty() || (line.content.front() != ' ' && line.content.front() != '\t')) {
+            fieldStarts_.push_back(at);
+        }
         at = line.next;
     }
     header_ = bytes;
 }
 
 std::optional<std::string> MimeEntity::Field(std::string_view name) const {
-    size_t at = 0;
-    while (at < header_.size()) {
-        const Line line = LineAt(header_, at);
-        at = line.next;
-        // A line that begins with a blank continues the field before it (RFC 5322 §2.2.3):
-        // what looks like a name there is part of another field's value.
-        if (!line.content.empty() &&
-            (line.content.front() == ' ' || line.content.front() == '\t')) {
+    for (const size_t start : fieldStarts_) {
+        // Names compare in place, not copied, and a field whose first letter differs is passed
+        // without reading its line.
+        if (!name.empty() && AsciiLower(header_[start]) != AsciiLower(name.front())) {
             continue;
         }
-        // Each lookup passes every field of the header: names compare in place, not copied,
-        // and a line whose first letter differs is passed without looking for its colon.
-        if (!name.empty() && (line.content.empty() ||
-                              AsciiLower(line.content.front()) != AsciiLower(name.front()))) {
-            continue;
-        }
+        const Line line = LineAt(header_, start);
         const size_t colon = line.content.find(':');
         if (colon == std::string_view::npos ||
             !platform::EqualsIgnoreCase(TrimmedBlanks(line.content.substr(0, colon)), name)) {
             continue;
         }
         std::string value(line.content.substr(colon + 1));
+        size_t at = line.next;
         while (at < header_.size() && (header_[at] == ' ' || header_[at] == '\t')) {
             const Line fold = LineAt(header_, at);
             value.append(fold.content);

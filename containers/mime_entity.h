@@ -46,6 +46,7 @@ class MimeEntity {
     std::string_view bytes_;
     std::string_view header_;
     std::string_view body_;
+    std::vector<size_t> fieldStarts_;  // where each field's first line starts in header_
 };
 
 }  // namespace quorlen::containers

@@ -81,6 +81,12 @@ TEST(MimeEntityField, NamesCompareIgnoringCaseAndOnlyWhole) {
     }
     EXPECT_EQ(mime.Type(), "text/html");
     EXPECT_EQ(mime.TypeParameter("CHARSET"), "utf-8");
+
+    // A header that starts with a fold and has no blank line: all of it is header.
+    const MimeEntity headerOnly(" X-Fold: no\r\nA: b\r\n c\nX-Fold: yes");
+    EXPECT_EQ(headerOnly.Field("x-fold"), "yes");
+    EXPECT_EQ(headerOnly.Field("a"), "b c");
+    EXPECT_EQ(headerOnly.Body(), "");
 }
 
 TEST(MimeEntityParts, PartCountIsBounded) {
