@@ -700,14 +700,27 @@ Converter* BuiltInConverter(std::size_t index) {
     return converters[index].get();
 }
 
-Converter* ConverterFor(uint32_t codePage) {
-    if (codePage == kCpAcp) {
-        codePage = AnsiCodePage();
-    }
+// Where a code page sits in the built-in table; kCodePageCount for one that is not there.
+std::size_t BuiltInIndex(uint32_t codePage) {
     for (std::size_t i = 0; i < kCodePageCount; ++i) {
         if (kCodePages[i].codePage == codePage) {
-            return BuiltInConverter(i);
+            return i;
         }
+    }
+    return kCodePageCount;
+}
+
+Converter* ConverterFor(uint32_t codePage) {
+    // The ANSI code page, which every name and plain value is read in, is looked up once.
+    if (codePage == kCpAcp) {
+        static const std::size_t ansiIndex = BuiltInIndex(AnsiCodePage());
+        if (ansiIndex < kCodePageCount) {
+            return BuiltInConverter(ansiIndex);
+        }
+        codePage = AnsiCodePage();
+    }
+    if (const std::size_t index = BuiltInIndex(codePage); index < kCodePageCount) {
+        return BuiltInConverter(index);
     }
     return NamedConverters::Instance().Find(codePage);
 }
