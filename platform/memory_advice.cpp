@@ -95,11 +95,14 @@ void GrowHeapInLargePages() {
             reinterpret_cast<void*>(-1)) {
         return;
     }
-    // A block larger than the heap's free top and one large page, so that the heap must grow
-    // for it: the header of the space left after it then lies above the first large page,
-    // which stays untouched.
+    // A block larger than the heap's free top, so that the heap must grow for it, and long
+    // enough that the header of the space left after it lies far up: a large page range with
+    // one small page touched in it stays small pages, and the heap's first 14 MiB (where any
+    // buffer aligned to a large page lands too) must stay untouched until the advice is given.
+    // The block stays below KeepFreedMemory's limit for heap blocks.
+    constexpr std::size_t kUntouchedRun = std::size_t{14} << 20;
     const std::size_t freeTop = ::mallinfo2().keepcost;
-    void* volatile block = std::malloc(freeTop + kLargePage + (64 << 10));
+    void* volatile block = std::malloc(freeTop + kUntouchedRun);
     const auto top = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     if (block != nullptr && top >= boundary + kLargePage) {
         ::madvise(reinterpret_cast<void*>(boundary), (top - boundary) & ~(kLargePage - 1),
