@@ -7,6 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "foundation/text_helpers.h"
 
 namespace {
@@ -26,6 +30,42 @@ bool IsAsciiLetter(char c) {
     return quorlen::AsciiUpper(c) != c || (c >= 'A' && c <= 'Z');
 }
 
+#ifdef __SSE2__
+// The search of FindFolded sixteen starts at a time for those where the anchor byte and a
+// neighbour of it both match: an anchor that is common (the CR of every line end, the LF before
+// every line) then rarely starts a comparison. True with `at` the first match from `at` on;
+// false with `at` where the bytes left are too few for a block, to go on one start at a time.
+bool FindPairCandidates(std::string_view bytes, std::string_view pattern, size_t anchor,
+                        size_t& at) {
+    const size_t partner = anchor > 0 ? anchor - 1 : anchor + 1;
+    const bool letter = IsAsciiLetter(pattern[partner]);
+    // A letter's two cases differ in bit 5 alone: with it set both read as the small letter.
+    const __m128i fold = _mm_set1_epi8(letter ? 0x20 : 0);
+    const __m128i partnerByte =
+        _mm_set1_epi8(letter ? static_cast<char>(pattern[partner] | 0x20) : pattern[partner]);
+    const __m128i anchorByte = _mm_set1_epi8(pattern[anchor]);
+    // Every start of a block is compared whole and both loads lie inside the bytes.
+    const size_t reach = std::max({anchor + 16, partner + 16, pattern.size() + 15});
+    const auto load = [&bytes](size_t at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+    };
+    for (; at + reach <= bytes.size(); at += 16) {
+        const __m128i anchors = load(at + anchor);
+        const __m128i partners = _mm_or_si128(load(at + partner), fold);
+        auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpeq_epi8(anchors, anchorByte), _mm_cmpeq_epi8(partners, partnerByte))));
+        for (; found != 0; found &= found - 1) {
+            const size_t candidate = at + static_cast<size_t>(__builtin_ctz(found));
+            if (EqualFolded(bytes.data() + candidate, pattern.data(), pattern.size())) {
+                at = candidate;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+#endif
+
 // The first match of `pattern` at or after `from`, comparing ASCII letters without case.
 size_t FindFolded(std::string_view bytes, size_t from, std::string_view pattern) {
     // A byte without a case anchors the search: it is looked for as it stands.
@@ -37,7 +77,13 @@ size_t FindFolded(std::string_view bytes, size_t from, std::string_view pattern)
         anchor = 0;
     }
     const bool exactAnchor = !IsAsciiLetter(pattern[anchor]);
-    for (size_t at = from; at + pattern.size() <= bytes.size();) {
+    size_t at = from;
+#ifdef __SSE2__
+    if (exactAnchor && pattern.size() >= 2 && FindPairCandidates(bytes, pattern, anchor, at)) {
+        return at;
+    }
+#endif
+    for (; at + pattern.size() <= bytes.size();) {
         size_t candidate = at;
         if (exactAnchor) {
             const char* hit = static_cast<const char*>(std::memchr(
