@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -307,11 +308,19 @@ void CKV_Msg::AppendValuesWide(std::span<const HeaderField* const> records,
 
 uint32_t CKV_Msg::BodyCodePage(const char* body, const char* partCharset) const {
     const CharsetInfo* part = FindCharset(partCharset);
-    const bool eightBitUtf8 = body != nullptr && IsEightBitUtf8(body);
+    // Telling well-formed 8-bit UTF-8 reads the whole body: it is asked only where the answer
+    // decides, and once.
+    std::optional<bool> knownEightBitUtf8;
+    const auto eightBitUtf8 = [&] {
+        if (!knownEightBitUtf8) {
+            knownEightBitUtf8 = body != nullptr && IsEightBitUtf8(body);
+        }
+        return *knownEightBitUtf8;
+    };
     if (part != nullptr) {
         // US-ASCII has no 8-bit bytes: well-formed UTF-8 under that label is what it says
         // nothing of.
-        if (NamesAscii(partCharset) && eightBitUtf8) {
+        if (NamesAscii(partCharset) && eightBitUtf8()) {
             return platform::kCpUtf8;
         }
     } else {
@@ -321,7 +330,7 @@ uint32_t CKV_Msg::BodyCodePage(const char* body, const char* partCharset) const 
         }
         // Text that names no charset anybody knows, here or for the message, and is
         // well-formed 8-bit UTF-8 was written in UTF-8.
-        if ((!namesCharset_ || NamesAscii(charsetName)) && eightBitUtf8) {
+        if ((!namesCharset_ || NamesAscii(charsetName)) && eightBitUtf8()) {
             return platform::kCpUtf8;
         }
     }
@@ -329,9 +338,9 @@ uint32_t CKV_Msg::BodyCodePage(const char* body, const char* partCharset) const 
         static_cast<uint32_t>(part != nullptr ? part->codePage : MessageRow(charsetInfo)->codePage);
     // Well-formed 8-bit UTF-8 beyond Latin-1 that the named multi-byte set cannot read was
     // written in UTF-8 under a wrong label (a GB2312 label on UTF-8 Chinese).
-    if (eightBitUtf8 && codePage != platform::kCpUtf8 && codePage != platform::kCpAcp &&
+    if (codePage != platform::kCpUtf8 && codePage != platform::kCpAcp &&
         platform::CodePageKeepsAscii(codePage) && !platform::CodePageIsSingleByte(codePage) &&
-        HoldsBeyondLatin1(body) && !ReadsCleanlyIn(codePage, body)) {
+        eightBitUtf8() && HoldsBeyondLatin1(body) && !ReadsCleanlyIn(codePage, body)) {
         return platform::kCpUtf8;
     }
     return codePage;
