@@ -49,6 +49,18 @@ LineKind KindOf(std::string_view line) {
                                                                : LineKind::kOther;
 }
 
+// The end of the line from `at` on (the index of its LF), and the end of its text (before a CR
+// that ends it); false for a line the input does not end.
+bool LineAt(std::string_view input, std::size_t at, std::size_t& end, std::size_t& textEnd) {
+    const void* lf = std::memchr(input.data() + at, '\n', input.size() - at);
+    if (lf == nullptr) {
+        return false;
+    }
+    end = static_cast<std::size_t>(static_cast<const char*>(lf) - input.data());
+    textEnd = end > at && input[end - 1] == '\r' ? end - 1 : end;
+    return true;
+}
+
 }  // namespace
 
 Base64Decoder::Base64Decoder(Base64Groups groups) : decodeGroups_(GroupDecoderFor(groups)) {}
@@ -73,6 +85,10 @@ std::size_t Base64Decoder::FeedInto(std::string_view input, uint8_t* out) {
     for (std::size_t i = 0; i < input.size();) {
         if (state_ == State::kData) {
             if (held_ == 0) {
+                i = DecodeJoinedLines(input, i);
+                if (i == input.size()) {
+                    break;
+                }
                 const std::size_t taken = decodeGroups_(input.data() + i, input.size() - i, write_);
                 write_ += taken / 4 * 3;
                 i += taken;
@@ -89,6 +105,44 @@ std::size_t Base64Decoder::FeedInto(std::string_view input, uint8_t* out) {
         Take(input[i++]);
     }
     return static_cast<std::size_t>(write_ - out);
+}
+
+std::size_t Base64Decoder::DecodeJoinedLines(std::string_view input, std::size_t at) {
+    if (joinedRoom_ < input.size() - at) {
+        joinedRoom_ = input.size() - at;
+        joined_ = std::make_unique_for_overwrite<char[]>(joinedRoom_);
+    }
+    std::size_t length = 0;
+    std::size_t lines = 0;
+    std::size_t next = at;
+    std::size_t end = 0;
+    std::size_t textEnd = 0;
+    // A line of part of a group (or of none) ends the run: it is left to the rules.
+    while (next < input.size() && LineAt(input, next, end, textEnd) && textEnd > next &&
+           (textEnd - next) % 4 == 0) {
+        std::memcpy(joined_.get() + length, input.data() + next, textEnd - next);
+        length += textEnd - next;
+        ++lines;
+        next = end + 1;
+    }
+    if (lines < 2) {
+        return at;
+    }
+    const std::size_t taken = decodeGroups_(joined_.get(), length, write_);
+    write_ += taken / 4 * 3;
+    if (taken == length) {
+        return next;
+    }
+    // The groups before the first character that is not of a clean group each lay within one
+    // line: decoding goes on from that character, in the line that holds it.
+    std::size_t joinedAt = 0;
+    for (next = at; LineAt(input, next, end, textEnd); next = end + 1) {
+        if (taken < joinedAt + (textEnd - next)) {
+            break;
+        }
+        joinedAt += textEnd - next;
+    }
+    return next + (taken - joinedAt);
 }
 
 void Base64Decoder::Take(char c) {

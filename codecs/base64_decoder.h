@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,10 @@ class Base64Decoder {
     std::size_t MostBytesOf(std::size_t input) const;
     // These write at write_, in the room Feed or Finish made.
     void Take(char c);
+    // Decodes the whole lines from `at` on whose text is whole groups, joined without their
+    // line ends so that the group decoder runs on across them; answers where decoding by the
+    // rules goes on (`at` when fewer than two such lines follow).
+    std::size_t DecodeJoinedLines(std::string_view input, std::size_t at);
     void EndData();
     void ProbeLine();
 
@@ -51,6 +56,8 @@ class Base64Decoder {
     int held_ = 0;
     std::string probe_;
     uint8_t* write_ = nullptr;
+    std::unique_ptr<char[]> joined_;  // room for the lines DecodeJoinedLines joins
+    std::size_t joinedRoom_ = 0;
 };
 
 }  // namespace quorlen::codecs
