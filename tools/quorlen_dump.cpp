@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -768,14 +769,21 @@ FileJob JsonFileJob(const JsonSetting& setting, const quorlen::mailbox::MailboxS
     return job;
 }
 
-// What a file is guessed to cost to read, known before it is opened: its size. The largest
-// start first, so that no long one is left to hold the end of a run.
+// What a message is guessed to cost to read, known before it is read: the order of magnitude
+// of its size. The largest start first, so that no long one is left to hold the end of a run;
+// those of like size start in their own order, so that the first lines are written while the
+// later ones are read (ordered by the exact size, a mailbox of like messages started its first
+// ones last, and the lines were all written once the reading was done).
+uint64_t SizeCost(uint64_t size) {
+    return static_cast<uint64_t>(std::bit_width(size));
+}
+
 uint64_t FileCost(const quorlen::mailbox::MailboxSource& item) {
     struct stat status {};
     if (item.path == dump::InputFile::kStandardInput || ::stat(item.path.c_str(), &status) != 0) {
         return 0;
     }
-    return static_cast<uint64_t>(std::max<off_t>(status.st_size, 0));
+    return SizeCost(static_cast<uint64_t>(std::max<off_t>(status.st_size, 0)));
 }
 
 // The JSON lines of many files, read on `jobs` threads and written in the order of the files.
@@ -859,7 +867,7 @@ int Batch::DumpMboxParallel(const std::string& path, unsigned jobs) {
                 stopped = !TakeMessage(job);
                 return !stopped;
             },
-            [&](size_t i) { return uint64_t{batch[i].bytes.size()}; });
+            [&](size_t i) { return SizeCost(batch[i].bytes.size()); });
         batch.clear();
         batchBytes = 0;
         return !stopped;
