@@ -2,6 +2,7 @@
 #include "foundation/utf8.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace quorlen {
 
@@ -14,6 +15,28 @@ bool IsHighSurrogate(char16_t c) {
 }
 bool IsLowSurrogate(char16_t c) {
     return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Eight units at once with the compiler's vector types (SSE2 on x86-64; plain code where the
+// target has none).
+using Units8 = uint16_t __attribute__((vector_size(16)));
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+constexpr size_t kBlockUnits = sizeof(Units8) / sizeof(char16_t);
+
+// Writes a block of eight units as bytes when all are ASCII; false (and nothing written) when
+// one is not.
+bool NarrowAsciiBlock(const char16_t* units, char* to) {
+    Units8 v;
+    std::memcpy(&v, units, sizeof v);
+    const Units8 beyond = v & static_cast<uint16_t>(0xFF80);
+    uint64_t halves[2];
+    std::memcpy(halves, &beyond, sizeof halves);
+    if ((halves[0] | halves[1]) != 0) {
+        return false;
+    }
+    const Bytes8 bytes = __builtin_convertvector(v, Bytes8);
+    std::memcpy(to, &bytes, sizeof bytes);
+    return true;
 }
 
 // Writes `c` (below 0x110000) at `to` and answers the bytes written.
@@ -110,19 +133,9 @@ void AppendUtf8(std::u16string_view text, std::string& out) {
     const size_t size = text.size();
     for (size_t i = 0; i < size; ++i) {
         // ASCII eight units at a time, the common case of a body's text.
-        while (i + 8 <= size) {
-            char16_t any = 0;
-            for (size_t k = 0; k < 8; ++k) {
-                any |= text[i + k];
-            }
-            if (any >= 0x80) {
-                break;
-            }
-            for (size_t k = 0; k < 8; ++k) {
-                to[used + k] = static_cast<char>(text[i + k]);
-            }
-            i += 8;
-            used += 8;
+        while (i + kBlockUnits <= size && NarrowAsciiBlock(text.data() + i, to + used)) {
+            i += kBlockUnits;
+            used += kBlockUnits;
         }
         if (i == size) {
             break;
