@@ -60,12 +60,24 @@ size_t CopyPlainRun(std::string_view run, char* output, size_t produced, bool fi
         literalCr = run.back() == '\r';
         return produced + run.size();
     }
-    for (const char c : run) {
-        if (c == '\n' && literalCr) {
+    // A line at a time: the bytes up to its LF are copied whole, and a CR just before the LF
+    // taken back.
+    for (size_t i = 0; i < run.size();) {
+        const size_t lineFeed = std::min(run.find('\n', i), run.size());
+        std::memcpy(output + produced, run.data() + i, lineFeed - i);
+        produced += lineFeed - i;
+        if (lineFeed > i) {
+            literalCr = run[lineFeed - 1] == '\r';
+        }
+        if (lineFeed == run.size()) {
+            break;
+        }
+        if (literalCr) {
             --produced;
         }
-        output[produced++] = c;
-        literalCr = c == '\r';
+        output[produced++] = '\n';
+        literalCr = false;
+        i = lineFeed + 1;
     }
     return produced;
 }
@@ -574,7 +586,8 @@ int32_t CKV_MimeEncode::DecodeQuotedPrintablePart(const MimePart& record,
     // A line break of the text (not one written as =0D=0A) goes out as the file wrote it.
     bool literalCr = false;
     for (size_t i = 0; i < text.size();) {
-        const size_t equals = std::min(text.find('=', i), text.size());
+        // Escapes come in runs ("=C3=A9"): the next '=' is looked for only after plain text.
+        const size_t equals = text[i] == '=' ? i : std::min(text.find('=', i), text.size());
         if (equals > i) {
             produced = CopyPlainRun(text.substr(i, equals - i), output.get(), produced,
                                     fileLineEnds, literalCr);
