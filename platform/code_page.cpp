@@ -159,12 +159,9 @@ bool EndsInsideSequence(std::string_view text) {
 // UTF-8 read as glibc's iconv reads it and DecodeWithIconv answers for it: a sequence that is
 // not well-formed gives U+FFFD for its first byte and the reading goes on at the next byte; a
 // sequence the text ends inside gives one U+FFFD and ends the text.
-void AppendUtf8AsWide(std::string_view src, std::u16string& out) {
-    // No byte gives more than one unit (a four-byte sequence gives two), so room for one unit
-    // per byte is made once and the text written into it.
-    const std::size_t start = out.size();
-    out.resize(start + src.size());
-    char16_t* const to = out.data() + start;
+// Writes the units of `src` at `to`, which has room for one unit per byte (no byte gives more
+// than one unit; a four-byte sequence gives two), and answers how many were written.
+std::size_t WriteUtf8AsWide(std::string_view src, char16_t* const to) {
     std::size_t used = 0;
     std::size_t i = 0;
     while (i < src.size()) {
@@ -187,7 +184,13 @@ void AppendUtf8AsWide(std::string_view src, std::u16string& out) {
         }
         ++i;
     }
-    out.resize(start + used);
+    return used;
+}
+
+void AppendUtf8AsWide(std::string_view src, std::u16string& out) {
+    const std::size_t start = out.size();
+    out.resize(start + src.size());
+    out.resize(start + WriteUtf8AsWide(src, out.data() + start));
 }
 
 class Converter {
@@ -253,6 +256,9 @@ class Converter {
         EnsurePrepared();
         return asciiDirect_;
     }
+
+    // UTF-8 read the way Append reads it; it converts straight into a caller's buffer.
+    bool IsUtf8() const { return entry_.kind == Kind::kUtf8; }
 
     // Single-byte code pages convert straight into a caller's buffer; false if not single-byte.
     bool IsSingleByte() {
@@ -772,6 +778,13 @@ int32_t MultiByteToWide(uint32_t codePage, const char* src, char16_t* dst, int32
         converter->WidenThroughTable(text, dst);
         dst[text.size()] = 0;
         return static_cast<int32_t>(text.size() + 1);
+    }
+    // UTF-8 never gives more units than it has bytes: with room for that, it is written in
+    // place rather than into a text of its own and copied.
+    if (converter->IsUtf8() && text.size() + 1 <= capacity) {
+        const std::size_t used = WriteUtf8AsWide(text, dst);
+        dst[used] = 0;
+        return static_cast<int32_t>(used + 1);
     }
     if (converter->DirectPrefix(text) == text.size()) {
         if (text.size() + 1 > capacity) {

@@ -126,6 +126,25 @@ TEST_P(CodePageFamilyTest, AppendGivesTheSameText) {
     EXPECT_EQ(out, u"<" + std::u16string(c.unicode));
 }
 
+// Every room from none to more than enough: the text whole when its units and terminator fit,
+// nothing (0) when they do not, however the room compares with the count of bytes.
+TEST_P(CodePageFamilyTest, FitsExactlyWhereItsUnitsFit) {
+    const FamilyCase& c = GetParam();
+    const std::u16string_view expected(c.unicode);
+    const size_t bytes = std::string_view(c.bytes).size();
+    for (size_t room = 1; room <= bytes + 2; ++room) {
+        std::u16string out(room, u'#');
+        const int32_t written =
+            platform::MultiByteToWide(c.codePage, c.bytes, out.data(), static_cast<int32_t>(room));
+        if (expected.size() + 1 <= room) {
+            EXPECT_EQ(written, static_cast<int32_t>(expected.size() + 1)) << room;
+            EXPECT_EQ(std::u16string_view(out.data()), expected) << room;
+        } else {
+            EXPECT_EQ(written, 0) << room;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Families, CodePageFamilyTest, ::testing::ValuesIn(kFamilies),
                          [](const auto& info) { return std::string(info.param.name); });
 
