@@ -262,17 +262,35 @@ uint32_t CKV_Msg::ValueCodePage(const HeaderField& field) const {
     return TextCodePage(field.value != nullptr ? field.value.get() : "", field.valueIsUtf8);
 }
 
-void CKV_Msg::AppendValuesWide(std::span<const HeaderField* const> records,
-                               std::u16string& out) const {
+void CKV_Msg::AppendValuesWide(std::span<const HeaderField* const> records, std::u16string& out,
+                               std::size_t maxUnits) const {
     // Neighbours with one code page convert together, so a stateful code page reads a folded
     // value as one text, as it always has.
     // A run of one value converts from the record itself; only a longer run is copied together.
     std::string joined;
     std::string_view run;
     uint32_t runCodePage = 0;
+    // No character takes more than four bytes but for the escapes of a stateful code page: a
+    // start of that many bytes for each unit still wanted gives them all.
+    constexpr std::size_t kMostBytesAUnit = 4;
+    const auto convert = [&](std::string_view bytes) {
+        if (maxUnits != SIZE_MAX) {
+            const std::size_t wanted = maxUnits > out.size() ? maxUnits - out.size() : 0;
+            if (wanted < bytes.size() / kMostBytesAUnit) {
+                bytes = bytes.substr(0, (wanted + 1) * kMostBytesAUnit);
+            }
+        }
+        platform::AppendMultiByteAsWide(runCodePage, bytes, out);
+        if (out.size() > maxUnits) {
+            out.resize(maxUnits);
+        }
+    };
     auto append = [&](std::string_view value, uint32_t codePage) {
+        if (out.size() >= maxUnits) {
+            return;
+        }
         if (!run.empty() && codePage != runCodePage) {
-            platform::AppendMultiByteAsWide(runCodePage, run, out);
+            convert(run);
             joined.clear();
             run = {};
         }
@@ -280,6 +298,9 @@ void CKV_Msg::AppendValuesWide(std::span<const HeaderField* const> records,
         if (run.empty()) {
             run = value;
             return;
+        }
+        if (maxUnits != SIZE_MAX && run.size() >= (maxUnits - out.size()) * kMostBytesAUnit) {
+            return;  // the run already gives every unit wanted
         }
         if (joined.empty()) {
             joined.assign(run);
@@ -302,7 +323,7 @@ void CKV_Msg::AppendValuesWide(std::span<const HeaderField* const> records,
         }
     }
     if (!run.empty()) {
-        platform::AppendMultiByteAsWide(runCodePage, run, out);
+        convert(run);
     }
 }
 

@@ -218,8 +218,11 @@ class CKV_Msg {
     // The code page of raw header text: UTF-8 when `isUtf8` or when its 8-bit bytes are
     // well-formed UTF-8, else HeaderCodePage.
     uint32_t TextCodePage(std::string_view text, bool isUtf8) const;
-    // Appends the values of every line of `records`, joined, each read with its own code page.
-    void AppendValuesWide(std::span<const HeaderField* const> records, std::u16string& out) const;
+    // Appends the values of every line of `records`, joined, each read with its own code page;
+    // with `maxUnits`, only about as much as makes that many units of `out` is read (a reader
+    // that shows the start of a value of megabytes), the units past it cut off.
+    void AppendValuesWide(std::span<const HeaderField* const> records, std::u16string& out,
+                          std::size_t maxUnits = SIZE_MAX) const;
 
   private:
     // Copies `text` with its terminator when it is shorter than `size` and sets `length` to its

@@ -36,14 +36,6 @@ std::u16string AnsiText(std::string_view narrow) {
     return wide;
 }
 
-// Header values, each read with its own code page; a value too long for the wide-text queries
-// is shown whole all the same.
-std::u16string HeaderText(const CKV_Msg& message, std::span<const HeaderField* const> records) {
-    std::u16string wide;
-    message.AppendValuesWide(records, wide);
-    return wide;
-}
-
 std::u16string FieldName(CKV_Msg& message, FieldType type) {
     char narrow[kQueryBuffer] = {};
     uint32_t length = 0;
@@ -302,8 +294,7 @@ void AddKnownFields(CKV_Msg& message, TreeSink& tree, Item headers, char* charse
             // Decoding runs before every value, so a decoded text that itself holds encoded
             // words is decoded again before the next value is read.
             DecodePending(message, pending, charset);
-            const Item value = tree.InsertValue(HeaderText(message, {&record, 1}), {&record, 1},
-                                                typeItem, Position::Last);
+            const Item value = tree.InsertValue(message, {&record, 1}, typeItem, Position::Last);
             if (ranges != nullptr) {
                 Locate(tree, value, ranges->Record(record));
             }
@@ -332,8 +323,7 @@ void AddCustomFields(CKV_Msg& message, TreeSink& tree, Item headers, char* chars
             while (lines < rest.size() && rest[lines]->continuation) {
                 ++lines;
             }
-            const Item value = tree.InsertValue(HeaderText(message, rest.first(lines)),
-                                                rest.first(lines), item, Position::Last);
+            const Item value = tree.InsertValue(message, rest.first(lines), item, Position::Last);
             if (ranges != nullptr) {
                 Locate(tree, value, ranges->Fields(rest.first(lines)));
             }

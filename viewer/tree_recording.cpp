@@ -43,11 +43,42 @@ TreeSink::Item TreeRecording::Recorder::InsertTakenItem(std::u16string text, Ite
     return Insert(recording_.texts_.Take(std::move(text)), parent, position);
 }
 
-TreeSink::Item TreeRecording::Recorder::InsertValue(std::u16string text,
+size_t TreeRecording::HashOfValues(std::span<const HeaderField* const> records, size_t& bytes) {
+    size_t hash = 0;
+    bytes = 0;
+    const auto add = [&](std::string_view piece) {
+        hash = hash * 31 + std::hash<std::string_view>()(piece);
+        bytes += piece.size();
+    };
+    for (const HeaderField* field : records) {
+        for (size_t k = 0; k < field->LineCount(); ++k) {
+            if (const char* value = field->ValueAt(k)) {
+                add(value);
+                add(field->AfterNulAt(k));
+            }
+        }
+    }
+    return hash;
+}
+
+// A value of more bytes than are kept as units is read only as far as it is kept: no byte gives
+// more than one unit.
+TreeSink::Item TreeRecording::Recorder::InsertValue(const CKV_Msg& message,
                                                     std::span<const HeaderField* const> records,
                                                     Item parent, Position position) {
+    size_t bytes = 0;
+    const size_t hash = HashOfValues(records, bytes);
+    std::u16string text;
+    message.AppendValuesWide(records, text, bytes > kKeptUnits ? kKeptUnits + 1 : SIZE_MAX);
     if (text.size() <= kKeptUnits) {
-        return InsertTakenItem(std::move(text), parent, position);
+        if (bytes > kKeptUnits) {
+            // Fewer units than kept from a start that was cut: read it whole after all.
+            text.clear();
+            message.AppendValuesWide(records, text);
+        }
+        if (text.size() <= kKeptUnits) {
+            return InsertTakenItem(std::move(text), parent, position);
+        }
     }
     // Not cutting a surrogate pair in two.
     size_t kept = kKeptUnits;
@@ -57,13 +88,20 @@ TreeSink::Item TreeRecording::Recorder::InsertValue(std::u16string text,
     const Item item =
         Insert(recording_.texts_.Keep(std::u16string_view(text).substr(0, kept)), parent, position);
     recording_.cut_[static_cast<uint32_t>(item)] =
-        CutValue{{records.begin(), records.end()}, text.size(), std::hash<std::u16string>()(text)};
+        CutValue{{records.begin(), records.end()}, hash, std::nullopt};
     return item;
 }
 
-std::optional<size_t> TreeRecording::WholeSize(uint32_t item) const {
+std::optional<size_t> TreeRecording::WholeSize(uint32_t item, const CKV_Msg& message) const {
     const auto cut = cut_.find(item);
-    return cut != cut_.end() ? std::optional<size_t>(cut->second.size) : std::nullopt;
+    if (cut == cut_.end()) {
+        return std::nullopt;
+    }
+    if (!cut->second.size) {
+        const std::optional<std::u16string> whole = WholeText(item, message);
+        cut->second.size = whole ? whole->size() : 0;
+    }
+    return cut->second.size;
 }
 
 std::optional<std::u16string> TreeRecording::WholeText(uint32_t item,
@@ -72,12 +110,13 @@ std::optional<std::u16string> TreeRecording::WholeText(uint32_t item,
     if (cut == cut_.end()) {
         return std::nullopt;
     }
-    std::u16string whole;
-    message.AppendValuesWide(cut->second.records, whole);
-    if (whole.size() == cut->second.size &&
-        std::hash<std::u16string>()(whole) == cut->second.hash) {
+    size_t bytes = 0;
+    if (HashOfValues(cut->second.records, bytes) == cut->second.bytesHash) {
+        std::u16string whole;
+        message.AppendValuesWide(cut->second.records, whole);
         return whole;
     }
+    // The records no longer read as they did (decoded once more since): the part kept.
     const Insertion& insertion = insertions_[item - 1];
     return std::u16string(insertion.text, insertion.textSize);
 }

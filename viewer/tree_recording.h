@@ -25,9 +25,11 @@ class TreeRecording {
     static constexpr size_t kKeptUnits = 64 * 1024;
 
     bool Empty() const { return insertions_.empty() && expanded_.empty(); }
-    // For an item kept cut (recorded index, as the recorder hands out): the units of its whole
-    // text; none for an item kept whole.
-    std::optional<size_t> WholeSize(uint32_t item) const;
+    // True for an item kept cut (recorded index, as the recorder hands out).
+    bool IsCut(uint32_t item) const { return cut_.contains(item); }
+    // The units of the whole text of an item kept cut, read once when first asked; none for an
+    // item kept whole.
+    std::optional<size_t> WholeSize(uint32_t item, const CKV_Msg& message) const;
     // The whole text of an item kept cut, read again from the message's records; when they no
     // longer read as they did (decoded once more since), the part kept. None for an item kept
     // whole.
@@ -70,7 +72,7 @@ class TreeRecording {
         Recorder(TreeRecording& recording, TreeSink& tree) : recording_(recording), tree_(tree) {}
         Item InsertItem(std::u16string_view text, Item parent, Position position) override;
         Item InsertTakenItem(std::u16string text, Item parent, Position position) override;
-        Item InsertValue(std::u16string text, std::span<const HeaderField* const> records,
+        Item InsertValue(const CKV_Msg& message, std::span<const HeaderField* const> records,
                          Item parent, Position position) override;
         void Expand(Item item) override;
         void Locate(Item item, quorlen::analysis::ByteRange range) override;
@@ -100,12 +102,15 @@ class TreeRecording {
     };
     // Offset and length of an item not located: no kept range has both.
     static constexpr uint32_t kNoOffset = UINT32_MAX;
-    // A value kept cut: where to read it again, and how it read when it was recorded.
+    // A value kept cut: where to read it again, and a hash of the records' bytes as they were
+    // when it was recorded; the units of its whole text once read.
     struct CutValue {
         std::vector<const HeaderField*> records;
-        size_t size = 0;
-        size_t hash = 0;
+        size_t bytesHash = 0;
+        mutable std::optional<size_t> size;
     };
+    // The bytes of the records' values, hashed; their count in `bytes`.
+    static size_t HashOfValues(std::span<const HeaderField* const> records, size_t& bytes);
     std::unordered_map<uint32_t, CutValue> cut_;  // by recorded index
     // The insertions in order, the recorded index of each one more than its place; the items
     // expanded and marked, in the order asked. Deques: a long recording grows without being

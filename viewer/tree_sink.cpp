@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "message/message.h"
+
 size_t TreeSink::SharedStart(std::u16string_view a, std::u16string_view b) {
     // Four units at a time while they match.
     const size_t common = std::min(a.size(), b.size());
@@ -39,4 +41,12 @@ int TreeSink::CompareIgnoringCase(std::u16string_view a, std::u16string_view b) 
         return 0;
     }
     return a.size() < b.size() ? -1 : 1;
+}
+
+TreeSink::Item TreeSink::InsertValue(const CKV_Msg& message,
+                                     std::span<const HeaderField* const> records, Item parent,
+                                     Position position) {
+    std::u16string text;
+    message.AppendValuesWide(records, text);
+    return InsertTakenItem(std::move(text), parent, position);
 }

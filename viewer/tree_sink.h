@@ -9,6 +9,7 @@
 
 #include "analysis/file_ranges.h"
 
+class CKV_Msg;
 struct HeaderField;
 
 class TreeSink {
@@ -34,14 +35,12 @@ class TreeSink {
     virtual Item InsertTakenItem(std::u16string text, Item parent, Position position) {
         return InsertItem(text, parent, position);
     }
-    // The same for a header value: the text of `records` (a field's line or lines, as the
-    // message reads them now). A sink that keeps only the start of a long text may keep the
-    // records instead, to read the whole text again when it is asked for.
-    virtual Item InsertValue(std::u16string text, std::span<const HeaderField* const> records,
-                             Item parent, Position position) {
-        (void)records;
-        return InsertTakenItem(std::move(text), parent, position);
-    }
+    // The same for a header value: the text of `records` (a field's line or lines) as
+    // `message` reads them now, each line in its own code page. A sink that keeps only the start
+    // of a long text may read no more than that, and keep the records to read the whole text
+    // again when it is asked for.
+    virtual Item InsertValue(const CKV_Msg& message, std::span<const HeaderField* const> records,
+                             Item parent, Position position);
     // Where the bytes an item stands for lie in the message's file; a sink that has no use for
     // it ignores it, and an item never located has no range.
     virtual void Locate(Item /*item*/, quorlen::analysis::ByteRange /*range*/) {}

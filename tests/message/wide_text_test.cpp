@@ -239,4 +239,32 @@ TEST(AttachmentWideTest, IndexBeyondTheAttachmentsGivesEmptyTexts) {
     EXPECT_EQ(message.GetAttachmentInfoWide(0, name, nullptr, nullptr), kOperationFailed);
 }
 
+// The start of a long value reads as the start of the whole: a single line in ASCII or UTF-8,
+// a field folded over lines, a value in the header's 8-bit charset; however much is asked.
+TEST(HeaderDecodingTest, StartOfAValueReadsAsTheWholeCutThere) {
+    std::string folded = "Subject: first";
+    for (int i = 0; i < 3000; ++i) {
+        folded += "\r\n caf\xC3\xA9 " + std::to_string(i);
+    }
+    const std::string cases[] = {
+        "Subject: " + std::string(100'000, 'a'),
+        "Subject: " + std::string(2000, 'x') + "\xE2\x82\xAC\xF0\x9F\x98\x80" +
+            std::string(500, 'z'),
+        folded, "Subject: " + std::string(3000, '\xE9'),  // Latin-1 bytes, not UTF-8
+    };
+    for (const std::string& field : cases) {
+        CKV_Msg message;
+        ASSERT_EQ(LoadBytes(message, field + "\r\n\r\nbody\r\n"), 0);
+        const HeaderField* const records[] = {message.headerList};
+        std::u16string whole;
+        message.AppendValuesWide(records, whole);
+        for (const size_t most : {size_t{0}, size_t{1}, size_t{2001}, size_t{2002}, size_t{4096},
+                                  whole.size(), whole.size() + 10}) {
+            std::u16string start;
+            message.AppendValuesWide(records, start, most);
+            EXPECT_EQ(start, whole.substr(0, most)) << field.substr(0, 20) << " " << most;
+        }
+    }
+}
+
 }  // namespace

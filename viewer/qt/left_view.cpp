@@ -68,10 +68,10 @@ class TreeItem : public QTreeWidgetItem {
     explicit TreeItem(std::u16string_view text) : QTreeWidgetItem(Type), text_(text) {
         SetShownText();
     }
-    // An item whose text the document's tree keeps cut: `text` is its start, `wholeSize` the
-    // units of the whole, which node `node` of the recording reads again.
-    TreeItem(std::u16string_view text, size_t wholeSize, uint32_t node)
-        : QTreeWidgetItem(Type), text_(text), wholeSize_(wholeSize), node_(node) {
+    // An item whose text the document's tree keeps cut: `text` is its start, and node `node`
+    // of the recording reads the whole again.
+    TreeItem(std::u16string_view text, uint32_t node)
+        : QTreeWidgetItem(Type), text_(text), cut_(true), node_(node) {
         SetShownText();
     }
     // An item of a text the caller may not keep: the item keeps a copy.
@@ -82,22 +82,21 @@ class TreeItem : public QTreeWidgetItem {
     void SetShownText() {
         const std::u16string_view text = text_;
         const std::u16string_view shown = Cut(text, CLeftView::kDisplayUnits);
-        setText(0, shown.size() < WholeSize() ? Drawn(shown) + QChar(0x2026) : Drawn(text));
+        setText(0, shown.size() < text.size() || cut_ ? Drawn(shown) + QChar(0x2026) : Drawn(text));
     }
     // The text as kept: the whole of it, or its start for an item kept cut.
     std::u16string_view Kept() const { return text_; }
-    bool IsCut() const { return wholeSize_ > text_.size(); }
-    size_t WholeSize() const { return IsCut() ? wholeSize_ : text_.size(); }
+    bool IsCut() const { return cut_; }
     uint32_t Node() const { return node_; }
     QVariant data(int column, int role) const override {
         if (role == Qt::ToolTipRole) {
             const std::u16string_view shown = Cut(text_, CLeftView::kTooltipUnits);
-            if (shown.size() == WholeSize()) {
+            if (shown.size() == text_.size() && !cut_) {
                 return Drawn(text_);
             }
             return Drawn(shown) +
                    QStringLiteral("\u2026\n\n(%1 characters in all; Copy takes the whole text.)")
-                       .arg(WholeSize());
+                       .arg(CLeftView::WholeSize(this));
         }
         return QTreeWidgetItem::data(column, role);
     }
@@ -105,7 +104,7 @@ class TreeItem : public QTreeWidgetItem {
   private:
     std::u16string owned_;
     std::u16string_view text_;
-    size_t wholeSize_ = 0;
+    bool cut_ = false;
     uint32_t node_ = 0;
 };
 
@@ -369,8 +368,8 @@ std::optional<quorlen::analysis::ByteRange> CLeftView::FileRange(const QTreeWidg
 }
 
 QTreeWidgetItem* CLeftView::Make(uint32_t index, QList<QTreeWidgetItem*>& toExpand) {
-    const std::optional<size_t> whole = document_.structureTree.WholeSize(index);
-    auto* item = whole ? new TreeItem(TextOf(index), *whole, index) : new TreeItem(TextOf(index));
+    auto* item =
+        Recording().IsCut(index) ? new TreeItem(TextOf(index), index) : new TreeItem(TextOf(index));
     if (const std::optional<KeptRange> range = Recording().RangeOf(index)) {
         SetRange(item, range->Range());
     }
@@ -471,6 +470,22 @@ int CLeftView::AttachmentIndex(const QTreeWidgetItem* item) {
     }
     const QVariant tag = item->data(0, kAttachmentRole);
     return tag.isValid() ? tag.toInt() : -1;
+}
+
+size_t CLeftView::WholeSize(const QTreeWidgetItem* item) {
+    const auto* tree = dynamic_cast<const TreeItem*>(item);
+    if (tree == nullptr) {
+        return item != nullptr ? static_cast<size_t>(item->text(0).size()) : 0;
+    }
+    const auto* view = dynamic_cast<const CLeftView*>(tree->treeWidget());
+    if (tree->IsCut() && view != nullptr) {
+        const CQuorlenDoc& document = view->document_;
+        if (const std::optional<size_t> size =
+                document.structureTree.WholeSize(tree->Node(), document.message)) {
+            return *size;
+        }
+    }
+    return tree->Kept().size();
 }
 
 QString CLeftView::FullText(const QTreeWidgetItem* item) {

@@ -61,8 +61,10 @@ class CLeftView : public QTreeWidget, public TreeSink {
     // The name of the container `item` lies inside (the nearest attachment or inner file above
     // it), whose bytes are not the file's as they stand; empty for an item in no container.
     static QString ContainerOf(const QTreeWidgetItem* item);
-    // The whole text of `item`, which shows it cut where it is long.
+    // The whole text of `item`, which shows it cut where it is long, and its length in UTF-16
+    // units; a value the document keeps cut is read whole again for them.
     static QString FullText(const QTreeWidgetItem* item);
+    static size_t WholeSize(const QTreeWidgetItem* item);
     // True for the item that stands for the children of a group not shown yet.
     static bool IsMoreItem(const QTreeWidgetItem* item);
     // Shows the next children of the group whose "more" item is `more`.

@@ -539,7 +539,7 @@ TEST_F(ReadingTest, TreeValuesLongerThanKeptAreReadWholeForCopy) {
     const TreeRecording& recording = Active()->Document().document.structureTree;
     size_t cut = 0;
     for (uint32_t item = 1; item < 64; ++item) {
-        cut += recording.WholeSize(item).has_value() ? 1 : 0;
+        cut += recording.IsCut(item) ? 1 : 0;
     }
     EXPECT_EQ(cut, 2u);
 }
