@@ -79,7 +79,8 @@ std::string Decoded(const CKV_Msg& message, std::string_view unfolded) {
 
 }  // namespace
 
-void VisitWholeFields(const CKV_Msg& message, const std::function<void(WholeField&)>& visit) {
+void VisitWholeFields(const CKV_Msg& message, const std::function<void(WholeField&)>& visit,
+                      bool withLines) {
     WholeField field;
     // The value as read: a one-line field's stays in its record, a folded one is joined.
     std::string_view unfolded;
@@ -95,7 +96,9 @@ void VisitWholeFields(const CKV_Msg& message, const std::function<void(WholeFiel
         visit(field);
     };
     auto goOn = [&](std::string_view line) {
-        field.lines.push_back(line);
+        if (withLines) {
+            field.lines.push_back(line);
+        }
         if (joined.empty()) {
             joined.assign(unfolded);
         }
@@ -109,7 +112,7 @@ void VisitWholeFields(const CKV_Msg& message, const std::function<void(WholeFiel
         } else {
             finish();
             started = true;
-            field.lines.assign(1, line);
+            field.lines.assign(withLines ? 1 : 0, line);
             const std::string_view name = NameOfLine(*record, line);
             isField = !name.empty();
             field.name = name;
@@ -117,7 +120,9 @@ void VisitWholeFields(const CKV_Msg& message, const std::function<void(WholeFiel
             unfolded = isField ? line.substr(record->valueStart) : line;
         }
         if (record->folds != nullptr) {
-            field.lines.reserve(record->LineCount());
+            if (withLines) {
+                field.lines.reserve(record->LineCount());
+            }
             for (std::size_t k = 0; k < record->folds->Count(); ++k) {
                 goOn(record->folds->Line(k));
             }

@@ -34,8 +34,11 @@ struct WholeField {
 std::vector<WholeField> WholeFields(const CKV_Msg& message);
 // The same fields handed to `visit` one at a time, without keeping them: memory stays that of
 // one field, for a caller that writes them out as it goes. The visitor may take the field's
-// texts over (a value of megabytes is then never copied).
-void VisitWholeFields(const CKV_Msg& message, const std::function<void(WholeField&)>& visit);
+// texts over (a value of megabytes is then never copied). Without `withLines` the fields come
+// without their lines, for a reader of names and values alone: a field folded over millions of
+// lines would hold a view of each.
+void VisitWholeFields(const CKV_Msg& message, const std::function<void(WholeField&)>& visit,
+                      bool withLines = true);
 
 // The first of `fields` named `name` (ASCII case ignored), or null.
 const WholeField* FindWholeField(const std::vector<WholeField>& fields, std::string_view name);

@@ -41,21 +41,25 @@ HeaderSummary::FieldList MessageFields::Read(const CKV_Msg& message,
                    return platform::EqualsIgnoreCase(name, kept);
                });
     };
-    quorlen::message::VisitWholeFields(message, [&](quorlen::message::WholeField& field) {
-        if (field.name.empty() || !wanted(field.name)) {
-            return;
-        }
-        std::string value = std::move(field.value);
-        if (codePage) {
-            const std::string stored = StoredValue(field);
-            // Encoded words name their own charset; only bare 8-bit text follows the choice.
-            std::u16string wide;
-            if (HasEightBit(stored) && stored.find("=?") == std::string::npos &&
-                platform::AppendMultiByteAsWide(*codePage, stored, wide)) {
-                value = quorlen::ToUtf8(wide);
+    // The stored lines are read only for a value read in the chosen code page.
+    quorlen::message::VisitWholeFields(
+        message,
+        [&](quorlen::message::WholeField& field) {
+            if (field.name.empty() || !wanted(field.name)) {
+                return;
             }
-        }
-        fields.emplace_back(std::move(field.name), std::move(value));
-    });
+            std::string value = std::move(field.value);
+            if (codePage) {
+                const std::string stored = StoredValue(field);
+                // Encoded words name their own charset; only bare 8-bit text follows the choice.
+                std::u16string wide;
+                if (HasEightBit(stored) && stored.find("=?") == std::string::npos &&
+                    platform::AppendMultiByteAsWide(*codePage, stored, wide)) {
+                    value = quorlen::ToUtf8(wide);
+                }
+            }
+            fields.emplace_back(std::move(field.name), std::move(value));
+        },
+        codePage.has_value());
     return fields;
 }

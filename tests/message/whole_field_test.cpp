@@ -121,6 +121,29 @@ TEST(WholeFields, KeepTheLinesAsTheMessageHoldsThem) {
     EXPECT_EQ(fields[1].lines, (std::vector<std::string_view>{"X-Y: z"}));
 }
 
+// A reader of values alone gets the same names and values without the lines.
+TEST(WholeFields, VisitedWithoutLinesGiveTheSameValues) {
+    CKV_Msg message;
+    ASSERT_EQ(quorlen::test::LoadBytes(message,
+                                       "subject:=?utf-8?Q?a?=\r\n\t=?utf-8?Q?b?=\r\n c\r\n"
+                                       "X-Y: z\r\nno colon\r\n\r\n"),
+              quorlen::kSuccess);
+    std::vector<NameValue> with;
+    std::vector<NameValue> without;
+    quorlen::message::VisitWholeFields(
+        message, [&](const WholeField& field) { with.emplace_back(field.name, field.value); });
+    quorlen::message::VisitWholeFields(
+        message,
+        [&](const WholeField& field) {
+            EXPECT_TRUE(field.lines.empty());
+            without.emplace_back(field.name, field.value);
+        },
+        false);
+    EXPECT_EQ(without, with);
+    ASSERT_GE(with.size(), 2u);
+    EXPECT_EQ(with[0], (NameValue{"subject", "ab c"}));
+}
+
 // The tree decodes records in place; the whole fields read the lines as loaded all the same.
 TEST(WholeFields, SameAfterTheRecordsAreDecodedInPlace) {
     CKV_Msg message;
