@@ -10,12 +10,20 @@ namespace quorlen::codecs {
 
 uint32_t UuRecordList::KeepName(std::string_view name, uint16_t& length) {
     name = name.substr(0, std::min(name.find('\0'), UUAttachment::kMaxNameLength));
-    if (names_.size() + name.size() > std::numeric_limits<uint32_t>::max()) {
-        throw std::bad_alloc();
-    }
-    const auto start = static_cast<uint32_t>(names_.size());
-    names_.append(name);
     length = static_cast<uint16_t>(name.size());
+    if (name.empty()) {
+        return 0;  // read back without a block
+    }
+    if (lastBlockUsed_ + name.size() > kNameBlock) {
+        if (nameBlocks_.size() > std::numeric_limits<uint16_t>::max()) {
+            throw std::bad_alloc();
+        }
+        nameBlocks_.push_back(std::make_unique_for_overwrite<char[]>(kNameBlock));
+        lastBlockUsed_ = 0;
+    }
+    std::copy(name.begin(), name.end(), nameBlocks_.back().get() + lastBlockUsed_);
+    const auto start = static_cast<uint32_t>((nameBlocks_.size() - 1) << 16 | lastBlockUsed_);
+    lastBlockUsed_ += name.size();
     return start;
 }
 
@@ -23,14 +31,8 @@ void UuRecordList::AddFound(std::string_view name, int32_t blockStart, int32_t b
     Packed record;
     record.blockStartOrEntry = blockStart;
     record.blockLength = blockLength;
-    const size_t namesBefore = names_.size();
     record.nameStart = KeepName(name, record.nameLength);
-    try {
-        records_.push_back(record);
-    } catch (...) {
-        names_.resize(namesBefore);
-        throw;
-    }
+    records_.push_back(record);  // a name kept for a record that failed is only unused room
 }
 
 void UuRecordList::AddAppended(std::unique_ptr<CKV_DataSource> source, int32_t size,
@@ -41,16 +43,14 @@ void UuRecordList::AddAppended(std::unique_ptr<CKV_DataSource> source, int32_t s
     Packed record;
     record.appended = true;
     record.blockStartOrEntry = static_cast<int32_t>(appended_.size());
-    const size_t namesBefore = names_.size();
     record.nameStart = KeepName(name, record.nameLength);
+    appended_.push_back(Appended{std::move(source), size});
     try {
-        records_.reserve(records_.size() + 1);
-        appended_.push_back(Appended{std::move(source), size});
+        records_.push_back(record);
     } catch (...) {
-        names_.resize(namesBefore);
+        appended_.pop_back();
         throw;
     }
-    records_.push_back(record);  // room made above
 }
 
 std::optional<UUAttachment> UuRecordList::At(int32_t index) const {
@@ -59,7 +59,11 @@ std::optional<UUAttachment> UuRecordList::At(int32_t index) const {
     }
     const Packed& record = records_[static_cast<size_t>(index)];
     UUAttachment view;
-    view.name = std::string_view(names_).substr(record.nameStart, record.nameLength);
+    if (record.nameLength > 0) {
+        view.name = std::string_view(
+            nameBlocks_[record.nameStart >> 16].get() + (record.nameStart & 0xFFFF),
+            record.nameLength);
+    }
     if (record.appended) {
         const Appended& entry = appended_[static_cast<size_t>(record.blockStartOrEntry)];
         view.source = entry.source.get();
@@ -82,8 +86,9 @@ void UuRecordList::MarkPlain(int32_t index) {
 void UuRecordList::Clear() {
     // Released, not kept: a list of hundreds of thousands of records is not held past its
     // message.
-    std::vector<Packed>().swap(records_);
-    std::string().swap(names_);
+    std::deque<Packed>().swap(records_);
+    std::vector<std::unique_ptr<char[]>>().swap(nameBlocks_);
+    lastBlockUsed_ = kNameBlock;
     std::vector<Appended>().swap(appended_);
 }
 

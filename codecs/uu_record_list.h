@@ -1,12 +1,14 @@
 // The attachment records of the uuencode codec, kept compact: a message may list hundreds of
-// thousands of one-line files, so a record found in the source is 16 bytes in one vector and
-// its name lies in one text shared by all records; nothing per record is on the heap.
+// thousands of one-line files, so a record found in the source is 16 bytes and its name lies in
+// blocks of text shared by all records; nothing per record is on the heap. Records and names
+// grow by blocks, never by moving what is held: a vector doubling its room kept twice the
+// records' size, and the room it left behind stays with the process.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -60,10 +62,13 @@ class UuRecordList {
     };
     static_assert(sizeof(Packed) == 16);
 
+    // Where a kept name starts: its block above the low 16 bits, its offset in them.
     uint32_t KeepName(std::string_view name, uint16_t& length);
+    static constexpr size_t kNameBlock = size_t{1} << 16;
 
-    std::vector<Packed> records_;
-    std::string names_;
+    std::deque<Packed> records_;
+    std::vector<std::unique_ptr<char[]>> nameBlocks_;
+    size_t lastBlockUsed_ = kNameBlock;  // bytes taken in the last name block
     std::vector<Appended> appended_;
 };
 

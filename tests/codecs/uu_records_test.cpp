@@ -158,6 +158,32 @@ TEST(UuRecords, NamesOfFoundAndAppendedRecordsReadBackWhole) {
     EXPECT_FALSE(codec.Record(-1));
 }
 
+// Names are kept in blocks of text: many long names fill several, and each reads back whole
+// wherever its block ended.
+TEST(UuRecords, LongNamesReadBackAcrossTheirBlocks) {
+    std::string blocks;
+    const auto nameOf = [](int i) {
+        return std::to_string(i) + std::string(static_cast<size_t>(100 + i % 120), 'n');
+    };
+    for (int i = 0; i < 1500; ++i) {
+        blocks += "begin 644 " + nameOf(i) + "\r\nend\r\n";
+        if (i % 7 == 0) {
+            blocks += "begin 644 \r\nend\r\n";  // an empty name between them
+        }
+    }
+    TextSource source(Message(blocks));
+    CKV_UUEncode codec;
+    ASSERT_EQ(codec.ScanSource(source.get()), quorlen::kSuccess);
+    int32_t index = 0;
+    for (int i = 0; i < 1500; ++i) {
+        ASSERT_EQ(codec.Record(index++)->name, nameOf(i)) << i;
+        if (i % 7 == 0) {
+            ASSERT_EQ(codec.Record(index++)->name, "") << i;
+        }
+    }
+    EXPECT_EQ(codec.AttachmentCount(), index);
+}
+
 TEST(UuRecords, ClearingAVeryLongListDoesNotRecurse) {
     std::string body = "begin 644 a\r\n";
     for (int i = 0; i < 200000; ++i) {
