@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -323,7 +324,9 @@ std::string BareContentId(std::string_view value) {
 // message without one keeps the message's own charset.
 enum class Enclosure { kMessage, kMultipart, kDigest };
 
-MimePart DescribePart(const EntityHeader& header, Enclosure enclosure) {
+// `type`: the Content-Type field already read, when the caller has it.
+MimePart DescribePart(const EntityHeader& header, Enclosure enclosure,
+                      const ContentField* type = nullptr) {
     MimePart record;
     if (!header.hasContentType) {
         const bool digest = enclosure == Enclosure::kDigest;
@@ -335,19 +338,20 @@ MimePart DescribePart(const EntityHeader& header, Enclosure enclosure) {
     std::string name;
     std::string nameCharset;
     if (header.hasContentType) {
-        const ContentField type(header.contentType);
-        record.contentType = mime::OwnedText(type.Token());
+        std::optional<ContentField> read;
+        const ContentField& field = type != nullptr ? *type : read.emplace(header.contentType);
+        record.contentType = mime::OwnedText(field.Token());
         std::string value;
-        if (type.Find("charset", value)) {
+        if (field.Find("charset", value)) {
             record.charset = mime::OwnedText(value);
         }
-        if (type.Find("type", value)) {
+        if (field.Find("type", value)) {
             record.typeParameter = mime::OwnedText(value);
         }
         // Of a NAME and a filename parameter here, the one written later counts.
         const char* nameParameter =
-            type.LastIndex("filename") > type.LastIndex("name") ? "filename" : "name";
-        type.Find(nameParameter, name, &nameCharset);
+            field.LastIndex("filename") > field.LastIndex("name") ? "filename" : "name";
+        field.Find(nameParameter, name, &nameCharset);
     }
     if (header.hasDisposition) {
         // The disposition's filename wins over the type's name (RFC 2183).
@@ -459,6 +463,7 @@ class StructureWalker {
             return true;
         }
         header_ = EntityHeader{};
+        type_.reset();
         collector_ = std::make_unique<HeaderCollector>(header_);
         headerStart_ = line.next;
         partHasLines_ = false;
@@ -482,7 +487,8 @@ class StructureWalker {
         header_.bodyStart = bodyStart;
         collector_.reset();
         if (header_.hasContentType && frames_.size() < kMaxDepth) {
-            const ContentField type(header_.contentType);
+            // Kept for the part's record, which reads the same field.
+            const ContentField& type = type_.emplace(header_.contentType);
             std::string boundary;
             if (IsMultipartType(type.Token()) && BoundaryOf(type, boundary)) {
                 Open(boundary, EqualsIgnoreCase(type.Token(), "multipart/digest"));
@@ -508,8 +514,8 @@ class StructureWalker {
             return;
         }
         const bool digest = !frames_.empty() && frames_.back().digest;
-        MimePart record =
-            DescribePart(header_, digest ? Enclosure::kDigest : Enclosure::kMultipart);
+        MimePart record = DescribePart(header_, digest ? Enclosure::kDigest : Enclosure::kMultipart,
+                                       type_ ? &*type_ : nullptr);
         record.headerOffset = headerStart_;
         record.offset = header_.bodyStart;
         record.length = std::max(0, end - header_.bodyStart);
@@ -522,6 +528,7 @@ class StructureWalker {
     std::vector<Frame> frames_;
     State state_ = State::kOutside;
     EntityHeader header_;
+    std::optional<ContentField> type_;  // the part's Content-Type, once its header has ended
     std::unique_ptr<HeaderCollector> collector_;
     int32_t headerStart_ = 0;
     bool partHasLines_ = false;
