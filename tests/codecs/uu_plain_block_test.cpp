@@ -84,7 +84,8 @@ std::vector<Decoded> Attachments(CKV_UUEncode& codec) {
 // Reads `text` through a memory source and a file: the body and the attachments after the body
 // was handed out (plain blocks read in place) must equal the line-by-line reference and the
 // attachments of a codec that never handed the body out (every block read line by line).
-void ExpectReadAlike(const std::string& text, const std::string& what) {
+// `plain`: every block must also be found plain, so that the in-place reading is what ran.
+void ExpectReadAlike(const std::string& text, const std::string& what, bool plain = false) {
     TextSource memory(text);
     TempFileSource file("plain.eml", text);
     for (CKV_DataSource* source :
@@ -101,6 +102,9 @@ void ExpectReadAlike(const std::string& text, const std::string& what) {
         const int32_t answer = codec.ExtractBody(&body, 0);
         if (answer == quorlen::kSuccess) {
             EXPECT_EQ(body.bytes, BodyReadLineByLine(codec, *codec.decodeSource)) << what;
+        }
+        for (int32_t i = 0; plain && i < codec.AttachmentCount(); ++i) {
+            EXPECT_TRUE(codec.Record(i)->plain) << what << " block " << i;
         }
         const std::vector<Decoded> decoded = Attachments(codec);
         ASSERT_EQ(decoded.size(), expected.size()) << what;
@@ -178,6 +182,20 @@ TEST(UuPlainBlock, RandomBlocksReadAlikeInPlaceAndLineByLine) {
             body += lines[random() % lines.size()];
         }
         ExpectReadAlike(Message(body), "random message " + std::to_string(n));
+    }
+}
+
+// A block longer than the pieces it is read in (64 KiB): a short line first moves the seam
+// through every place of the lines after it, between a CR and its LF too.
+TEST(UuPlainBlock, LinesAcrossThePiecesOfALongBlockReadAlike) {
+    for (size_t extra = 0; extra < 63; ++extra) {
+        std::string body = "begin 644 long.bin\r\n#86)C" + std::string(extra, 'A') + "\r\n";
+        while (body.size() < 66000) {
+            body += kData;
+        }
+        body += "`\r\nend\r\nafter\r\n";
+        ExpectReadAlike(Message(body), "short line of " + std::to_string(5 + extra) + " characters",
+                        true);
     }
 }
 
