@@ -117,9 +117,10 @@ std::size_t Base64Decoder::DecodeJoinedLines(std::string_view input, std::size_t
     std::size_t next = at;
     std::size_t end = 0;
     std::size_t textEnd = 0;
-    // A line of part of a group (or of none) ends the run: it is left to the rules.
+    // A line of part of a group (or of none) ends the run, and so does the padded last line
+    // of the data: they are left to the rules.
     while (next < input.size() && LineAt(input, next, end, textEnd) && textEnd > next &&
-           (textEnd - next) % 4 == 0) {
+           (textEnd - next) % 4 == 0 && input[textEnd - 1] != '=') {
         std::memcpy(joined_.get() + length, input.data() + next, textEnd - next);
         length += textEnd - next;
         ++lines;
