@@ -17,7 +17,7 @@ size_t LineStarting(std::string_view text, std::string_view marker, size_t from)
     // memmem skips ahead by the marker's length; a search by its first byte stops at every
     // dash, which encoded text is full of.
     const auto find = [&](size_t at) {
-        if (at > text.size()) {
+        if (at >= text.size()) {
             return std::string_view::npos;
         }
         const void* hit = memmem(text.data() + at, text.size() - at, marker.data(), marker.size());
