@@ -41,8 +41,7 @@ TEST(AttachmentSummaryTest, EntriesReadOneAtATimeAreThoseOfTheList) {
     EXPECT_EQ(pdf.sha256, "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824");
     EXPECT_EQ(all.back().name, viewer_test::Widen(longName + ".bin"));
     EXPECT_FALSE(AttachmentSummary::At(document.message, -1, false).has_value());
-    EXPECT_FALSE(
-        AttachmentSummary::At(document.message, static_cast<int32_t>(all.size()), false));
+    EXPECT_FALSE(AttachmentSummary::At(document.message, static_cast<int32_t>(all.size()), false));
 }
 
 }  // namespace
