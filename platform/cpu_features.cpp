@@ -1,7 +1,9 @@
 #include "platform/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#if __has_include(<sys/platform/x86.h>)
+// The loader's header spells its answers with C's _Bool, which clang's C++ does not take: a clang
+// build (the fuzzers) asks the processor itself.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define QUORLEN_CPU_FEATURES_FROM_LOADER 1
 #endif
