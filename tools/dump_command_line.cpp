@@ -110,7 +110,7 @@ const char* DumpCommandLine::HelpText() {
            "  -r, --recursive read the messages, mboxes and Maildirs in FOLDER arguments\n"
            "                  and every folder under them\n"
            "  -j, --jobs N    read the files of the JSON form and of --analysis on N\n"
-           "                  threads (default: one per processor, at most 8); the lines\n"
+           "                  threads (default: one per processor, at most 16); the lines\n"
            "                  keep the files' order\n"
            "  --charset NAME  read text that names no charset (or one nobody knows) in NAME,\n"
            "                  e.g. koi8-r or windows-1251; default: $QUORLEN_CHARSET, else\n"

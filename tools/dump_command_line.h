@@ -34,7 +34,7 @@ class DumpCommandLine {
     // -j N: the threads that read messages for the JSON form; by default as many as the
     // processors the process may run on, at most kMaxDefaultJobs.
     unsigned Jobs() const { return jobs_; }
-    static constexpr unsigned kMaxDefaultJobs = 8;
+    static constexpr unsigned kMaxDefaultJobs = 16;
     static constexpr unsigned kMaxJobs = 256;
     // -r: folders are walked for their messages, mboxes and Maildirs.
     bool Recursive() const { return recursive_; }
