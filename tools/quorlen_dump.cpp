@@ -6,6 +6,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -373,6 +374,9 @@ class Batch {
     // The mbox message being shown and the one read after it; their room is kept for the next.
     std::string mboxBytes_;
     std::string nextBytes_;
+    // The message last printed, taken apart when the next one is read: the last one is left to
+    // the end of the process (EndRun).
+    std::unique_ptr<CQuorlenDoc> printed_;
     bool headed_ = false;
     // Whether a mailbox or folder was read: a run of many messages, not only the files named.
     bool expanded_ = false;
@@ -501,6 +505,7 @@ int Batch::DumpDocument(const std::u16string& documentPath, const std::string& n
     if (commandLine_.Json()) {
         return DumpJson(documentPath, name, source);
     }
+    printed_.reset();
     auto document = std::make_unique<CQuorlenDoc>();
     document->message.unnamedTextCodePage = commandLine_.UnnamedTextCodePage();
     dump::CollectedStatus openStatus;
@@ -551,6 +556,7 @@ int Batch::DumpDocument(const std::u16string& documentPath, const std::string& n
         Report(name, quorlen::ToUtf8(CQuorlenDoc::kChangedText));
         return kExitCannotOpen;
     }
+    printed_ = std::move(document);
     return extracted ? kExitOk : kExitCannotWrite;
 }
 
@@ -991,6 +997,25 @@ int Batch::Run() {
     return status_;
 }
 
+// Ends the process once its run is over: what it holds (the last message's records, the
+// readers' tables) is the system's to take back, and taking it apart took as long as reading
+// the header of a message of 1 400 fields. A sanitizer build takes it apart, so that the leak
+// check sees everything freed.
+void EndRun(int status) {
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUORLEN_CHECKS_LEAKS 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(QUORLEN_CHECKS_LEAKS)
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
+#else
+    (void)status;
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1013,7 +1038,9 @@ int main(int argc, char** argv) {
     platform::KeepFreedMemory();
     try {
         Batch batch(commandLine);
-        return batch.Run();
+        const int status = batch.Run();
+        EndRun(status);
+        return status;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
         return kExitCannotOpen;
