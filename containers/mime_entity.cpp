@@ -51,6 +51,32 @@ bool IsDelimiter(std::string_view line, std::string_view boundary, bool& closing
     return TrimmedBlanks(rest).empty();
 }
 
+// Where the first line after the one at `at` that starts with "--" begins; the text's size when
+// none does. The search runs from one '-' to the next, which a base64 body never holds, rather
+// than from line to line; a '-' inside a line passes over the rest of that line.
+size_t NextDashedLine(std::string_view text, size_t at) {
+    size_t from = at + 1;
+    while (from < text.size()) {
+        const size_t dash = text.find('-', from);
+        if (dash == std::string_view::npos) {
+            break;
+        }
+        if (text[dash - 1] == '\n') {
+            if (dash + 1 < text.size() && text[dash + 1] == '-') {
+                return dash;
+            }
+            from = dash + 1;
+            continue;
+        }
+        const size_t lf = text.find('\n', dash);
+        if (lf == std::string_view::npos) {
+            break;
+        }
+        from = lf + 1;
+    }
+    return text.size();
+}
+
 // The length of the line end just before `at` (CR LF, LF or none).
 size_t LineEndBefore(std::string_view text, size_t at) {
     if (at >= 2 && text[at - 2] == '\r' && text[at - 1] == '\n') {
@@ -156,8 +182,7 @@ std::vector<std::string_view> MimeEntity::Parts() const {
         // Only a line that starts with "--" can be a delimiter: the lines of a part's content
         // are passed over together, not one at a time.
         if (body_.compare(at, 2, "--") != 0) {
-            const size_t next = body_.find("\n--", at);
-            at = next == std::string_view::npos ? body_.size() : next + 1;
+            at = NextDashedLine(body_, at);
             continue;
         }
         const Line line = LineAt(body_, at);

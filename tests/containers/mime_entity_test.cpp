@@ -45,6 +45,13 @@ TEST(MimeEntityParts, BoundariesAsRfc2046DrawsThem) {
          "--b\r\n-x\r\n- -b\r\n---b\r\n--\r\nz\r\n--b--\r\n",
          {"-x\r\n- -b\r\n---b\r\n--\r\nz"}},
         {"the close as the last line, without its line end", "--b\r\nx\r\n--b--", {"x"}},
+        {"dashes inside lines, and a lone dash, just before delimiters",
+         "pre-amble-\r\n--b\r\na-b--c-\r\n--b\n-\n--b\r\nend -\r\n--b--\r\n",
+         {"a-b--c-", "-", "end -"}},
+        {"a dash as the body's last byte", "--b\r\nx\r\n-", {"x\r\n-"}},
+        {"a delimiter only after many dashed lines",
+         "--b\r\n" + std::string(3000, '-') + "\r\n- -\r\n--b--\r\n",
+         {std::string(3000, '-') + "\r\n- -"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PartsOf(c.body), c.parts) << c.why;
