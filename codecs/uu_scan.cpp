@@ -3,6 +3,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "codecs/uu_encode.h"
@@ -52,10 +55,53 @@ int64_t FindFirstNulByte(CKV_DataSource& source, int32_t from) {
     }
 }
 
+// Whether `wanted` lies anywhere in the source's bytes, NUL bytes and all. A source that cannot
+// be read through counts as holding it, so that the caller then looks line by line.
+bool HoldsBytes(CKV_DataSource& source, std::string_view wanted) {
+    constexpr uint32_t kChunk = 64 * 1024;
+    if (wanted.empty() || source.Seek(0, SeekFromStart) != 0) {
+        return true;
+    }
+    const size_t keep = wanted.size() - 1;
+    std::string carry;  // the last bytes before `got`, for a match across two reads
+    std::vector<char> chunk;
+    for (;;) {
+        std::string_view got;
+        if (const std::optional<std::string_view> view = source.ReadInPlace(kChunk)) {
+            got = *view;
+        } else {
+            chunk.resize(kChunk);
+            const int32_t n = source.Read(chunk.data(), kChunk);
+            if (n < 0) {
+                return true;
+            }
+            got = std::string_view(chunk.data(), static_cast<size_t>(n));
+        }
+        if (got.empty()) {
+            return false;
+        }
+        std::string seam = carry;
+        seam.append(got.substr(0, keep));
+        if (seam.find(wanted) != std::string::npos || got.find(wanted) != std::string_view::npos) {
+            return true;
+        }
+        carry = got.size() >= keep ? std::string(got.substr(got.size() - keep))
+                                   : seam.substr(seam.size() - std::min(seam.size(), keep));
+    }
+}
+
 }  // namespace
 
 int32_t CKV_UUEncode::RecognizesSource() {
-    if (decodeSource == nullptr || decodeSource->Seek(0, SeekFromStart) != 0) {
+    if (decodeSource == nullptr) {
+        return 0;
+    }
+    // A line read below can only open with "begin " where those bytes lie in the source; one
+    // pass over the bytes spares most messages the reading line by line.
+    if (!HoldsBytes(*decodeSource, uu::kBeginPrefix)) {
+        return 0;
+    }
+    if (decodeSource->Seek(0, SeekFromStart) != 0) {
         return 0;
     }
     char line[kRecognizeLineSize];

@@ -255,3 +255,31 @@ TEST(UuScan, NulByteKeepsTheWindowedSearchOfEachBlockEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message whose begin line starts exactly at `position`, after short lines of filler.
+std::string MessageWithBeginLineAt(size_t position) {
+    std::string text = Message("");
+    while (position - text.size() > 94) {
+        text += std::string(90, 'x') + "\r\n";
+    }
+    text += std::string(position - text.size() - 2, 'y') + "\r\n";
+    return text + "begin 644 a\r\n#86)C\r\n`\r\nend\r\n";
+}
+
+TEST(UuScan, RecognisesABeginLineAcrossTheSeamOfTheFirstPass) {
+    // The bytes are first looked through 64 KiB at a time; "begin " cut by that seam still counts.
+    constexpr size_t kSeam = 64 * 1024;
+    for (const size_t at : {kSeam - 5, kSeam - 3, kSeam - 1, kSeam, kSeam + 1, 3 * kSeam - 2}) {
+        const std::string text = MessageWithBeginLineAt(at);
+        ASSERT_EQ(text.find("begin "), at);
+        EXPECT_EQ(Scan(text).result, quorlen::kSuccess) << "memory, at " << at;
+        uutest::TempFileSource file("seam.eml", text);
+        CKV_UUEncode codec;
+        EXPECT_EQ(codec.ScanSource(file.get()), quorlen::kSuccess) << "file, at " << at;
+        EXPECT_EQ(codec.AttachmentCount(), 1) << "file, at " << at;
+    }
+}
+
+}  // namespace
