@@ -1,6 +1,8 @@
 // UTF-16 to UTF-8 and back.
 #include "foundation/utf8.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -22,22 +24,6 @@ bool IsLowSurrogate(char16_t c) {
 using Units8 = uint16_t __attribute__((vector_size(16)));
 using Bytes8 = uint8_t __attribute__((vector_size(8)));
 constexpr size_t kBlockUnits = sizeof(Units8) / sizeof(char16_t);
-
-// Writes a block of eight units as bytes when all are ASCII; false (and nothing written) when
-// one is not.
-bool NarrowAsciiBlock(const char16_t* units, char* to) {
-    Units8 v;
-    std::memcpy(&v, units, sizeof v);
-    const Units8 beyond = v & static_cast<uint16_t>(0xFF80);
-    uint64_t halves[2];
-    std::memcpy(halves, &beyond, sizeof halves);
-    if ((halves[0] | halves[1]) != 0) {
-        return false;
-    }
-    const Bytes8 bytes = __builtin_convertvector(v, Bytes8);
-    std::memcpy(to, &bytes, sizeof bytes);
-    return true;
-}
 
 // Writes `c` (below 0x110000) at `to` and answers the bytes written.
 size_t WriteUtf8(char32_t c, char* to) {
@@ -119,33 +105,90 @@ size_t DecodeUtf8Sequence(std::string_view bytes, size_t i, char32_t& c) {
     return static_cast<size_t>(trail) + 1;
 }
 
+namespace {
+
+// Writes a block of eight units as bytes (room for all eight is needed) and answers how many
+// of them, from the first, are ASCII: only those bytes are right.
+size_t NarrowAsciiPrefix(const char16_t* units, char* to) {
+    Units8 v;
+    std::memcpy(&v, units, sizeof v);
+    const Bytes8 bytes = __builtin_convertvector(v, Bytes8);
+    std::memcpy(to, &bytes, sizeof bytes);
+    if constexpr (std::endian::native == std::endian::little) {
+        const auto beyond = reinterpret_cast<Units8>(v >= 0x80);
+        uint64_t halves[2];
+        std::memcpy(halves, &beyond, sizeof halves);
+        constexpr int kLaneBits = 16;
+        if (halves[0] != 0) {
+            return static_cast<size_t>(std::countr_zero(halves[0]) / kLaneBits);
+        }
+        if (halves[1] != 0) {
+            return kBlockUnits / 2 + static_cast<size_t>(std::countr_zero(halves[1]) / kLaneBits);
+        }
+        return kBlockUnits;
+    } else {
+        size_t ascii = 0;
+        while (ascii < kBlockUnits && units[ascii] < 0x80) {
+            ++ascii;
+        }
+        return ascii;
+    }
+}
+
+// The bytes beyond one a unit that the UTF-8 form of `text` takes at most (a unit from U+0080 one
+// more, from U+0800 two more), counted eight units at a time.
+size_t ExtraUtf8Bytes(std::u16string_view text) {
+    // A lane gains at most two a block, so the sums are taken before a lane can overflow.
+    constexpr size_t kBlocksPerSum = 0x7FFF;
+    size_t extra = 0;
+    size_t i = 0;
+    while (i + kBlockUnits <= text.size()) {
+        Units8 lanes{};
+        for (size_t blocks = 0; blocks < kBlocksPerSum && i + kBlockUnits <= text.size();
+             ++blocks, i += kBlockUnits) {
+            Units8 v;
+            std::memcpy(&v, text.data() + i, sizeof v);
+            lanes += reinterpret_cast<Units8>(v >= 0x80) & 1;
+            lanes += reinterpret_cast<Units8>(v >= 0x800) & 1;
+        }
+        for (size_t lane = 0; lane < kBlockUnits; ++lane) {
+            extra += lanes[lane];
+        }
+    }
+    for (; i < text.size(); ++i) {
+        extra += static_cast<size_t>(text[i] >= 0x80) + static_cast<size_t>(text[i] >= 0x800);
+    }
+    return extra;
+}
+
+}  // namespace
+
 void AppendUtf8(std::u16string_view text, std::string& out) {
     // Room for the longest form (three bytes a unit; a pair of two takes four) is made once
     // and the bytes written into it: no growth check for each byte.
     const size_t start = out.size();
-    size_t room = text.size();
-    for (const char16_t c : text) {
-        room += static_cast<size_t>(c >= 0x80) + static_cast<size_t>(c >= 0x800);
-    }
-    out.resize(start + room);
+    out.resize(start + text.size() + ExtraUtf8Bytes(text));
     char* const to = out.data() + start;
     size_t used = 0;
     const size_t size = text.size();
-    for (size_t i = 0; i < size; ++i) {
-        // ASCII eight units at a time, the common case of a body's text.
-        while (i + kBlockUnits <= size && NarrowAsciiBlock(text.data() + i, to + used)) {
-            i += kBlockUnits;
-            used += kBlockUnits;
+    for (size_t i = 0; i < size;) {
+        // ASCII eight units at a time, the common case of a body's text; a block with a unit
+        // beyond ASCII gives its ASCII units before that one, so that text with such a letter
+        // every few words still goes mostly by blocks.
+        if (i + kBlockUnits <= size) {
+            const size_t ascii = NarrowAsciiPrefix(text.data() + i, to + used);
+            i += ascii;
+            used += ascii;
+            if (ascii == kBlockUnits) {
+                continue;
+            }
         }
-        if (i == size) {
-            break;
-        }
-        const char16_t c = text[i];
+        const char16_t c = text[i++];
         if (c < 0x80) {
             to[used++] = static_cast<char>(c);
-        } else if (IsHighSurrogate(c) && i + 1 < size && IsLowSurrogate(text[i + 1])) {
+        } else if (IsHighSurrogate(c) && i < size && IsLowSurrogate(text[i])) {
             const char32_t high = c - 0xD800;
-            const char32_t low = text[++i] - 0xDC00;
+            const char32_t low = text[i++] - 0xDC00;
             used += WriteUtf8(0x10000 + (high << 10) + low, to + used);
         } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
             used += WriteUtf8(kReplacement, to + used);

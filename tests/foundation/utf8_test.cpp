@@ -46,6 +46,35 @@ TEST(Utf8Test, Utf16ToUtf8AppendsEachFormAndReplacesLoneSurrogates) {
     }
 }
 
+TEST(Utf8Test, Utf16ToUtf8GivesEachFormWhereverItFallsAgainstTheBlocks) {
+    // Units go eight at a time: a form at each place of a block, astride two blocks and in the
+    // short tail must come out the same, and the ASCII around it too.
+    struct Form {
+        std::u16string_view text;
+        std::string_view utf8;
+    };
+    const Form forms[] = {
+        {u"\u00E9", "\xC3\xA9"},
+        {u"\u20AC", "\xE2\x82\xAC"},
+        {u"\U0001F600", "\xF0\x9F\x98\x80"},
+        {u"\xD83D", "\xEF\xBF\xBD"},
+        {u"\xDE00", "\xEF\xBF\xBD"},
+        {u"\u00E9\u00E9\u20AC", "\xC3\xA9\xC3\xA9\xE2\x82\xAC"},
+    };
+    constexpr size_t kLength = 26;
+    for (const Form& form : forms) {
+        for (size_t at = 0; at + form.text.size() <= kLength; ++at) {
+            const size_t after = kLength - at - form.text.size();
+            std::u16string text(at, u'a');
+            text += form.text;
+            text.append(after, u'z');
+            const std::string expected =
+                std::string(at, 'a') + std::string(form.utf8) + std::string(after, 'z');
+            EXPECT_EQ(quorlen::ToUtf8(text), expected) << form.utf8 << " at " << at;
+        }
+    }
+}
+
 TEST(Utf8Test, ValidityOfSequencesAtEveryOffset) {
     struct Case {
         const char* name;
