@@ -107,35 +107,65 @@ std::size_t Base64Decoder::FeedInto(std::string_view input, uint8_t* out) {
     return static_cast<std::size_t>(write_ - out);
 }
 
+std::size_t Base64Decoder::JoinLines(std::string_view input, std::size_t at, bool guessEnds,
+                                     std::size_t& lines, std::size_t& length) {
+    lines = 0;
+    length = 0;
+    std::size_t next = at;
+    std::size_t end = 0;
+    std::size_t textEnd = 0;
+    std::size_t lineLength = 0;   // the text of the line before, which the next one most often
+    std::size_t breakLength = 0;  // matches, and its line end
+    // A line of part of a group (or of none) ends the run, and so does the padded last line
+    // of the data: they are left to the rules.
+    while (next < input.size()) {
+        end = next + lineLength + breakLength;
+        textEnd = end - breakLength;
+        const bool guessed = guessEnds && lines > 0 && end < input.size() && input[end] == '\n' &&
+                             (input[end - 1] == '\r') == (breakLength == 1) &&
+                             input[textEnd - 1] != '=';
+        if (!guessed && (!LineAt(input, next, end, textEnd) || textEnd == next ||
+                         (textEnd - next) % 4 != 0 || input[textEnd - 1] == '=')) {
+            break;
+        }
+        lineLength = textEnd - next;
+        breakLength = end - textEnd;
+        std::memcpy(joined_.get() + length, input.data() + next, lineLength);
+        length += lineLength;
+        ++lines;
+        next = end + 1;
+    }
+    return next;
+}
+
 std::size_t Base64Decoder::DecodeJoinedLines(std::string_view input, std::size_t at) {
     if (joinedRoom_ < input.size() - at) {
         joinedRoom_ = input.size() - at;
         joined_ = std::make_unique_for_overwrite<char[]>(joinedRoom_);
     }
-    std::size_t length = 0;
     std::size_t lines = 0;
-    std::size_t next = at;
-    std::size_t end = 0;
-    std::size_t textEnd = 0;
-    // A line of part of a group (or of none) ends the run, and so does the padded last line
-    // of the data: they are left to the rules.
-    while (next < input.size() && LineAt(input, next, end, textEnd) && textEnd > next &&
-           (textEnd - next) % 4 == 0 && input[textEnd - 1] != '=') {
-        std::memcpy(joined_.get() + length, input.data() + next, textEnd - next);
-        length += textEnd - next;
-        ++lines;
-        next = end + 1;
-    }
+    std::size_t length = 0;
+    // Lines are first taken to end where the line before them did, without a search for the
+    // line end. A guess that was wrong leaves a line end (or another character outside the
+    // alphabet) inside the joined text, where the group decoder stops: the lines are then
+    // joined again, each end found.
+    std::size_t next = JoinLines(input, at, true, lines, length);
     if (lines < 2) {
         return at;
     }
-    const std::size_t taken = decodeGroups_(joined_.get(), length, write_);
+    std::size_t taken = decodeGroups_(joined_.get(), length, write_);
+    if (taken != length) {
+        next = JoinLines(input, at, false, lines, length);
+        taken = decodeGroups_(joined_.get(), length, write_);
+    }
     write_ += taken / 4 * 3;
     if (taken == length) {
         return next;
     }
     // The groups before the first character that is not of a clean group each lay within one
     // line: decoding goes on from that character, in the line that holds it.
+    std::size_t end = 0;
+    std::size_t textEnd = 0;
     std::size_t joinedAt = 0;
     for (next = at; LineAt(input, next, end, textEnd); next = end + 1) {
         if (taken < joinedAt + (textEnd - next)) {

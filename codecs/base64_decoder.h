@@ -47,6 +47,11 @@ class Base64Decoder {
     // line ends so that the group decoder runs on across them; answers where decoding by the
     // rules goes on (`at` when fewer than two such lines follow).
     std::size_t DecodeJoinedLines(std::string_view input, std::size_t at);
+    // Copies those lines' text to joined_, each line taken to be as long as the one before when
+    // `guessEnds` and a line end stands there; `lines` and `length` receive how many lines and
+    // characters. Answers where the lines end.
+    std::size_t JoinLines(std::string_view input, std::size_t at, bool guessEnds,
+                          std::size_t& lines, std::size_t& length);
     void EndData();
     void ProbeLine();
 

@@ -152,6 +152,35 @@ TEST(MimeBase64Differential, RandomBodiesDecodeAsThePlainRulesSay) {
     }
 }
 
+// Lines of one length run on without a search for each line end; these shapes break that run
+// where a search would find something else.
+TEST(MimeBase64Differential, LinesThatDoNotEndWhereTheLineBeforeDid) {
+    const std::string a76(76, 'Q');
+    const std::string a36(36, 'Q');
+    const std::string a39(39, 'Q');
+    struct Case {
+        const char* why;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"two lines as long as one, the first line end hidden inside",
+         a76 + "\n" + a76 + "\n" + a36 + "\n" + a39 + "\n" + a76 + "\n"},
+        {"CR LF, then LF only", a76 + "\r\n" + a76 + "\r\n" + a76 + "A\n" + a76 + "\n"},
+        {"LF only, then CR LF", a76 + "\n" + a76 + "\n" + a76.substr(1) + "\r\n" + a76 + "\n"},
+        {"a lone CR where the line end was", a76 + "\r\n" + a76 + "\r\n" + a76 + "\rQ\n" + a76},
+        {"a shorter line, then longer ones", a76 + "\n" + a76 + "\n" + "QUJD\n" + a76 + "\n" + a76},
+        {"a longer line", a76 + "\n" + a76 + "\n" + a76 + "QUJD\n" + a76 + "\n"},
+        {"padding at the guessed line's end",
+         a76 + "\n" + a76 + "\n" + a76.substr(2) + "==\n" + a76},
+        {"a character outside the alphabet in a guessed line",
+         a76 + "\r\n" + a76 + "\r\n" + a36 + "*" + a39 + "\r\n" + a76 + "\r\n"},
+        {"the last line without its end", a76 + "\n" + a76 + "\n" + a76},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Extract(c.body), PlainDecode(c.body)) << c.why;
+    }
+}
+
 TEST(MimeBase64Differential, CleanGroupDecoderMatchesTheGroupRuleForEveryCharacter) {
     // Every character in every place of a group, the others fixed: the whole-group decoder
     // either refuses the group or gives the group rule's three bytes.
