@@ -701,9 +701,17 @@ class NamedConverters {
 Converter* BuiltInConverter(std::size_t index) {
     static std::array<std::once_flag, kCodePageCount> made;
     static std::array<std::unique_ptr<Converter>, kCodePageCount> converters;
+    // Every header value asks for its converter: once one is made, a load answers without the
+    // cost of call_once.
+    static std::array<std::atomic<Converter*>, kCodePageCount> madeOnes{};
+    if (Converter* const ready = madeOnes[index].load(std::memory_order_acquire)) {
+        return ready;
+    }
     std::call_once(made[index],
                    [index] { converters[index] = std::make_unique<Converter>(kCodePages[index]); });
-    return converters[index].get();
+    Converter* const converter = converters[index].get();
+    madeOnes[index].store(converter, std::memory_order_release);
+    return converter;
 }
 
 // Where a code page sits in the built-in table; kCodePageCount for one that is not there.
